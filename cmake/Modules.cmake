@@ -1,0 +1,34 @@
+# vm_module(<name> [DEPS <targets>...])
+# Builds the folder's sources (every *.cpp but tests, perf tests, fuzz targets
+# and main.cpp) into library <name>, and every *_test.cpp into <name>_tests,
+# registered with CTest. New files are picked up at the next build.
+function(vm_module name)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "(_test|_perftest|_fuzz|/main)\\.cpp$")
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    vm_test_defines(${name}_tests)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()
+
+# Paths that end-to-end tests need: the built programs, the source tree and
+# the built data files (language files).
+function(vm_test_defines target)
+  target_compile_definitions(${target} PRIVATE
+    VM_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VM_DATA_DIR="${CMAKE_BINARY_DIR}/share/vmconf")
+endfunction()

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Benchmarks, not part of the tests: scripts/bench.sh [name...] runs
+# tools/bench_<name>.sh (all of them without a name) on a release build.
+# Each prints its time as a ratio against cp/cat of the same data in the same
+# run, and its peak memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
+names=("$@")
+if ((${#names[@]} == 0)); then
+  for f in tools/bench_*.sh; do [ -e "$f" ] && names+=("$(basename "$f" .sh | sed 's/^bench_//')"); done
+fi
+for n in "${names[@]}"; do
+  echo "== $n"
+  tools/bench_"$n".sh build-bench
+done

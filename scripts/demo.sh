@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, lays out the demo installation in
+# build/demo/ and starts the main job on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build
+tools/make_demo.sh build build/demo
+cd build/demo
+exec ../bin/konvbuf -3z demo.z38 demo.zer
