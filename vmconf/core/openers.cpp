@@ -1,0 +1,10 @@
+#include "vmconf/core/openers.h"
+
+namespace vmconf {
+
+WindowOpeners& Openers() {
+  static WindowOpeners openers;
+  return openers;
+}
+
+}  // namespace vmconf
