@@ -1,0 +1,70 @@
+#include "vmconf/core/colours.h"
+
+#include <string>
+
+namespace vmconf {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+bool StartsWithUpper(std::string_view line, std::string_view word) {
+  if (line.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+// Sets up to `count` pairs from the line's colour groups, left to right.
+void ReadGroups(std::string_view line, ColourPair* pairs, int count) {
+  size_t at = line.find('$');
+  for (int i = 0; i < count && at != std::string_view::npos; ++i) {
+    // The group is the three characters from "$"; missing digits count as 0.
+    const char x = at + 1 < line.size() ? line[at + 1] : '0';
+    const char y = at + 2 < line.size() ? line[at + 2] : '0';
+    pairs[i].bg = HexDigit(x);
+    pairs[i].fg = HexDigit(y);
+    // The next group starts at the next "$" behind this one, even when that
+    // "$" stood inside this group.
+    at = line.find('$', at + 1);
+  }
+}
+
+}  // namespace
+
+ColourSet ParseColourFile(std::string_view contents) {
+  ColourSet set;
+  size_t pos = 0;
+  while (pos < contents.size()) {
+    size_t end = contents.find('\n', pos);
+    if (end == std::string_view::npos) end = contents.size();
+    std::string_view line = contents.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    if (StartsWithUpper(line, "MBOX")) {
+      ReadGroups(line, set.mbox, 3);
+    } else if (StartsWithUpper(line, "BUTTONS")) {
+      ColourPair pairs[2] = {set.button1, set.button2};
+      ReadGroups(line, pairs, 2);
+      set.button1 = pairs[0];
+      set.button2 = pairs[1];
+    }
+  }
+  return set;
+}
+
+ColourSet MakeColourSet(const std::string_view* contents, bool buttons_in_window_colours) {
+  if (contents == nullptr) return ColourSet{};
+  ColourSet set = ParseColourFile(*contents);
+  if (buttons_in_window_colours) set.button1 = set.mbox[0];
+  return set;
+}
+
+}  // namespace vmconf

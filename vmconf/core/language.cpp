@@ -1,0 +1,82 @@
+#include "vmconf/core/language.h"
+
+#include <algorithm>
+
+namespace vmconf {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string UpperKey(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view contents) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < contents.size()) {
+    size_t end = contents.find('\n', pos);
+    const bool has_end = end != std::string_view::npos;
+    if (!has_end) end = contents.size();
+    std::string_view line = contents.substr(pos, end - pos);
+    if (has_end && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    pos = has_end ? end + 1 : end;
+  }
+  return lines;
+}
+
+Language::Language(std::string_view contents) : lines_(SplitTextLines(contents)) {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    first_line_.try_emplace(UpperKey(TrimBlanks(lines_[i])), i);
+  }
+}
+
+LangText Language::Lookup(std::string_view key) const {
+  const LangText corrupt{std::string(kHelpfileCorrupt), 16, 1};
+  const auto found = first_line_.find(UpperKey(TrimBlanks(key)));
+  if (found == first_line_.end()) return corrupt;
+  LangText out;
+  bool ended_by_key = false;
+  for (size_t i = found->second + 1; i < lines_.size(); ++i) {
+    const std::string& line = lines_[i];
+    if (!line.empty() && line[0] == ';') continue;
+    if (!line.empty() && line[0] == '@') {
+      ended_by_key = true;
+      break;
+    }
+    if (out.lines > 0) out.text += '\r';
+    out.text += line;
+    out.width = std::max(out.width, static_cast<int>(line.size()));
+    ++out.lines;
+  }
+  if (out.lines == 0 && !ended_by_key) return corrupt;
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Language::CaptionPass(
+    const std::vector<std::string_view>& keys, size_t max_entries) const {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (size_t i = 0; i < lines_.size() && found.size() < max_entries; ++i) {
+    const std::string& line = lines_[i];
+    if (line.empty() || line[0] != '@' || i + 1 >= lines_.size()) continue;
+    const std::string upper = UpperKey(line);
+    const std::string& text = lines_[++i];
+    if (std::find(keys.begin(), keys.end(), upper) != keys.end()) {
+      found.emplace_back(upper, text);
+    }
+  }
+  return found;
+}
+
+}  // namespace vmconf

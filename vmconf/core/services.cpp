@@ -1,0 +1,84 @@
+#include "vmconf/core/services.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/hilfe.h"
+#include "vmconf/core/save.h"
+
+namespace vmconf {
+namespace {
+
+ServiceHandlers& Handlers() {
+  static ServiceHandlers handlers;
+  return handlers;
+}
+
+}  // namespace
+
+LangText LookupText(std::string_view key) {
+  const AppState& app = App();
+  if (!app.LanguageFile) {
+    LangText missing;
+    missing.text = app.VmDir + "VMCONF.LNG not found.";
+    missing.width = static_cast<int>(missing.text.size());
+    missing.lines = 1;
+    return missing;
+  }
+  return app.LanguageFile->Lookup(key);
+}
+
+void ShowText(std::string_view key) {
+  App().HelpKey = std::string(key);
+  if (Handlers().show_text) {
+    Handlers().show_text(App().HelpKey);
+    return;
+  }
+  ShowHilfe();
+}
+
+int AskSave() {
+  if (Handlers().ask_save) return Handlers().ask_save();
+  return ShowSavePrompt();
+}
+
+void ShowNotAvailable(std::string_view what) {
+  const std::string notice =
+      std::string(what) + vm::Cp437(" ist in dieser Version noch nicht verfügbar.");
+  if (Handlers().show_notice) {
+    Handlers().show_notice(notice);
+    return;
+  }
+  ShowNotice(notice);
+}
+
+vm::Status CopyFile(std::string_view source, std::string_view target) {
+  // Without a source the target is left alone, not deleted first.
+  if (!vm::Files().Exists(source)) {
+    return vm::Status::Error(vm::FileError("gelesen", source, ENOENT), ENOENT);
+  }
+  return vm::Files().Copy(source, target, 4096);
+}
+
+ScopedServiceHandlers::ScopedServiceHandlers(ServiceHandlers handlers)
+    : saved_(std::move(Handlers())) {
+  Handlers() = std::move(handlers);
+}
+
+ScopedServiceHandlers::~ScopedServiceHandlers() { Handlers() = std::move(saved_); }
+
+ServiceHandlers RecordedServices::Handlers() {
+  ServiceHandlers h;
+  h.show_text = [this](const std::string& key) { shown.push_back(key); };
+  h.ask_save = [this] {
+    ++ask_save_calls;
+    return ask_save_answer;
+  };
+  h.show_notice = [this](const std::string& notice) { notices.push_back(notice); };
+  return h;
+}
+
+}  // namespace vmconf

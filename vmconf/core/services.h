@@ -1,0 +1,78 @@
+#pragma once
+// The shared services of vmconf that every window calls: texts from the
+// language file, the help window for messages and F1 help, the save prompt,
+// and a file copy. PadRight and PadZero are vm::PadRight / vm::PadZero of
+// common/text.h.
+//
+//   vmconf::ShowText("@DATEISAVED");           // modal help window
+//   const vmconf::LangText t = vmconf::LookupText("@SPEICHERN");
+//   switch (vmconf::AskSave()) { case 1: Save(); break; case 3: return; default: break; }
+//
+// Tests that must not open windows (and the unattended statistics run) put
+// their own handlers in place with ScopedServiceHandlers; e.g. a test
+// collects every key that ShowText was given and answers AskSave with 2.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+#include "vmconf/core/language.h"
+
+namespace vmconf {
+
+// The text under `key` in VMCONF.LNG. Without a language file:
+// VmDir + "VMCONF.LNG not found." (its length wide, 1 line), so that every
+// message says where the file was looked for. A missing key: "Helpfile
+// corrupt".
+LangText LookupText(std::string_view key);
+
+// Puts `key` into HelpKey and shows the help window "Hilfe" with its text,
+// modally; returns when the window has been closed.
+void ShowText(std::string_view key);
+
+// Shows the save prompt "Save" modally: 1 = save, 2 = do not save,
+// 3 = cancel (stay in the window). Callers treat any other answer as 2.
+int AskSave();
+
+// A short German notice that a window is not part of this version
+// ("<what> ist in dieser Version noch nicht verfügbar."), in a message box.
+void ShowNotAvailable(std::string_view what);
+
+// Copies source to target byte for byte in blocks of 4096 bytes. The target
+// is replaced atomically: when the copy fails, an existing target stays as
+// it was (and a missing source leaves it alone too).
+vm::Status CopyFile(std::string_view source, std::string_view target);
+
+// Replacements for the windows behind ShowText, AskSave and
+// ShowNotAvailable; an empty function means the real window.
+struct ServiceHandlers {
+  std::function<void(const std::string& key)> show_text;
+  std::function<int()> ask_save;
+  std::function<void(const std::string& notice)> show_notice;
+};
+
+// Puts handlers in place for its lifetime and restores the previous ones.
+class ScopedServiceHandlers {
+ public:
+  explicit ScopedServiceHandlers(ServiceHandlers handlers);
+  ~ScopedServiceHandlers();
+  ScopedServiceHandlers(const ScopedServiceHandlers&) = delete;
+  ScopedServiceHandlers& operator=(const ScopedServiceHandlers&) = delete;
+
+ private:
+  ServiceHandlers saved_;
+};
+
+// A ready-made recorder for tests: every key shown, every notice, and the
+// answer AskSave gives (default 2).
+struct RecordedServices {
+  std::vector<std::string> shown;
+  std::vector<std::string> notices;
+  int ask_save_answer = 2;
+  int ask_save_calls = 0;
+  ServiceHandlers Handlers();
+};
+
+}  // namespace vmconf
