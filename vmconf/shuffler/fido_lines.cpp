@@ -1,0 +1,148 @@
+#include "vmconf/shuffler/fido_lines.h"
+
+#include "common/text.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kTear = "---";
+constexpr std::string_view kOrigin = " * Origin:";
+
+// A line starting at `start` is a tearline when it begins with "---" and a
+// blank, or is "---" alone ("-----" separator lines are not).
+bool IsTearlineAt(std::string_view body, std::size_t start) {
+  if (body.substr(start, kTear.size()) != kTear) return false;
+  const std::size_t behind = start + kTear.size();
+  return behind == body.size() || body[behind] == ' ' ||
+         body.substr(behind, kCrLf.size()) == kCrLf;
+}
+
+std::size_t LineEnd(std::string_view body, std::size_t start) {
+  const std::size_t end = body.find(kCrLf, start);
+  return end == std::string_view::npos ? body.size() : end;
+}
+
+std::size_t LastTearline(std::string_view body) {
+  std::size_t from = body.size();
+  while (from != std::string_view::npos) {
+    const std::size_t crlf = body.rfind("\r\n---", from);
+    if (crlf == std::string_view::npos) break;
+    if (IsTearlineAt(body, crlf + 2)) return crlf + 2;
+    if (crlf == 0) break;
+    from = crlf - 1;
+  }
+  return IsTearlineAt(body, 0) ? 0 : kNoLine;
+}
+
+std::size_t FirstOrigin(std::string_view body, std::size_t from) {
+  if (from == 0 && vm::StartsWith(body, kOrigin)) return 0;
+  const std::size_t crlf = body.find("\r\n * Origin:", from);
+  return crlf == std::string_view::npos ? kNoLine : crlf + 2;
+}
+
+// " (address)" for an origin line that has none yet, or "" when the address
+// is unknown.
+std::string AddressPart(std::string_view address) {
+  if (address.empty()) return {};
+  return " (" + std::string(address) + ")";
+}
+
+// Appends a whole line at the end of the text, ending the last line first
+// when it has no line end.
+void AppendLine(std::string& text, std::string_view line) {
+  if (!text.empty() && !text.ends_with(kCrLf)) text += kCrLf;
+  text += line;
+}
+
+}  // namespace
+
+FidoLines FindFidoLines(std::string_view body) {
+  FidoLines lines;
+  lines.tearline = LastTearline(body);
+  std::size_t origin_from = 0;
+  if (lines.tearline != kNoLine) {
+    lines.tearline_end = LineEnd(body, lines.tearline);
+    origin_from = lines.tearline_end;
+  }
+  lines.origin = FirstOrigin(body, origin_from);
+  if (lines.origin != kNoLine) {
+    lines.origin_end = LineEnd(body, lines.origin);
+    const std::string_view line =
+        body.substr(lines.origin, lines.origin_end - lines.origin);
+    const std::size_t paren = line.rfind('(');
+    if (paren != std::string_view::npos) lines.address = lines.origin + paren;
+  }
+  return lines;
+}
+
+ShownLines ShownFidoLines(std::string_view text) {
+  const FidoLines lines = FindFidoLines(text);
+  ShownLines shown;
+  if (lines.tearline != kNoLine) {
+    const std::size_t start = lines.tearline + kTear.size() + 1;
+    if (start < lines.tearline_end) {
+      shown.tearline = std::string(text.substr(start, lines.tearline_end - start));
+    }
+  }
+  if (lines.origin != kNoLine) {
+    // The text begins one character behind " * Origin:" (normally its blank).
+    const std::size_t start = lines.origin + kOrigin.size() + 1;
+    const std::size_t end = lines.address != kNoLine ? lines.address : lines.origin_end;
+    if (start < end) shown.origin = vm::TrimLeft(text.substr(start, end - start));
+  }
+  return shown;
+}
+
+std::string ReplaceFidoLines(std::string_view body, std::string_view tearline,
+                             std::string_view origin,
+                             std::string_view address) {
+  const std::string new_tearline = vm::Trim(tearline.substr(0, kTearlineMax));
+  const std::string new_origin = vm::Trim(origin.substr(0, kOriginWrittenMax));
+  std::string out(body);
+
+  FidoLines lines = FindFidoLines(out);
+  if (lines.tearline != kNoLine) {
+    out = out.substr(0, lines.tearline) + "--- " + new_tearline +
+          out.substr(lines.tearline_end);
+  } else if (!new_tearline.empty()) {
+    const std::string line = "--- " + new_tearline + "\r\n";
+    if (lines.origin != kNoLine) {
+      out.insert(lines.origin, line);
+    } else {
+      AppendLine(out, line);
+    }
+  }
+
+  lines = FindFidoLines(out);
+  if (lines.origin != kNoLine) {
+    std::string head = out.substr(0, lines.origin) + " * Origin: " + new_origin;
+    if (lines.address != kNoLine) {
+      out = head + " " + out.substr(lines.address);
+    } else {
+      out = head + AddressPart(address) + out.substr(lines.origin_end);
+    }
+  } else if (!new_origin.empty()) {
+    const std::string line = " * Origin: " + new_origin + AddressPart(address) + "\r\n";
+    if (lines.tearline != kNoLine && lines.tearline_end < out.size()) {
+      out.insert(lines.tearline_end + kCrLf.size(), line);
+    } else {
+      AppendLine(out, line);
+    }
+  }
+  return out;
+}
+
+std::string FidoAddressOf(std::string_view sender) {
+  const std::size_t at = sender.rfind('@');
+  if (at == std::string_view::npos) return {};
+  const std::string address = vm::Trim(sender.substr(at + 1));
+  if (address.empty() || address[0] < '0' || address[0] > '9') return {};
+  if (address.find(':') == std::string::npos || address.find('/') == std::string::npos) {
+    return {};
+  }
+  if (address.find_first_not_of("0123456789:/.") != std::string::npos) return {};
+  return address;
+}
+
+}  // namespace vmconf::shuffler

@@ -1,0 +1,76 @@
+#pragma once
+// The two FidoNet lines at the end of a board message's body that the
+// Shuffler changes:
+//
+//   --- <tearline text>                    (the tearline)
+//    * Origin: <origin text> (<address>)   (the origin line)
+//
+// Bodies are code page 437 bytes with CR LF line ends. Both the dialog (to
+// show the current texts) and the buffer rewrite (to replace them) locate the
+// lines with FindFidoLines, so that the dialog always shows the lines that a
+// confirmation replaces.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vmconf::shuffler {
+
+// Text limits: the dialog's tearline box takes 30 characters, its origin box
+// 55; the rewrite writes at most 30 and 54 of them.
+inline constexpr std::size_t kTearlineMax = 30;
+inline constexpr std::size_t kOriginTypedMax = 55;
+inline constexpr std::size_t kOriginWrittenMax = 54;
+
+inline constexpr std::size_t kNoLine = std::string_view::npos;
+
+// Where the two lines lie in a body. Offsets count from the body's first
+// byte; a line's end is the CR of its CR LF, or the body's end for a last
+// line without one.
+struct FidoLines {
+  // The last line that begins with "--- " (or is "---" alone); kNoLine when
+  // there is none. A tearline quoted earlier in the text is never taken.
+  std::size_t tearline = kNoLine;
+  std::size_t tearline_end = kNoLine;
+  // The first line behind the tearline (anywhere when there is no tearline)
+  // that begins with " * Origin:"; kNoLine when there is none.
+  std::size_t origin = kNoLine;
+  std::size_t origin_end = kNoLine;
+  // The last "(" on the origin line (where its address begins); kNoLine when
+  // the line has none.
+  std::size_t address = kNoLine;
+};
+
+FidoLines FindFidoLines(std::string_view body);
+
+// The texts that the dialog shows for a body (or for its last 32000 bytes):
+// the tearline text behind "--- " up to the line end; the origin text behind
+// " * Origin:" and one more character, leading blanks removed, cut in front
+// of the address's "(" (the blank before it stays). Empty for a missing line.
+struct ShownLines {
+  std::string tearline;
+  std::string origin;
+};
+ShownLines ShownFidoLines(std::string_view text);
+
+// The body with its tearline and origin replaced:
+//   - the tearline line becomes "--- " + the first 30 characters of
+//     `tearline`, trimmed;
+//   - the origin line becomes " * Origin: " + the first 54 characters of
+//     `origin`, trimmed, + " " + the old address from its "(" on.
+// Every other byte of the body stays as it was. Where a line is missing it is
+// added in the standard form, tearline first and origin behind it at the end
+// of the text: a missing tearline goes in front of the origin line (or to the
+// end), a missing origin directly behind the tearline line (or to the end). A
+// missing line whose new text is empty is not added. An origin line without
+// "(" ends with " (" + `address` + ")" when an address is known, else with
+// the text.
+std::string ReplaceFidoLines(std::string_view body, std::string_view tearline,
+                             std::string_view origin,
+                             std::string_view address);
+
+// The FidoNet address of a sender "Name@zone:net/node[.point]" (an ABS:
+// value), or "" when the part behind the last "@" is not such an address.
+std::string FidoAddressOf(std::string_view sender);
+
+}  // namespace vmconf::shuffler

@@ -1,0 +1,107 @@
+#include "vmconf/shuffler/fido_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace vmconf::shuffler {
+namespace {
+
+struct ReplaceCase {
+  const char* name;
+  std::string body;
+  std::string tearline;
+  std::string origin;
+  std::string address;
+  std::string expected;
+};
+
+TEST(FidoLines, ReplaceTable) {
+  const std::string forty(40, 'T');
+  const std::string sixty(60, 'O');
+  const ReplaceCase cases[] = {
+      {"both lines replaced, address kept",
+       "Hallo\r\n\r\n--- alt\r\n * Origin: Alte Box (2:240/1.5)\r\n", "neu", "Neue Box",
+       "", "Hallo\r\n\r\n--- neu\r\n * Origin: Neue Box (2:240/1.5)\r\n"},
+      {"the last of two tearlines is replaced",
+       "Zitat:\r\n--- quoted 1.0\r\nText\r\n--- echt\r\n * Origin: X (1:2/3)\r\n", "neu",
+       "Y", "", "Zitat:\r\n--- quoted 1.0\r\nText\r\n--- neu\r\n * Origin: Y (1:2/3)\r\n"},
+      {"texts cut to 30 and 54 characters, then trimmed",
+       "a\r\n--- t\r\n * Origin: o (1:2/3)", forty, sixty, "",
+       "a\r\n--- " + std::string(30, 'T') + "\r\n * Origin: " + std::string(54, 'O') +
+           " (1:2/3)"},
+      {"blanks around the new texts trimmed",
+       "a\r\n--- t\r\n * Origin: o (1:2/3)\r\n", "  x  ", "  y  ", "",
+       "a\r\n--- x\r\n * Origin: y (1:2/3)\r\n"},
+      {"a separator line of hyphens is no tearline",
+       "a\r\n-----\r\nb\r\n--- t\r\n * Origin: o (1:2/3)\r\n", "n", "p", "",
+       "a\r\n-----\r\nb\r\n--- n\r\n * Origin: p (1:2/3)\r\n"},
+      {"bytes behind the origin line stay, a later parenthesis is not the address",
+       "a\r\n--- t\r\n * Origin: o (1:2/3)\r\nPS (nachgereicht)\r\n", "n", "p", "",
+       "a\r\n--- n\r\n * Origin: p (1:2/3)\r\nPS (nachgereicht)\r\n"},
+      {"missing tearline goes in front of the origin line",
+       "Text\r\n * Origin: o (1:2/3)\r\n", "neu", "p", "",
+       "Text\r\n--- neu\r\n * Origin: p (1:2/3)\r\n"},
+      {"missing origin goes behind the tearline",
+       "Text\r\n--- t\r\nGruss\r\n", "n", "Meine Box", "2:240/5.1",
+       "Text\r\n--- n\r\n * Origin: Meine Box (2:240/5.1)\r\nGruss\r\n"},
+      {"both missing: added at the end, the last line ended first", "Text ohne Ende",
+       "n", "p", "2:240/5", "Text ohne Ende\r\n--- n\r\n * Origin: p (2:240/5)\r\n"},
+      {"origin without parenthesis gets the known address",
+       "a\r\n--- t\r\n * Origin: ohne Adresse\r\n", "n", "p", "2:240/5",
+       "a\r\n--- n\r\n * Origin: p (2:240/5)\r\n"},
+      {"origin without parenthesis and no known address",
+       "a\r\n--- t\r\n * Origin: ohne Adresse", "n", "p", "", "a\r\n--- n\r\n * Origin: p"},
+      {"a missing line with an empty new text is not added", "Nur Text\r\n", "", "",
+       "2:240/5", "Nur Text\r\n"},
+      {"a bare --- line is the tearline", "a\r\n---\r\n * Origin: o (1:2/3)\r\n", "n",
+       "p", "", "a\r\n--- n\r\n * Origin: p (1:2/3)\r\n"},
+      {"empty body", "", "n", "p", "", "--- n\r\n * Origin: p\r\n"},
+  };
+  for (const ReplaceCase& c : cases) {
+    EXPECT_EQ(ReplaceFidoLines(c.body, c.tearline, c.origin, c.address), c.expected)
+        << c.name;
+  }
+}
+
+struct ShownCase {
+  const char* name;
+  std::string text;
+  std::string tearline;
+  std::string origin;
+};
+
+TEST(FidoLines, ShownTexts) {
+  const ShownCase cases[] = {
+      {"origin text keeps the blank before the address",
+       "x\r\n--- CrossPoint 3.1\r\n * Origin: Meine Box (2:240/5)\r\n", "CrossPoint 3.1",
+       "Meine Box "},
+      {"leading blanks of the origin text removed",
+       "x\r\n--- t\r\n * Origin:    Weit  (1:1/1)", "t", "Weit  "},
+      {"no lines at all", "Nur Text\r\n", "", ""},
+      {"origin without address shows the whole line", "x\r\n * Origin: Ohne\r\nPS",
+       "", "Ohne"},
+      {"the shown tearline is the one the rewrite replaces",
+       "---------\r\n--- alt\r\nmehr\r\n--- letzte\r\n", "letzte", ""},
+      {"tearline alone", "x\r\n---\r\n", "", ""},
+  };
+  for (const ShownCase& c : cases) {
+    const ShownLines shown = ShownFidoLines(c.text);
+    EXPECT_EQ(shown.tearline, c.tearline) << c.name;
+    EXPECT_EQ(shown.origin, c.origin) << c.name;
+  }
+}
+
+TEST(FidoLines, AddressOfSender) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Hans Muster@2:240/5789.12", "2:240/5789.12"},
+      {"Hans@2:240/5", "2:240/5"},
+      {"hans@box.zer", ""},
+      {"Ohne Adresse", ""},
+      {"x@2:240", ""},
+  };
+  for (const auto& [sender, expected] : cases) {
+    EXPECT_EQ(FidoAddressOf(sender), expected) << sender;
+  }
+}
+
+}  // namespace
+}  // namespace vmconf::shuffler
