@@ -1,0 +1,172 @@
+#include <cerrno>
+
+#include "common/files.h"
+
+namespace vm {
+
+namespace {
+
+const char* WhatFails(FaultyFileSystem::Op op) {
+  switch (op) {
+    case FaultyFileSystem::Op::kWrite: return "geschrieben";
+    case FaultyFileSystem::Op::kCreate: return "angelegt";
+    case FaultyFileSystem::Op::kRename: return "umbenannt";
+    case FaultyFileSystem::Op::kRemove: return "gelöscht";
+    case FaultyFileSystem::Op::kOpen: return "geöffnet";
+  }
+  return "geöffnet";
+}
+
+class FaultyFile : public File {
+ public:
+  FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> base) : fs_(fs), base_(std::move(base)) {}
+
+  Status Read(char* buffer, std::size_t n, std::size_t* got) override { return base_->Read(buffer, n, got); }
+  Status ReadAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    return base_->ReadAt(offset, buffer, n, got);
+  }
+  Status Write(std::string_view data) override {
+    if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) return s;
+    return base_->Write(data);
+  }
+  Status WriteAt(std::uint64_t offset, std::string_view data) override {
+    if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) return s;
+    return base_->WriteAt(offset, data);
+  }
+  Status Seek(std::uint64_t offset) override { return base_->Seek(offset); }
+  std::uint64_t Tell() const override { return base_->Tell(); }
+  Status Size(std::uint64_t* size) override { return base_->Size(size); }
+  Status Truncate(std::uint64_t size) override { return base_->Truncate(size); }
+  Status Sync() override { return base_->Sync(); }
+  Status Close() override { return base_->Close(); }
+  const std::string& path() const override { return base_->path(); }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<File> base_;
+};
+
+class FaultyAtomicWriter : public AtomicWriter {
+ public:
+  FaultyAtomicWriter(FaultyFileSystem& fs, std::unique_ptr<AtomicWriter> base)
+      : fs_(fs), base_(std::move(base)) {}
+
+  Status Write(std::string_view data) override {
+    if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) return s;
+    return base_->Write(data);
+  }
+  Status Commit() override {
+    if (Status s = fs_.Check(FaultyFileSystem::Op::kRename, base_->path()); !s.ok()) {
+      base_->Abandon();
+      return s;
+    }
+    return base_->Commit();
+  }
+  void Abandon() override { base_->Abandon(); }
+  const std::string& path() const override { return base_->path(); }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<AtomicWriter> base_;
+};
+
+int Index(FaultyFileSystem::Op op) { return static_cast<int>(op); }
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem(FileSystem& base) : base_(base) {}
+
+void FaultyFileSystem::FailNth(Op op, int n, int error_number) {
+  Rule& rule = rules_[Index(op)];
+  rule.countdown = counts_[Index(op)] + n;
+  rule.always = false;
+  rule.error_number = error_number;
+}
+
+void FaultyFileSystem::FailAlways(Op op, int error_number) {
+  Rule& rule = rules_[Index(op)];
+  rule.always = true;
+  rule.countdown = 0;
+  rule.error_number = error_number;
+}
+
+void FaultyFileSystem::FailAfterBytes(std::uint64_t bytes) {
+  byte_limit_ = bytes_written_ + bytes;
+  byte_limit_set_ = true;
+}
+
+void FaultyFileSystem::Reset() {
+  for (int i = 0; i < 5; ++i) {
+    counts_[i] = 0;
+    rules_[i] = Rule();
+  }
+  byte_limit_set_ = false;
+  bytes_written_ = 0;
+}
+
+int FaultyFileSystem::Count(Op op) const { return counts_[Index(op)]; }
+
+Status FaultyFileSystem::Check(Op op, std::string_view path, std::uint64_t bytes) {
+  const int count = ++counts_[Index(op)];
+  const Rule& rule = rules_[Index(op)];
+  if (rule.always || (rule.countdown != 0 && count == rule.countdown)) {
+    return Status::Error(FileError(WhatFails(op), path, rule.error_number), rule.error_number);
+  }
+  if (op == Op::kWrite) {
+    if (byte_limit_set_ && bytes_written_ + bytes > byte_limit_) {
+      return Status::Error(FileError(WhatFails(op), path, ENOSPC), ENOSPC);
+    }
+    bytes_written_ += bytes;
+  }
+  return {};
+}
+
+std::string FaultyFileSystem::Resolve(std::string_view path) { return base_.Resolve(path); }
+bool FaultyFileSystem::Exists(std::string_view path) { return base_.Exists(path); }
+bool FaultyFileSystem::IsDirectory(std::string_view path) { return base_.IsDirectory(path); }
+Status FaultyFileSystem::Size(std::string_view path, std::uint64_t* size) { return base_.Size(path, size); }
+Status FaultyFileSystem::Identity(std::string_view path, FileId* id) { return base_.Identity(path, id); }
+
+Status FaultyFileSystem::Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) {
+  const std::string resolved = base_.Resolve(path);
+  if (Status s = Check(Op::kOpen, resolved); !s.ok()) return s;
+  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kTruncate || mode == OpenMode::kAppend;
+  if (creates && !base_.Exists(resolved)) {
+    if (Status s = Check(Op::kCreate, resolved); !s.ok()) return s;
+  }
+  std::unique_ptr<File> base_file;
+  if (Status s = base_.Open(path, mode, &base_file); !s.ok()) return s;
+  *file = std::make_unique<FaultyFile>(*this, std::move(base_file));
+  return {};
+}
+
+Status FaultyFileSystem::CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) {
+  const std::string resolved = base_.Resolve(path);
+  if (Status s = Check(Op::kOpen, resolved); !s.ok()) return s;
+  if (Status s = Check(Op::kCreate, resolved); !s.ok()) return s;
+  std::unique_ptr<AtomicWriter> base_writer;
+  if (Status s = base_.CreateAtomic(path, &base_writer); !s.ok()) return s;
+  *writer = std::make_unique<FaultyAtomicWriter>(*this, std::move(base_writer));
+  return {};
+}
+
+Status FaultyFileSystem::List(std::string_view dir, std::vector<std::string>* names) {
+  return base_.List(dir, names);
+}
+
+Status FaultyFileSystem::Remove(std::string_view path) {
+  if (Status s = Check(Op::kRemove, base_.Resolve(path)); !s.ok()) return s;
+  return base_.Remove(path);
+}
+
+Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
+  if (Status s = Check(Op::kRename, base_.Resolve(from)); !s.ok()) return s;
+  return base_.Rename(from, to);
+}
+
+Status FaultyFileSystem::MakeDirectory(std::string_view path) {
+  if (Status s = Check(Op::kCreate, base_.Resolve(path)); !s.ok()) return s;
+  return base_.MakeDirectory(path);
+}
+
+}  // namespace vm

@@ -1,0 +1,598 @@
+#include "common/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/cp437.h"
+
+namespace vm {
+
+// ---------------------------------------------------------------- paths
+
+std::string ToHostPath(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool ContainsPath(std::string_view text) { return text.find_first_of("/\\") != std::string_view::npos; }
+
+std::string WithTrailingSeparator(std::string_view dir) {
+  std::string out = ToHostPath(dir);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  return out;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  const std::string host_name = ToHostPath(name);
+  if (dir.empty() || (!host_name.empty() && host_name[0] == '/')) return host_name;
+  std::string out = WithTrailingSeparator(dir);
+  std::size_t skip = 0;
+  while (skip < host_name.size() && host_name[skip] == '/') ++skip;
+  return out + host_name.substr(skip);
+}
+
+std::string BaseName(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\:");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string DirName(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+std::string DevicePath(std::string_view name) {
+  std::string upper = UpperAscii(name);
+  if (!upper.empty() && upper.back() == ':') upper.pop_back();
+  if (upper == "NUL") return "/dev/null";
+  if (upper == "CON") return "/dev/stdout";
+  if (upper == "PRN" || upper == "LPT1") return "/dev/lp0";
+  if (upper == "LPT2") return "/dev/lp1";
+  if (upper == "COM1") return "/dev/ttyS0";
+  if (upper == "COM2") return "/dev/ttyS1";
+  return {};
+}
+
+// ------------------------------------------------------------- messages
+
+std::string ErrorReason(int error_number) {
+  switch (error_number) {
+    case 0: return Cp437("unbekannter Fehler");
+    case ENOENT: return Cp437("nicht gefunden");
+    case ENOSPC:
+    case EDQUOT: return Cp437("Datenträger voll");
+    case EACCES:
+    case EPERM: return Cp437("Zugriff verweigert");
+    case EROFS: return Cp437("Datenträger schreibgeschützt");
+    case EISDIR: return Cp437("ist ein Verzeichnis");
+    case ENOTDIR: return Cp437("ein Teil des Pfades ist kein Verzeichnis");
+    case EEXIST: return Cp437("existiert bereits");
+    case EIO: return Cp437("Ein-/Ausgabefehler");
+    case EFBIG: return Cp437("Datei zu groß");
+    case ENAMETOOLONG: return Cp437("Name zu lang");
+    case EMFILE:
+    case ENFILE: return Cp437("zu viele offene Dateien");
+    case EBUSY: return Cp437("Gerät oder Datei belegt");
+    case EXDEV: return Cp437("anderer Datenträger");
+    default: return Cp437("Fehler " + std::to_string(error_number) + " (" + std::strerror(error_number) + ")");
+  }
+}
+
+std::string FileError(std::string_view what, std::string_view path, int error_number) {
+  return Cp437("Datei ") + std::string(path) + Cp437(" kann nicht " + std::string(what) + " werden: ") +
+         ErrorReason(error_number) + ".";
+}
+
+// -------------------------------------------------------------- streams
+
+BufferedSink::BufferedSink(Sink& out, std::size_t capacity) : out_(out), capacity_(capacity) {
+  buffer_.reserve(capacity_);
+}
+
+Status BufferedSink::Write(std::string_view data) {
+  written_ += data.size();
+  if (buffer_.size() + data.size() > capacity_) {
+    if (Status s = Flush(); !s.ok()) return s;
+    if (data.size() >= capacity_) return out_.Write(data);
+  }
+  buffer_.append(data);
+  return {};
+}
+
+Status BufferedSink::Flush() {
+  if (buffer_.empty()) return {};
+  Status s = out_.Write(buffer_);
+  buffer_.clear();
+  return s;
+}
+
+// ------------------------------------------------------------ real files
+
+namespace {
+
+bool LexistsHost(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// The first entry of dir (in byte order) that equals name without regard to
+// case, or "" when there is none.
+std::string FindCaseVariant(const std::string& dir, std::string_view name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (EqualsIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  ::closedir(d);
+  return best;
+}
+
+Status WriteFully(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status::Error(FileError("geschrieben", path, errno), errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+class RealFile : public File {
+ public:
+  RealFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~RealFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Read(char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    while (*got < n) {
+      const ssize_t r = ::read(fd_, buffer + *got, n - *got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Status::Error(FileError("gelesen", path_, errno), errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<std::size_t>(r);
+    }
+    return {};
+  }
+
+  Status ReadAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    *got = 0;
+    while (*got < n) {
+      const ssize_t r = ::pread(fd_, buffer + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return Status::Error(FileError("gelesen", path_, errno), errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<std::size_t>(r);
+    }
+    return {};
+  }
+
+  Status Write(std::string_view data) override { return WriteFully(fd_, data, path_); }
+
+  Status WriteAt(std::uint64_t offset, std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::Error(FileError("geschrieben", path_, errno), errno);
+      }
+      data.remove_prefix(static_cast<std::size_t>(n));
+      offset += static_cast<std::uint64_t>(n);
+    }
+    return {};
+  }
+
+  Status Seek(std::uint64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return Status::Error(FileError("gelesen", path_, errno), errno);
+    }
+    return {};
+  }
+
+  std::uint64_t Tell() const override {
+    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+  }
+
+  Status Size(std::uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::Error(FileError("gelesen", path_, errno), errno);
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return {};
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      return Status::Error(FileError("geschrieben", path_, errno), errno);
+    }
+    return {};
+  }
+
+  Status Sync() override {
+    // Devices and pipes cannot be synced; that is no failure.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+      return Status::Error(FileError("geschrieben", path_, errno), errno);
+    }
+    return {};
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return {};
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      return Status::Error(FileError("geschrieben", path_, errno), errno);
+    }
+    return {};
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Opens a device or a file; CON is the process's own standard output.
+int OpenHost(const std::string& path, int flags, mode_t mode) {
+  if (path == "/dev/stdout") return ::dup((flags & O_ACCMODE) == O_RDONLY ? STDIN_FILENO : STDOUT_FILENO);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsDevice(const std::string& resolved) { return resolved.rfind("/dev/", 0) == 0; }
+
+class RealAtomicWriter : public AtomicWriter {
+ public:
+  RealAtomicWriter(std::string target, std::string real_target, std::string temp, int fd, bool direct)
+      : target_(std::move(target)), real_target_(std::move(real_target)), temp_(std::move(temp)),
+        fd_(fd), direct_(direct) {}
+  ~RealAtomicWriter() override { Abandon(); }
+
+  Status Write(std::string_view data) override {
+    if (fd_ < 0) return Status::Error(FileError("geschrieben", target_, EBADF), EBADF);
+    return WriteFully(fd_, data, direct_ ? target_ : temp_);
+  }
+
+  Status Commit() override {
+    if (fd_ < 0) return Status::Error(FileError("geschrieben", target_, EBADF), EBADF);
+    if (direct_) {
+      const int fd = fd_;
+      fd_ = -1;
+      ::close(fd);
+      return {};
+    }
+    if (::fsync(fd_) != 0) {
+      const int err = errno;
+      Abandon();
+      return Status::Error(FileError("geschrieben", target_, err), err);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      const int err = errno;
+      ::unlink(temp_.c_str());
+      return Status::Error(FileError("geschrieben", target_, err), err);
+    }
+    if (::rename(temp_.c_str(), real_target_.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(temp_.c_str());
+      return Status::Error(FileError("umbenannt", target_, err), err);
+    }
+    // The rename itself reaches the disk with the directory.
+    const std::string dir = DirName(real_target_);
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    return {};
+  }
+
+  void Abandon() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!direct_) ::unlink(temp_.c_str());
+  }
+
+  const std::string& path() const override { return target_; }
+
+ private:
+  std::string target_;
+  std::string real_target_;
+  std::string temp_;
+  int fd_;
+  bool direct_;
+};
+
+class RealFs : public FileSystem {
+ public:
+  std::string Resolve(std::string_view path) override {
+    std::string host = ToHostPath(path);
+    if (std::string device = DevicePath(host); !device.empty()) return device;
+    if (host.empty() || LexistsHost(host)) return host;
+    std::string out;
+    std::size_t i = 0;
+    if (host[0] == '/') {
+      out = "/";
+      i = 1;
+    }
+    bool missing = false;  // below a missing component nothing can exist
+    while (i <= host.size()) {
+      std::size_t end = host.find('/', i);
+      if (end == std::string::npos) end = host.size();
+      const std::string component = host.substr(i, end - i);
+      const bool last = end == host.size();
+      if (!component.empty()) {
+        std::string name = component;
+        if (!missing && component != "." && component != "..") {
+          if (!LexistsHost(out + component)) {
+            std::string variant = FindCaseVariant(out, component);
+            if (variant.empty()) {
+              missing = true;
+            } else {
+              name = variant;
+            }
+          }
+        }
+        out += name;
+      }
+      if (!last) out.push_back('/');
+      i = end + 1;
+    }
+    return out;
+  }
+
+  bool Exists(std::string_view path) override {
+    struct stat st;
+    return ::stat(Resolve(path).c_str(), &st) == 0;
+  }
+
+  bool IsDirectory(std::string_view path) override {
+    struct stat st;
+    return ::stat(Resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  Status Size(std::string_view path, std::uint64_t* size) override {
+    const std::string resolved = Resolve(path);
+    struct stat st;
+    if (::stat(resolved.c_str(), &st) != 0) return Status::Error(FileError("gelesen", resolved, errno), errno);
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return {};
+  }
+
+  Status Identity(std::string_view path, FileId* id) override {
+    const std::string resolved = Resolve(path);
+    struct stat st;
+    if (::stat(resolved.c_str(), &st) != 0) return Status::Error(FileError("gelesen", resolved, errno), errno);
+    id->device = static_cast<std::uint64_t>(st.st_dev);
+    id->inode = static_cast<std::uint64_t>(st.st_ino);
+    return {};
+  }
+
+  Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) override {
+    const std::string resolved = Resolve(path);
+    int flags = 0;
+    const char* what = "geöffnet";
+    switch (mode) {
+      case OpenMode::kRead: flags = O_RDONLY; break;
+      case OpenMode::kReadWrite: flags = O_RDWR; break;
+      case OpenMode::kCreate: flags = O_RDWR | O_CREAT; what = "angelegt"; break;
+      case OpenMode::kTruncate: flags = O_WRONLY | O_CREAT | O_TRUNC; what = "angelegt"; break;
+      case OpenMode::kAppend: flags = O_WRONLY | O_CREAT | O_APPEND; what = "angelegt"; break;
+    }
+    if (IsDevice(resolved)) flags &= ~O_TRUNC;
+    const int fd = OpenHost(resolved, flags, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ENOENT || !LexistsHost(resolved)) what = mode == OpenMode::kRead || mode == OpenMode::kReadWrite ? "geöffnet" : "angelegt";
+      return Status::Error(FileError(what, resolved, err), err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::Error(FileError("geöffnet", resolved, EISDIR), EISDIR);
+    }
+    *file = std::make_unique<RealFile>(fd, resolved);
+    return {};
+  }
+
+  Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) override {
+    const std::string resolved = Resolve(path);
+    if (IsDevice(resolved)) {
+      const int fd = OpenHost(resolved, O_WRONLY, 0666);
+      if (fd < 0) return Status::Error(FileError("geöffnet", resolved, errno), errno);
+      *writer = std::make_unique<RealAtomicWriter>(resolved, resolved, std::string(), fd, true);
+      return {};
+    }
+    // A link is replaced where it points, so the link stays a link.
+    std::string real = resolved;
+    struct stat lst;
+    if (::lstat(resolved.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+      if (char* r = ::realpath(resolved.c_str(), nullptr)) {
+        real = r;
+        std::free(r);
+      }
+    }
+    mode_t mode = 0;
+    struct stat st;
+    const bool exists = ::stat(real.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+      return Status::Error(FileError("geschrieben", resolved, EISDIR), EISDIR);
+    }
+    if (exists) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    std::string temp = DirName(real) + "." + BaseName(real) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return Status::Error(FileError("angelegt", resolved, errno), errno);
+    ::fchmod(fd, mode);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    *writer = std::make_unique<RealAtomicWriter>(resolved, real, temp, fd, false);
+    return {};
+  }
+
+  Status List(std::string_view dir, std::vector<std::string>* names) override {
+    const std::string resolved = Resolve(dir);
+    names->clear();
+    DIR* d = ::opendir(resolved.empty() ? "." : resolved.c_str());
+    if (!d) return Status::Error(FileError("gelesen", resolved, errno), errno);
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name(e->d_name);
+      if (name != "." && name != "..") names->emplace_back(name);
+    }
+    ::closedir(d);
+    std::sort(names->begin(), names->end());
+    return {};
+  }
+
+  Status Remove(std::string_view path) override {
+    const std::string resolved = Resolve(path);
+    if (::unlink(resolved.c_str()) != 0) return Status::Error(FileError("gelöscht", resolved, errno), errno);
+    return {};
+  }
+
+  Status Rename(std::string_view from, std::string_view to) override {
+    const std::string source = Resolve(from);
+    const std::string target = Resolve(to);
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+      return Status::Error(FileError("umbenannt", source, errno), errno);
+    }
+    return {};
+  }
+
+  Status MakeDirectory(std::string_view path) override {
+    const std::string resolved = Resolve(path);
+    std::string partial;
+    for (std::size_t i = 0; i <= resolved.size(); ++i) {
+      if (i == resolved.size() || resolved[i] == '/') {
+        if (!partial.empty() && partial != "/" && ::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+          return Status::Error(FileError("angelegt", resolved, errno), errno);
+        }
+      }
+      if (i < resolved.size()) partial.push_back(resolved[i]);
+    }
+    struct stat st;
+    if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return Status::Error(FileError("angelegt", resolved, ENOTDIR), ENOTDIR);
+    }
+    return {};
+  }
+};
+
+FileSystem* g_current = nullptr;
+
+}  // namespace
+
+// -------------------------------------------------------------- helpers
+
+Status FileSystem::ReadAll(std::string_view path, std::string* data, std::uint64_t limit) {
+  std::unique_ptr<File> file;
+  if (Status s = Open(path, OpenMode::kRead, &file); !s.ok()) return s;
+  data->clear();
+  char buffer[16384];
+  for (;;) {
+    std::size_t got = 0;
+    if (Status s = file->Read(buffer, sizeof buffer, &got); !s.ok()) return s;
+    if (got == 0) break;
+    if (data->size() + got > limit) {
+      return Status::Error(FileError("gelesen", file->path(), EFBIG), EFBIG);
+    }
+    data->append(buffer, got);
+  }
+  return file->Close();
+}
+
+Status FileSystem::ReplaceAll(std::string_view path, std::string_view data) {
+  std::unique_ptr<AtomicWriter> writer;
+  if (Status s = CreateAtomic(path, &writer); !s.ok()) return s;
+  if (Status s = writer->Write(data); !s.ok()) return s;
+  return writer->Commit();
+}
+
+Status FileSystem::Append(std::string_view path, std::string_view data) {
+  std::unique_ptr<File> file;
+  if (Status s = Open(path, OpenMode::kAppend, &file); !s.ok()) return s;
+  if (Status s = file->Write(data); !s.ok()) return s;
+  return file->Close();
+}
+
+Status FileSystem::ReadAt(std::string_view path, std::uint64_t offset, std::size_t n, std::string* data) {
+  std::unique_ptr<File> file;
+  if (Status s = Open(path, OpenMode::kRead, &file); !s.ok()) return s;
+  data->assign(n, '\0');
+  std::size_t got = 0;
+  if (Status s = file->ReadAt(offset, data->data(), n, &got); !s.ok()) return s;
+  data->resize(got);
+  return file->Close();
+}
+
+Status FileSystem::WriteAt(std::string_view path, std::uint64_t offset, std::string_view data) {
+  std::unique_ptr<File> file;
+  if (Status s = Open(path, OpenMode::kReadWrite, &file); !s.ok()) return s;
+  if (Status s = file->WriteAt(offset, data); !s.ok()) return s;
+  return file->Close();
+}
+
+Status FileSystem::Copy(std::string_view source, std::string_view target, std::size_t block_size) {
+  std::unique_ptr<File> in;
+  if (Status s = Open(source, OpenMode::kRead, &in); !s.ok()) return s;
+  std::unique_ptr<AtomicWriter> out;
+  if (Status s = CreateAtomic(target, &out); !s.ok()) return s;
+  std::string buffer(std::max<std::size_t>(block_size, 1), '\0');
+  for (;;) {
+    std::size_t got = 0;
+    if (Status s = in->Read(buffer.data(), buffer.size(), &got); !s.ok()) return s;
+    if (got == 0) break;
+    if (Status s = out->Write(std::string_view(buffer.data(), got)); !s.ok()) return s;
+  }
+  return out->Commit();
+}
+
+FileSystem& RealFileSystem() {
+  static RealFs* fs = new RealFs();
+  return *fs;
+}
+
+FileSystem& Files() { return g_current ? *g_current : RealFileSystem(); }
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(g_current) { g_current = &fs; }
+ScopedFileSystem::~ScopedFileSystem() { g_current = previous_; }
+
+}  // namespace vm

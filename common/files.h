@@ -1,0 +1,284 @@
+#pragma once
+// The file layer: every file access of the three programs goes through
+// vm::Files(), so that tests can swap in a file system that fails on demand
+// (a full disk, a failed rename) and prove that nothing is lost.
+//
+// Paths: "/" is the separator, "\" is accepted as one in every path that
+// comes in. Every operation resolves its path first (see Resolve): where the
+// exact spelling does not exist, each component is matched without regard to
+// letter case. A file that is created gets the spelling it was asked for,
+// unless a case variant exists already, which is then used. The device names
+// NUL, CON, PRN, LPT1, LPT2, COM1 and COM2 (any case, an optional trailing
+// ":") name devices, as output targets.
+//
+// Failures come back as a Status whose message is German (code page 437)
+// and names the file, e.g. "Datei XP/MSGS.DB1 kann nicht gelesen werden:
+// Datenträger voll."
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+
+namespace vm {
+
+// ---------------------------------------------------------------- paths
+
+// "\" -> "/"; nothing else changes.
+std::string ToHostPath(std::string_view path);
+// True when the text contains "/" or "\".
+bool ContainsPath(std::string_view text);
+// Joins a directory and a name with one "/" (either may use "\"); an empty
+// directory gives the name alone; an absolute name is returned as it is.
+std::string JoinPath(std::string_view dir, std::string_view name);
+// The directory with a trailing "/" (added when missing; "" stays "").
+std::string WithTrailingSeparator(std::string_view dir);
+// The part behind the last "/", "\" or ":".
+std::string BaseName(std::string_view path);
+// The part up to and including the last "/" or "\" ("" when there is none).
+std::string DirName(std::string_view path);
+
+// The host path of a device name, or "" when name is not one: NUL ->
+// /dev/null, CON -> /dev/stdout, PRN and LPT1 -> /dev/lp0, LPT2 -> /dev/lp1,
+// COM1 -> /dev/ttyS0, COM2 -> /dev/ttyS1. Only the whole name counts ("NUL",
+// "nul:"), not a file NUL inside a directory.
+std::string DevicePath(std::string_view name);
+
+// -------------------------------------------------------------- streams
+
+// Something that takes bytes in order.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Writes all of data or fails.
+  virtual Status Write(std::string_view data) = 0;
+};
+
+// Collects writes into a buffer of `capacity` bytes and passes them on in
+// large pieces. Flush() must be called at the end; the destructor drops
+// what is left unflushed (it cannot report a failure).
+class BufferedSink : public Sink {
+ public:
+  explicit BufferedSink(Sink& out, std::size_t capacity = 64 * 1024);
+  Status Write(std::string_view data) override;
+  Status Flush();
+  // Bytes taken so far (flushed or not).
+  std::uint64_t written() const { return written_; }
+
+ private:
+  Sink& out_;
+  std::string buffer_;
+  std::size_t capacity_;
+  std::uint64_t written_ = 0;
+};
+
+// A sink that keeps everything in a string (tests, small texts).
+class StringSink : public Sink {
+ public:
+  Status Write(std::string_view data) override {
+    data_.append(data);
+    return {};
+  }
+  const std::string& data() const { return data_; }
+
+ private:
+  std::string data_;
+};
+
+// ----------------------------------------------------------------- files
+
+enum class OpenMode {
+  kRead,       // reading; the file must exist
+  kReadWrite,  // reading and writing in place; the file must exist
+  kCreate,     // reading and writing; created empty when missing, never emptied
+  kTruncate,   // writing; created when missing, emptied when present
+  kAppend,     // writing at the end; created when missing
+};
+
+// An open file with a current position. Read/Write work at the position and
+// advance it; ReadAt/WriteAt leave it alone. In kAppend mode every write
+// goes to the end.
+class File : public Sink {
+ public:
+  ~File() override = default;
+  // Reads up to n bytes; *got is the number read, 0 only at the end of the
+  // file.
+  virtual Status Read(char* buffer, std::size_t n, std::size_t* got) = 0;
+  virtual Status ReadAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t* got) = 0;
+  Status Write(std::string_view data) override = 0;
+  virtual Status WriteAt(std::uint64_t offset, std::string_view data) = 0;
+  virtual Status Seek(std::uint64_t offset) = 0;
+  virtual std::uint64_t Tell() const = 0;
+  virtual Status Size(std::uint64_t* size) = 0;
+  virtual Status Truncate(std::uint64_t size) = 0;
+  // Flushes the data to the disk (fsync).
+  virtual Status Sync() = 0;
+  // Closes the file and reports a failure of the close; further calls do
+  // nothing. The destructor closes silently.
+  virtual Status Close() = 0;
+  // The resolved path the file was opened under.
+  virtual const std::string& path() const = 0;
+};
+
+// Replaces a file atomically: the new content streams into a temporary file
+// in the same directory (so a large buffer is never held in memory); Commit
+// flushes it to the disk and renames it over the target. Until Commit
+// succeeds the old file stays as it was; a failed Commit, Abandon or the
+// destructor remove the temporary file. A target that is a symbolic link is
+// replaced where the link points. A device target (NUL, CON ...) is written
+// directly.
+class AtomicWriter : public Sink {
+ public:
+  ~AtomicWriter() override = default;
+  Status Write(std::string_view data) override = 0;
+  virtual Status Commit() = 0;
+  virtual void Abandon() = 0;
+  // The resolved path of the target.
+  virtual const std::string& path() const = 0;
+};
+
+// Identity of a file on the host: two paths name the same file when their
+// identities are equal (device and inode; links and case variants included).
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The host path for path: "\" made "/", a device name mapped, and every
+  // component that does not exist in its exact spelling replaced by the
+  // first entry of its directory (in byte order) that equals it without
+  // regard to the letter case of "a"-"z". Components that exist in no
+  // spelling keep theirs, so the result is also the name to create.
+  virtual std::string Resolve(std::string_view path) = 0;
+
+  virtual bool Exists(std::string_view path) = 0;
+  virtual bool IsDirectory(std::string_view path) = 0;
+  virtual Status Size(std::string_view path, std::uint64_t* size) = 0;
+  virtual Status Identity(std::string_view path, FileId* id) = 0;
+
+  virtual Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  virtual Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) = 0;
+
+  // Names in a directory (without "." and ".."), sorted by bytes.
+  virtual Status List(std::string_view dir, std::vector<std::string>* names) = 0;
+  virtual Status Remove(std::string_view path) = 0;
+  // Renames from over to (an existing to is replaced).
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Creates a directory (and its missing parents); an existing one is fine.
+  virtual Status MakeDirectory(std::string_view path) = 0;
+
+  // Helpers over the operations above (so faults injected there apply).
+  // The whole file; fails when it is larger than limit bytes.
+  Status ReadAll(std::string_view path, std::string* data,
+                 std::uint64_t limit = 64ull * 1024 * 1024);
+  // Replaces the file with data atomically.
+  Status ReplaceAll(std::string_view path, std::string_view data);
+  // Appends data (creates the file when missing).
+  Status Append(std::string_view path, std::string_view data);
+  // Reads up to n bytes at offset into *data (shorter at the end of the file).
+  Status ReadAt(std::string_view path, std::uint64_t offset, std::size_t n, std::string* data);
+  // Writes data at offset into an existing file.
+  Status WriteAt(std::string_view path, std::uint64_t offset, std::string_view data);
+  // Copies source to target byte for byte in blocks of block_size bytes,
+  // replacing target atomically.
+  Status Copy(std::string_view source, std::string_view target, std::size_t block_size = 4096);
+};
+
+// The host's file system.
+FileSystem& RealFileSystem();
+
+// The file system all code uses: the real one unless a test put another in
+// place with ScopedFileSystem.
+FileSystem& Files();
+
+// Puts fs in place of Files() for its lifetime; restores the previous one.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+// Wraps another file system (the real one by default) and fails chosen
+// operations, so tests can show that a full disk or a failed rename leaves
+// every file as it was and is reported.
+//
+// Counted operations (each counter starts at 0 and counts every call through
+// this wrapper, also through files and writers it opened):
+//   kWrite:  File::Write/WriteAt and AtomicWriter::Write (Append included);
+//   kCreate: Open in a mode that may create, CreateAtomic, MakeDirectory;
+//   kRename: Rename and AtomicWriter::Commit;
+//   kRemove: Remove;
+//   kOpen:   every Open and CreateAtomic.
+class FaultyFileSystem : public FileSystem {
+ public:
+  enum class Op { kWrite, kCreate, kRename, kRemove, kOpen };
+
+  explicit FaultyFileSystem(FileSystem& base = RealFileSystem());
+
+  // The nth call (1-based, counted from now) of op fails with error_number
+  // (ENOSPC: "Datenträger voll", EIO ...). A failed write writes nothing.
+  void FailNth(Op op, int n, int error_number);
+  // Every call of op from now on fails.
+  void FailAlways(Op op, int error_number);
+  // Writes fail with ENOSPC once more than `bytes` bytes in all have been
+  // written through this wrapper; the failing write writes nothing.
+  void FailAfterBytes(std::uint64_t bytes);
+  // No more faults; counters to 0.
+  void Reset();
+  int Count(Op op) const;
+
+  std::string Resolve(std::string_view path) override;
+  bool Exists(std::string_view path) override;
+  bool IsDirectory(std::string_view path) override;
+  Status Size(std::string_view path, std::uint64_t* size) override;
+  Status Identity(std::string_view path, FileId* id) override;
+  Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) override;
+  Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) override;
+  Status List(std::string_view dir, std::vector<std::string>* names) override;
+  Status Remove(std::string_view path) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status MakeDirectory(std::string_view path) override;
+
+  // Used by the wrapped files and writers: counts op and returns the
+  // injected failure for path, if any; bytes is the size of a write.
+  Status Check(Op op, std::string_view path, std::uint64_t bytes = 0);
+
+ private:
+  struct Rule {
+    int countdown = 0;  // fail when the counter reaches it; 0 = never
+    bool always = false;
+    int error_number = 0;
+  };
+  FileSystem& base_;
+  int counts_[5] = {};
+  Rule rules_[5] = {};
+  std::uint64_t byte_limit_ = 0;
+  bool byte_limit_set_ = false;
+  std::uint64_t bytes_written_ = 0;
+};
+
+// The German message for a failed operation on a file, e.g.
+// FileError("geschrieben", "X.ZER", ENOSPC) ->
+// "Datei X.ZER kann nicht geschrieben werden: Datenträger voll."
+// (code page 437). what: "geöffnet", "gelesen", "geschrieben", "angelegt",
+// "umbenannt", "gelöscht" (given in UTF-8 here, converted).
+std::string FileError(std::string_view what, std::string_view path, int error_number);
+// The German reason for an errno value ("Datenträger voll", "nicht
+// gefunden", "Zugriff verweigert", ...), code page 437.
+std::string ErrorReason(int error_number);
+
+}  // namespace vm

@@ -1,0 +1,67 @@
+#pragma once
+// Text helpers over code page 437 byte strings, with the rules of the
+// BASIC-era programs whose files we read and write.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vm {
+
+// Blanks are the byte 0x20 only; tabs and line ends are not trimmed.
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string Trim(std::string_view text);
+
+// Appends blanks up to width characters, or cuts the text to its first width
+// characters.
+std::string PadRight(std::string_view text, std::size_t width);
+// Blanks in front up to width characters; a longer text is returned unchanged.
+std::string PadLeft(std::string_view text, std::size_t width);
+// Puts "0" characters in front up to width characters; a longer text is
+// returned unchanged.
+std::string PadZero(std::string_view text, std::size_t width);
+
+// The signed text form of a number (BASIC's STR$): a leading blank for a
+// non-negative number, "-" for a negative one, then the digits: 5 -> " 5",
+// -5 -> "-5", 0 -> " 0".
+std::string SignedText(long long value);
+
+// Reads a number the way the old programs read one (BASIC's VAL): leading
+// blanks skipped, an optional sign, digits as far as they go, optionally a
+// decimal point and more digits; anything else ends the number. Not a number
+// at all gives 0. " 12ab" -> 12, "abc" -> 0, "-3.5x" -> -3.5.
+double Val(std::string_view text);
+
+// The same for whole non-negative numbers (lengths, counts): leading blanks
+// skipped, then decimal digits as far as they go; no digits give 0. A value
+// too large for 64 bits saturates at UINT64_MAX (a caller then finds the
+// length past the end of its file).
+std::uint64_t ValUnsigned(std::string_view text);
+
+// Rounds to the nearest whole number, a half to the even neighbour:
+// 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, -0.5 -> -0.
+double RoundHalfEven(double value);
+
+// Formats a number after a pattern like "#####0.0", "###0.00" or "0.00":
+// "#" an optional digit, "0" a digit always shown, "." the decimal point.
+// The number is rounded to the decimals shown (a half away from zero, as the
+// old formatter did), written without thousands separators and without
+// leading blanks; more integer digits than the pattern has are all written.
+// FormatNumber(3.14159, "#####0.0") == "3.1", (0.5, "###0.00") == "0.50",
+// (1234.5, "0.0") == "1234.5".
+std::string FormatNumber(double value, std::string_view pattern);
+
+// Right-aligns text in width characters (blanks in front); a longer text is
+// returned unchanged (not cut).
+inline std::string AlignRight(std::string_view text, std::size_t width) {
+  return PadLeft(text, width);
+}
+
+// True when text begins with prefix (bytes compared as they stand).
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace vm

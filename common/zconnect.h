@@ -1,0 +1,137 @@
+#pragma once
+// ZCONNECT header lines and buffers. A buffer is a file of messages with
+// nothing between them; a message is header lines ("KEY: value" CR LF), an
+// empty line (CR LF alone) and exactly LEN: bytes of body, read as raw bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+#include "common/status.h"
+
+namespace vm {
+
+inline constexpr std::string_view kCrLf = "\r\n";
+// Block sizes of the header line readers: the converter reads 80 bytes at a
+// time, the Shuffler 50.
+inline constexpr std::size_t kConverterBlock = 80;
+inline constexpr std::size_t kShufflerBlock = 50;
+// Bodies move in pieces of at most this many bytes.
+inline constexpr std::size_t kBodyPiece = 32000;
+// A header line longer than this is damage (a file without line ends must
+// not make memory grow without bound).
+inline constexpr std::size_t kMaxHeaderLine = 1024 * 1024;
+
+// Reads header lines from a buffer file through a carry buffer.
+//
+// The logical reading follows the old line reader: blocks of block_size
+// bytes are appended to a carry until it holds CR LF; the line is cut up to
+// and including the LF; with P the bytes read from the file and C the bytes
+// still in the carry, the next line (or the body) begins at byte P - C.
+// Position() is that byte. Underneath, the file is read in large pieces;
+// no byte position differs from the block-wise reading.
+//
+// Only CR LF ends a line; a lone CR or LF is part of the line. A CR that is
+// the last byte of a block takes the LF that follows it in the file.
+class HeaderLineReader {
+ public:
+  enum class LineEnds {
+    kKeep,  // variant (a): the line comes with its CR LF (the converter)
+    kDrop,  // variant (b): without CR LF (the Shuffler)
+  };
+  enum class Result {
+    kLine,       // *line holds a complete line
+    kEnd,        // the file ended at the start of a line (no byte left)
+    kCutOff,     // the file ended inside a line: *line holds the rest, no line end
+    kTooLong,    // a line longer than max_line: damage; the reader stops
+    kReadError,  // the file could not be read; error() tells why
+  };
+
+  // file must stay open while the reader is used; reading starts at the
+  // file's current position. block_size is kept for the contract (80 or
+  // 50); max_line caps a line.
+  HeaderLineReader(File& file, LineEnds ends, std::size_t block_size = kConverterBlock,
+                   std::size_t max_line = kMaxHeaderLine);
+
+  // Reads the next line (see Result). After kTooLong or kReadError every
+  // further call returns the same result.
+  Result ReadLine(std::string* line);
+
+  // Reads up to n raw bytes from Position() on (bodies); *got < n only at
+  // the end of the file.
+  Status ReadBytes(char* buffer, std::size_t n, std::size_t* got);
+
+  // The byte where the next line or body begins (P - C).
+  std::uint64_t Position() const { return position_; }
+  // Goes to byte offset (the carry is dropped).
+  Status Seek(std::uint64_t offset);
+  // The size of the file, taken when the reader was made.
+  std::uint64_t FileSize() const { return file_size_; }
+  bool AtEnd() const { return position_ >= file_size_; }
+
+  const Status& error() const { return error_; }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  Status Fill();
+
+  File& file_;
+  LineEnds ends_;
+  std::size_t max_line_;
+  std::string buffer_;          // read-ahead: bytes from buffer_start_ on
+  std::size_t buffer_pos_ = 0;  // first unused byte in buffer_
+  std::uint64_t position_ = 0;  // file offset of buffer_[buffer_pos_]
+  std::uint64_t file_size_ = 0;
+  bool failed_ = false;
+  Result failure_ = Result::kLine;
+  Status error_;
+};
+
+// Split header line. Three variants, fixed per reader:
+enum class SplitVariant {
+  // The converter: the keyword is the first four characters as they stand
+  // ("EMP:"); the value is the text from the fifth character on, its CR LF
+  // (if any) removed and blanks trimmed on both sides.
+  kExact,
+  // The Shuffler: the first four characters upper-cased (a-z) are the
+  // keyword; the value is from the fifth character on, for "MAIL" (MAILER:)
+  // from the eighth; CR LF removed, blanks trimmed on both sides.
+  kUpperFour,
+  // The message generator: the line must begin exactly with "EMP: ", "ABS: ",
+  // "BET: " or "X-XP-ATT: "; the keyword is that text without its blank
+  // ("EMP:", "X-XP-ATT:"), the value everything behind the blank, untrimmed
+  // (CR LF removed). Other lines give an empty keyword.
+  kWithBlank,
+};
+
+struct HeaderField {
+  std::string keyword;
+  std::string value;
+};
+
+HeaderField SplitHeaderLine(std::string_view line, SplitVariant variant);
+
+// The line without a trailing CR LF (a line without one is returned whole).
+std::string_view StripCrLf(std::string_view line);
+
+// True for the empty line that ends a header (CR LF alone; in variant (b)
+// the empty string).
+inline bool IsEndOfHeader(std::string_view line) { return line.empty() || line == kCrLf; }
+
+// Write header line: keyword (with its colon), one blank, value, CR LF.
+std::string HeaderLine(std::string_view keyword, std::string_view value);
+Status WriteHeaderLine(Sink& out, std::string_view keyword, std::string_view value);
+
+// Copy body: copies exactly length bytes from the reader's Position() to out
+// in pieces of at most kBodyPiece bytes, in order, and leaves the reader on
+// the first byte behind the body. *copied receives the bytes copied; when
+// the source ends first, the result is an error naming the source ("endet
+// mitten in einer Nachricht") and *copied tells how many bytes there were.
+Status CopyBody(HeaderLineReader& source, Sink& out, std::uint64_t length,
+                std::uint64_t* copied = nullptr);
+// The same from an open file at its current position.
+Status CopyBody(File& source, Sink& out, std::uint64_t length, std::uint64_t* copied = nullptr);
+
+}  // namespace vm
