@@ -1,0 +1,92 @@
+#include "vmconf/rules/thread_file.h"
+
+#include <cerrno>
+
+#include "common/text.h"
+
+namespace vmconf::rules {
+
+bool SlotOccupied(std::string_view slot) {
+  return slot.find_first_not_of(' ') != std::string_view::npos;
+}
+
+std::string NewThreadSlot(std::string_view mid) {
+  std::string slot(1, kEntryMark);
+  slot += vm::PadRight(mid, kIdBytes);
+  slot.append(kSlotBytes - kEntryBytes, ' ');
+  return slot;
+}
+
+std::string ThreadReference(int n) {
+  return "\"THREAD@" + vm::PadZero(std::to_string(n), 2) + "\"";
+}
+
+AddResult AddToSlot(std::string& slot, std::string_view mid) {
+  if (!SlotOccupied(slot)) return AddResult::kFree;
+  if (slot.find(mid) != std::string::npos) return AddResult::kAlreadyThere;
+  std::string text = vm::TrimRight(slot);
+  // Always to the next boundary: an entry whose id fills all 79 bytes ends
+  // on one, and then a whole blank block follows it.
+  text = vm::PadRight(text, (text.size() / kEntryBytes + 1) * kEntryBytes);
+  text += kEntryMark;
+  text += vm::PadRight(mid, kIdBytes);
+  if (text.size() < kSlotBytes) {
+    text.append(kSlotBytes - text.size(), ' ');
+  } else {
+    text.erase(0, text.size() - kSlotBytes);  // the oldest entries go
+  }
+  slot = std::move(text);
+  return AddResult::kAdded;
+}
+
+std::string WrongSizeMessage(const std::string& path, std::uint64_t size) {
+  // "Die Threaddatei <path> ist <size> Bytes groß statt 400000; sie bleibt,
+  // wie sie ist." in code page 437.
+  return "Die Threaddatei " + path + " ist " + std::to_string(size) +
+         " Bytes gro\xE1 statt " + std::to_string(kThreadFileBytes) +
+         "; sie bleibt, wie sie ist.";
+}
+
+vm::Status ThreadFile::Open(const std::string& path) {
+  Close();
+  std::uint64_t size = 0;
+  if (vm::Status s = vm::Files().Size(path, &size); !s.ok()) return s;
+  if (size != kThreadFileBytes) return vm::Status::Error(WrongSizeMessage(path, size));
+  return vm::Files().Open(path, vm::OpenMode::kReadWrite, &file_);
+}
+
+vm::Status ThreadFile::Create(const std::string& path) {
+  Close();
+  if (vm::Status s = vm::Files().ReplaceAll(path, std::string(kThreadFileBytes, ' ')); !s.ok()) {
+    return s;
+  }
+  return Open(path);
+}
+
+void ThreadFile::Close() {
+  if (file_) {
+    (void)file_->Close();  // opened for slot writes only; each write reported itself
+    file_.reset();
+  }
+}
+
+vm::Status ThreadFile::ReadSlot(int n, std::string* slot) {
+  slot->assign(kSlotBytes, ' ');
+  if (!file_ || n < 1 || n > kThreadSlots) return vm::Status::Error("Threaddatei nicht offen.");
+  size_t got = 0;
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * kSlotBytes;
+  if (vm::Status s = file_->ReadAt(offset, slot->data(), kSlotBytes, &got); !s.ok()) return s;
+  if (got != kSlotBytes) return vm::Status::Error(vm::FileError("gelesen", file_->path(), EIO));
+  return {};
+}
+
+vm::Status ThreadFile::WriteSlot(int n, std::string_view slot) {
+  if (!file_ || n < 1 || n > kThreadSlots || slot.size() != kSlotBytes) {
+    return vm::Status::Error("Threaddatei nicht offen.");
+  }
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * kSlotBytes;
+  if (vm::Status s = file_->WriteAt(offset, slot); !s.ok()) return s;
+  return file_->Sync();
+}
+
+}  // namespace vmconf::rules
