@@ -1,0 +1,35 @@
+#pragma once
+// The board picker F2: a small modal window (40 x 17 at row 3, column 17)
+// that lists CrossPoint's boards by display name and hands back the one the
+// user chooses. Reached only through PickBoard:
+//
+//   const std::string board = vmconf::PickBoard();   // "" = cancelled / none
+//   if (!board.empty()) TEmp.SetText(board);
+//
+// The window is loaded on the first call (the list is read from
+// XpDir + "BRETTER.DB1" once per program run) and afterwards only hidden and
+// shown again, keeping the entry selected last time.
+
+#include <string>
+
+namespace vmconf {
+
+// Shows the picker modally and returns the chosen board's display name, or
+// "" when the user cancelled or no entry was selected. The result is also
+// left in App().HelpKey. A name that contains "@" has every "?" replaced by
+// kPickerQuestionMarkSubstitute before it is returned.
+std::string PickBoard();
+
+// The character that stands for "?" in chosen names with "@" (mail
+// addresses that CrossPoint lists as boards): "_", which the filter's rule
+// patterns read as a plain character.
+inline constexpr char kPickerQuestionMarkSubstitute = '_';
+
+// The substitution above on its own (names without "@" come back unchanged).
+std::string SubstituteInPickedName(std::string name);
+
+// Forgets the loaded picker (tests; the program never unloads it before it
+// ends).
+void UnloadBoardPicker();
+
+}  // namespace vmconf
