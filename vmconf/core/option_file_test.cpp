@@ -1,0 +1,184 @@
+#include "vmconf/core/option_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vmconf {
+namespace {
+
+// The values of a window before any file is read.
+OptionValues Initial() { return OptionValues{}; }
+
+OptionValues Read(const std::string& s) {
+  OptionValues v = Initial();
+  ApplyOptionString(s, v);
+  return v;
+}
+
+TEST(OptionFile, OnlyTheLastLineCounts) {
+  EXPECT_EQ(LastLine("/U:Erste\r\n/U:Zweite\r\n"), "/U:Zweite");
+  EXPECT_EQ(LastLine("/U:Erste\r\n/U:Zweite"), "/U:Zweite");
+  EXPECT_EQ(LastLine("/U:Erste\n/U:Zweite\n"), "/U:Zweite");
+  EXPECT_EQ(LastLine("/U:Erste\r\n\r\n"), "");
+  EXPECT_EQ(LastLine(""), "");
+  EXPECT_EQ(Read(LastLine("/U:Alt /RE\r\n/U:Neu\r\n")).TName, "Neu");
+  EXPECT_FALSE(Read(LastLine("/U:Alt /RE\r\n/U:Neu\r\n")).KREsEntfernen);
+}
+
+struct ReadCase {
+  const char* option_string;
+  std::function<void(OptionValues&)> expect;  // applied to Initial() + defaults
+};
+
+TEST(OptionFile, ReadingSetsTheFields) {
+  const std::string vm_brett(kDefaultVmBrett);
+  const ReadCase cases[] = {
+      {"/U:  Hans Muster  ", [](OptionValues& v) { v.TName = "Hans Muster"; }},
+      {"/I:freunde.txt", [](OptionValues& v) { v.TInclude = "FREUNDE"; }},
+      {"/X:feinde.txt ", [](OptionValues& v) { v.TExclude = "FEINDE"; }},
+      {"/I:A.TXT /X:B.TXT", [](OptionValues& v) { v.TInclude = "A"; v.TExclude = "B"; }},
+      // A hand-written list without extension is taken whole, trimmed.
+      {"/I:liste /RE", [](OptionValues& v) { v.TInclude = "LISTE"; v.KREsEntfernen = true; }},
+      {"/B:filter.txt", [](OptionValues& v) { v.TFilterDatei = "FILTER"; }},
+      {"/B: regeln.dat ", [](OptionValues& v) { v.TFilterDatei = "REGELN"; }},
+      // Fewer than four characters: nothing to remove.
+      {"/B:AB", [](OptionValues& v) { v.TFilterDatei = "AB"; }},
+      {"/MM", [](OptionValues& v) { v.KZeZivi = true; }},
+      {"/MMZeZivi", [](OptionValues& v) { v.KZeZivi = true; }},
+      {"/MM  Privat /RE", [](OptionValues& v) { v.KZeZivi = true; v.TZeZivi = "Privat "; v.KREsEntfernen = true; }},
+      {"/R: a*b@box.de /EM /RPAB /RL",
+       [](OptionValues& v) { v.TAdresse = "a*b@box.de"; v.KEchoMail = true; v.TAlsPuffer = "AB"; v.KReplyLog = true; }},
+      {"/H:", [](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""; }},
+      {"/H: * top maske * ", [](OptionValues& v) { v.KTop5 = true; v.TTop5 = "* TOP MASKE *"; }},
+      {"/ZN /SK /IZ /BS /TK /XP /DB",
+       [](OptionValues& v) {
+         v.KandereNetze = v.KKleineStatistik = v.KInfoZeile = v.KBrettStatistik = true;
+         v.KTerminkalender = v.KXPost = v.KDebug = true;
+       }},
+      {"/P:7500 /K:-5 /N:Box", [](OptionValues& v) { v.TPuffer = "7500"; v.TMinAnzMSGs = "-5"; v.TBoxname = "Box"; }},
+      {"/CB\\STAT\\VM", [](OptionValues& v) { v.TVMBrett = "/STAT/VM"; }},
+      // Later switches win.
+      {"/U:Eins /U:Zwei", [](OptionValues& v) { v.TName = "Zwei"; }},
+      // Text in front of the first switch spoils it; unknown codes are ignored.
+      {" /U:Name /RE", [](OptionValues& v) { v.KREsEntfernen = true; }},
+      {"xx/RE", [](OptionValues&) {}},
+      {"/QQ:1 /re /RE", [](OptionValues& v) { v.KREsEntfernen = true; }},
+      {"ohne Schalter", [](OptionValues&) {}},
+      {"", [](OptionValues&) {}},
+      {"/", [](OptionValues&) {}},
+      {"//", [](OptionValues&) {}},
+  };
+  for (const ReadCase& c : cases) {
+    OptionValues expected = Initial();
+    expected.TZeZivi = std::string(kDefaultZeZivi);
+    expected.TVMBrett = vm_brett;
+    c.expect(expected);
+    EXPECT_EQ(Read(c.option_string), expected) << "option string: [" << c.option_string << "]";
+  }
+}
+
+TEST(OptionFile, DefaultsAfterReading) {
+  const OptionValues v = Read("/U:X");
+  EXPECT_EQ(v.TZeZivi, "ZeZivi");
+  EXPECT_EQ(v.TVMBrett, "/\xAFVelmoranthicus");
+  EXPECT_EQ(v.TTop5, "* Top 5 Maske *");
+}
+
+struct WriteCase {
+  std::function<void(OptionValues&)> set;
+  const char* expected;
+};
+
+TEST(OptionFile, WritingInTheFixedOrderUnderItsConditions) {
+  const WriteCase cases[] = {
+      {[](OptionValues&) {}, "/U: /P:7500"},
+      {[](OptionValues& v) { v.TName = " Hans "; }, "/U: Hans  /P:7500"},
+      {[](OptionValues& v) { v.TInclude = "A  "; v.TExclude = "B"; }, "/U: /I:A.TXT /P:7500"},
+      {[](OptionValues& v) { v.TExclude = "B "; }, "/U: /X:B.TXT /P:7500"},
+      {[](OptionValues& v) { v.TFilterDatei = "FILTER "; }, "/U: /B:FILTER.TXT /P:7500"},
+      {[](OptionValues& v) { v.KZeZivi = true; v.TZeZivi = "Privat  "; }, "/U: /MMPrivat /P:7500"},
+      {[](OptionValues& v) { v.KZeZivi = true; }, "/U: /MM /P:7500"},
+      {[](OptionValues& v) { v.TZeZivi = "Privat"; }, "/U: /P:7500"},
+      // Nothing of the reply frame without an address.
+      {[](OptionValues& v) { v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY"; }, "/U: /P:7500"},
+      {[](OptionValues& v) { v.TAdresse = "a/b@c"; v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY "; },
+       "/U: /R:a*b@c /EM /RPXY /RL /P:7500"},
+      {[](OptionValues& v) { v.TAdresse = "x"; v.TAlsPuffer = "  "; }, "/U: /R:x /P:7500"},
+      {[](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""; }, "/U: /H: /P:7500"},
+      {[](OptionValues& v) { v.KTop5 = true; }, "/U: /H:* Top 5 Maske * /P:7500"},
+      {[](OptionValues& v) { v.TPuffer = " 0"; }, "/U: /P:0"},
+      {[](OptionValues& v) { v.TBoxname = "BOX"; v.TMinAnzMSGs = "5"; }, "/U: /P:7500 /N:BOX /K:5"},
+      {[](OptionValues& v) { v.TVMBrett = std::string(kDefaultVmBrett); }, "/U: /P:7500"},
+      {[](OptionValues& v) { v.TVMBrett = "/STAT/VM"; }, "/U: /P:7500 /CB\\STAT\\VM"},
+      {[](OptionValues& v) { v.TVMBrett = "  /X"; }, "/U: /P:7500 /CB\\X"},
+      {[](OptionValues& v) {
+         v.TName = "NAME"; v.TInclude = "INCLUDE"; v.TFilterDatei = "FILTER"; v.KZeZivi = true;
+         v.TZeZivi = "AREA"; v.KREsEntfernen = true; v.TAdresse = "ADDRESS"; v.KEchoMail = true;
+         v.TAlsPuffer = "XX"; v.KReplyLog = true; v.KTop5 = true; v.TTop5 = "MASK";
+         v.KandereNetze = true; v.KKleineStatistik = true; v.KInfoZeile = true; v.TBoxname = "BOX";
+         v.KBrettStatistik = true; v.TMinAnzMSGs = "NUMBER"; v.KTerminkalender = true;
+         v.KXPost = true; v.KDebug = true; v.TVMBrett = "/BOARD";
+       },
+       "/U:NAME /I:INCLUDE.TXT /B:FILTER.TXT /MMAREA /RE /R:ADDRESS /EM /RPXX /RL /H:MASK /ZN "
+       "/P:7500 /SK /IZ /N:BOX /BS /K:NUMBER /TK /XP /DB /CB\\BOARD"},
+  };
+  int row = 0;
+  for (const WriteCase& c : cases) {
+    OptionValues v = Initial();
+    c.set(v);
+    EXPECT_EQ(BuildOptionString(v), c.expected) << "row " << row;
+    ++row;
+  }
+}
+
+TEST(OptionFile, WritingChangesTheReplyAddressField) {
+  OptionValues v;
+  v.TAdresse = "ich/du@box";
+  const std::string s = BuildOptionString(v);
+  EXPECT_EQ(v.TAdresse, "ich*du@box");
+  EXPECT_EQ(Read(s).TAdresse, "ich*du@box");
+}
+
+TEST(OptionFile, RoundTripKeepsEveryValueTheWriterCanExpress) {
+  OptionValues v;
+  v.TName = "Hans Muster";
+  v.TBoxname = "MAUS";
+  v.TFilterDatei = "FILTER";
+  v.KREsEntfernen = v.KInfoZeile = v.KDebug = v.KTerminkalender = true;
+  v.TAdresse = "hans@maus.de";
+  v.KReplyLog = v.KEchoMail = true;
+  v.TAlsPuffer = "ZC";
+  v.KZeZivi = true;
+  v.TZeZivi = "Privat";
+  v.TInclude = "FREUNDE";
+  v.KBrettStatistik = v.KKleineStatistik = v.KandereNetze = v.KXPost = v.KTop5 = true;
+  v.TVMBrett = "/STAT/VM";
+  v.TTop5 = "* MASKE *";
+  v.TPuffer = "7500";
+  v.TMinAnzMSGs = "-5";
+  OptionValues copy = v;
+  const std::string s = BuildOptionString(copy);
+  // The area's value runs up to the next "/", so it comes back with the
+  // blank that separates the switches (only leading blanks are removed).
+  v.TZeZivi = "Privat ";
+  EXPECT_EQ(Read(s), v) << s;
+  OptionValues again = Read(s);
+  EXPECT_EQ(BuildOptionString(again), s);
+}
+
+TEST(OptionFile, IncludeAndExcludeBothReadButOnlyIncludeWritten) {
+  OptionValues v = Read("/U:X /I:A.TXT /X:B.TXT");
+  EXPECT_EQ(v.TInclude, "A");
+  EXPECT_EQ(v.TExclude, "B");
+  EXPECT_EQ(BuildOptionString(v), "/U:X /I:A.TXT /P:7500");
+}
+
+TEST(OptionFile, EmptyBufferSizeIsWrittenAs7500AndReadBack) {
+  OptionValues v;
+  OptionValues back = Read(BuildOptionString(v));
+  EXPECT_EQ(back.TPuffer, "7500");
+}
+
+}  // namespace
+}  // namespace vmconf
