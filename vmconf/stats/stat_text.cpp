@@ -1,0 +1,136 @@
+#include "vmconf/stats/stat_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/cp437.h"
+#include "common/text.h"
+
+namespace vmconf::stats {
+
+namespace {
+
+std::string_view TrimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+// The line without its line end (LF, and a CR before it).
+std::string_view WithoutLineEnd(std::string_view s) {
+  if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
+  if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+int QuoteShare(std::string_view text) {
+  if (text.empty()) return 0;
+  int64_t quoted = 0;
+  int64_t excluded = 0;
+  std::string_view last_line;
+  bool have_line = false;
+  int64_t plain_lines = 0;  // neither quoted nor a tearline
+  bool last_plain = false;
+  size_t start = 0;
+  while (true) {
+    const size_t cr = text.find('\r', start);
+    if (cr == std::string_view::npos) break;
+    const std::string_view line = TrimLeft(text.substr(start, cr - start));
+    const bool is_quote = line.substr(0, 6).find('>') != std::string_view::npos;
+    const bool is_tearline = line.substr(0, 4) == "--- ";
+    if (is_quote) quoted += line.size();
+    if (is_tearline) excluded += line.size();
+    last_plain = !is_quote && !is_tearline;
+    if (last_plain) ++plain_lines;
+    last_line = line;
+    have_line = true;
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  if (have_line && last_line.substr(0, 6) == "* Orig") {
+    excluded += last_line.size();
+    if (last_plain) --plain_lines;
+  }
+  // A text made of quoted lines alone is quoted whole, although its line
+  // ends keep the plain ratio below 1.
+  if (quoted > 0 && plain_lines == 0 && start >= text.size()) return 100;
+  // Excluded lengths leave out the line ends, so the rest is at least the
+  // number of lines and never 0 here.
+  const double x = static_cast<double>(quoted) / static_cast<double>(
+      static_cast<int64_t>(text.size()) - excluded);
+  if (x >= 1) return 100;
+  return static_cast<int>(vm::RoundHalfEven(x * 100));
+}
+
+std::string BareSubject(std::string_view subject) {
+  std::string s(subject);
+  if (s.size() <= 2) return s;
+  while (true) {
+    const std::string p = vm::UpperAscii(std::string_view(s).substr(0, 3));
+    const bool has_colon = s.find(':') != std::string::npos;
+    const bool prefix = p == "RE:" || (p == "RE^" && has_colon) ||
+                        (p.substr(0, 2) == "A^" && has_colon) || p.substr(0, 2) == "A:";
+    if (!prefix) break;
+    s = std::string(TrimLeft(std::string_view(s).substr(s.find(':') + 1)));
+  }
+  return s;
+}
+
+bool IsHeaderEnd(std::string_view line) { return TrimLeft(line) == "\r\n"; }
+
+void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header) {
+  line = TrimLeft(line);
+  const std::string key = vm::UpperAscii(line.substr(0, 4));
+  if (key == "BET:") {
+    if (mode == StatMode::kSubject) header.name_line = line;
+  } else if (key == "ABS:") {
+    if (mode == StatMode::kUser) header.name_line = line;
+  } else if (key == "X-XP") {
+    if (line.find("X-XP-FTO:") != std::string_view::npos) {
+      header.recipient_line = line;
+      header.has_recipient = true;
+    }
+  } else if (key == "LEN:") {
+    const double length = vm::Val(line.substr(4));
+    // A damaged LEN: beyond the 32-bit range still reads as "too long".
+    header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
+  } else if (key == "EDA:") {
+    const std::string_view value = TrimLeft(line.substr(4));
+    if (value.size() > 8) {
+      const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
+      header.hour = hour >= 0 && hour <= 23 ? static_cast<int>(hour) : -1;
+    }
+  }
+}
+
+std::string NameOf(const MessageHeader& header, StatMode mode) {
+  const std::string_view value = TrimLeft(std::string_view(header.name_line).substr(
+      std::min<size_t>(4, header.name_line.size())));
+  std::string name;
+  if (mode == StatMode::kUser) {
+    const size_t at = value.find('@');
+    name = at != std::string_view::npos ? std::string(value.substr(0, at))
+                                        : std::string(WithoutLineEnd(value));
+  } else if (value.size() <= 1) {
+    name = "<...>";
+  } else {
+    name = BareSubject(value.substr(0, value.size() - 2));
+  }
+  if (!name.empty() && name[0] == '\t') name.erase(0, 1);
+  return name;
+}
+
+std::string RecipientOf(const MessageHeader& header, StatMode mode) {
+  if (!header.has_recipient) return {};
+  const std::string_view line = header.recipient_line;
+  std::string_view value = TrimLeft(line.substr(line.find("X-XP-FTO:") + 9));
+  if (value.size() <= 1) return std::string(value);
+  if (mode == StatMode::kSubject) return {};
+  value.remove_suffix(2);
+  if (!value.empty() && value[0] == '\t') value.remove_prefix(1);
+  return std::string(value);
+}
+
+}  // namespace vmconf::stats

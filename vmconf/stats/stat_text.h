@@ -1,0 +1,49 @@
+#pragma once
+// The text rules of a statistics run: what a stored message's header lines
+// mean, who wrote a message and to whom, how much of it is quoted, and a
+// subject without its reply prefixes. Plain functions over code page 437
+// bytes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vmconf::stats {
+
+// What the statistics count: 1 = per sender (user), 2 = per subject.
+enum class StatMode { kUser = 1, kSubject = 2 };
+
+// The share of quoted text, 0-100: lines end at CR (a LF right behind it is
+// part of the line end; text behind the last CR is not a line); a line whose
+// first six characters (leading blanks removed) hold ">" counts as quoted,
+// tearlines ("--- ") and a last line beginning with "* Orig" are left out of
+// the whole.
+int QuoteShare(std::string_view text);
+
+// The subject without its reply prefixes "Re:", "RE^2:", "A:", "A^n:".
+std::string BareSubject(std::string_view subject);
+
+// The header lines of one stored message, as far as the statistics read them.
+struct MessageHeader {
+  std::string name_line;       // ABS: (user mode) or BET: (subject mode), leading blanks removed
+  std::string recipient_line;  // the line holding "X-XP-FTO:", leading blanks removed
+  bool has_recipient = false;
+  int64_t text_length = 0;     // LEN:
+  int hour = -1;               // from EDA:, -1 when none or out of 0-23
+};
+
+// Takes one header line (with its line end) into the header.
+void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header);
+
+// True for the empty line that ends a header: CR LF alone once leading
+// blanks are removed.
+bool IsHeaderEnd(std::string_view line);
+
+// The name a message counts under (sender or bare subject), not yet cut or
+// padded to the 22 characters of the tally.
+std::string NameOf(const MessageHeader& header, StatMode mode);
+
+// The recipient of a message (empty in subject mode and without X-XP-FTO:).
+std::string RecipientOf(const MessageHeader& header, StatMode mode);
+
+}  // namespace vmconf::stats

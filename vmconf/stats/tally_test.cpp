@@ -1,0 +1,89 @@
+#include "vmconf/stats/tally.h"
+
+#include <gtest/gtest.h>
+
+namespace vmconf::stats {
+namespace {
+
+struct Expect {
+  const char* name;
+  int max_quote, received, written, average, size;
+};
+
+void ExpectRecords(const Tally& tally, const std::vector<Expect>& expected) {
+  ASSERT_EQ(tally.records().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const xp::TallyRecord& r = tally.records()[i];
+    EXPECT_EQ(r.name, TallyName(expected[i].name));
+    EXPECT_EQ(r.max_quote, expected[i].max_quote);
+    EXPECT_EQ(r.received, expected[i].received);
+    EXPECT_EQ(r.written, expected[i].written);
+    EXPECT_EQ(r.average_quote, expected[i].average);
+    EXPECT_EQ(r.size_hundreds, expected[i].size);
+  }
+}
+
+TEST(Tally, OtherLetterCaseCountsUnderTheFirstForm) {
+  Tally tally;
+  tally.Count("Testuser", "Otto", 0, 250);   // 2.5 -> 2
+  tally.Count("TESTUSER", "otto", 10, 350);  // 3.5 -> 4
+  tally.Count("J\x94rg", "", 0, 49);  // code page 437 ö and Ö
+  tally.Count("J\x99RG", "", 0, 51);
+  ExpectRecords(tally, {{"Testuser", 10, 0, 2, 5, 6},
+                        {"Otto", 0, 2, 0, 0, 0},
+                        {"J\x94rg", 0, 0, 2, 0, 1},
+                        {"", 0, 2, 0, 0, 0}});
+}
+
+TEST(Tally, MessageToOneselfIsOneRecord) {
+  Tally tally;
+  tally.Count("Anna", "ANNA", 30, 100);
+  ExpectRecords(tally, {{"Anna", 30, 1, 1, 30, 1}});
+  tally.Count("anna", "Anna", 0, 0);
+  ExpectRecords(tally, {{"Anna", 30, 2, 2, 15, 1}});
+}
+
+TEST(Tally, AverageAndHighestQuote) {
+  Tally tally;
+  tally.Count("A", "B", 0, 0);
+  tally.Count("A", "B", 50, 0);
+  ExpectRecords(tally, {{"A", 50, 0, 2, 25, 0}, {"B", 0, 2, 0, 0, 0}});
+  tally.Count("A", "B", 0, 0);  // (2 * 25 + 0) / 3 = 16.7
+  EXPECT_EQ(tally.records()[0].average_quote, 17);
+}
+
+TEST(Tally, RecipientWhoWritesLater) {
+  Tally tally;
+  tally.Count("A", "B", 0, 0);
+  tally.Count("B", "A", 40, 1000);
+  ExpectRecords(tally, {{"A", 0, 1, 1, 0, 0}, {"B", 40, 1, 1, 40, 10}});
+}
+
+TEST(Tally, CountsAndSizesSaturate) {
+  Tally tally;
+  tally.Count("Viel", "Viel", 0, 5000000);  // 50000 units: stored as 32767
+  for (int i = 0; i < 32800; ++i) tally.Count("Viel", "", 0, 100);
+  const xp::TallyRecord& r = tally.records()[0];
+  EXPECT_EQ(r.written, 32767);
+  EXPECT_EQ(r.received, 1);
+  EXPECT_EQ(r.size_hundreds, 32767);
+  EXPECT_EQ(tally.records()[1].received, 32767);
+  const std::string bytes = tally.FileBytes();
+  ASSERT_EQ(bytes.size(), 60u);
+  EXPECT_EQ(bytes.substr(25, 2), "\x7F\xFF");
+}
+
+TEST(Tally, NamesAreCutTo22AndFileBytesFollowTheLayout) {
+  Tally tally;
+  tally.Count("Ein sehr langer Name der zu lang ist", "", 7, 1000);
+  const std::string bytes = tally.FileBytes();
+  ASSERT_EQ(bytes.size(), 60u);
+  EXPECT_EQ(bytes.substr(0, 22), "Ein sehr langer Name d");
+  EXPECT_EQ(bytes.substr(22, 8), std::string("\x07\x00\x00\x00\x01\x07\x00\x0A", 8));
+  EXPECT_EQ(bytes.substr(30, 22), std::string(22, ' '));
+  EXPECT_EQ(bytes.substr(52, 8), std::string("\x00\x00\x01\x00\x00\x00\x00\x00", 8));
+}
+
+}  // namespace
+}  // namespace vmconf::stats
