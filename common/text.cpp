@@ -114,6 +114,7 @@ std::string FormatNumber(double value, std::string_view pattern) {
   std::size_t strip = 0;
   while (strip < int_digits.size() && int_digits[strip] == '0' && int_digits.size() - strip > min_integer) ++strip;
   int_digits.erase(0, strip);
+  if (int_digits.size() < min_integer) int_digits.insert(0, min_integer - int_digits.size(), '0');
   while (dec_digits.size() > required_decimals && dec_digits.back() == '0') dec_digits.pop_back();
 
   std::string out;

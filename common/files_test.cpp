@@ -1,0 +1,288 @@
+#include "common/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "common/temp_dir.h"
+
+namespace vm {
+namespace {
+
+TEST(Paths, JoinAndSplit) {
+  struct Row {
+    const char* dir;
+    const char* name;
+    const char* joined;
+  } rows[] = {
+      {"xp", "MSGS.DB1", "xp/MSGS.DB1"},       {"xp/", "MSGS.DB1", "xp/MSGS.DB1"},
+      {"xp\\", "AUTOEXEC\\A.ZER", "xp/AUTOEXEC/A.ZER"}, {"", "A.ZER", "A.ZER"},
+      {"xp", "/abs/A", "/abs/A"},              {"C:\\XP", "A", "C:/XP/A"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(JoinPath(r.dir, r.name), r.joined) << r.dir << " + " << r.name;
+  EXPECT_EQ(BaseName("a/b\\c:D.TXT"), "D.TXT");
+  EXPECT_EQ(DirName("a/b\\c.txt"), "a/b\\");
+  EXPECT_EQ(DirName("c.txt"), "");
+  EXPECT_EQ(WithTrailingSeparator("vm"), "vm/");
+  EXPECT_EQ(WithTrailingSeparator("vm\\"), "vm/");
+  EXPECT_TRUE(ContainsPath("a\\b"));
+  EXPECT_FALSE(ContainsPath("ab"));
+}
+
+TEST(Paths, DeviceNames) {
+  struct Row {
+    const char* name;
+    const char* device;
+  } rows[] = {
+      {"NUL", "/dev/null"}, {"nul:", "/dev/null"}, {"CON", "/dev/stdout"}, {"PRN", "/dev/lp0"},
+      {"LPT1", "/dev/lp0"}, {"LPT2", "/dev/lp1"},  {"COM1", "/dev/ttyS0"}, {"com2", "/dev/ttyS1"},
+      {"NULL", ""},         {"dir/NUL", ""},       {"LPT3", ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(DevicePath(r.name), r.device) << r.name;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  FileSystem& fs_ = RealFileSystem();
+  TempDir dir_;
+  std::string P(std::string_view name) const { return dir_.Path(name); }
+  // Names in the directory, to prove no temporary file is left behind.
+  std::vector<std::string> Names(std::string_view sub = "") {
+    std::vector<std::string> names;
+    EXPECT_TRUE(fs_.List(sub.empty() ? dir_.path() : P(sub), &names).ok());
+    return names;
+  }
+};
+
+TEST_F(FilesTest, ResolvesEachComponentWithoutRegardToCase) {
+  dir_.Write("xp/autoexec/vmconf.zer", "x");
+  dir_.Write("xp/bretter.db1", "y");
+  struct Row {
+    const char* asked;
+    const char* resolved;
+  } rows[] = {
+      {"XP/BRETTER.DB1", "xp/bretter.db1"},
+      {"Xp\\AutoExec\\VMCONF.ZER", "xp/autoexec/vmconf.zer"},
+      {"XP/AUTOEXEC/NEU.ZER", "xp/autoexec/NEU.ZER"},  // created under the asked spelling
+      {"XP/NEU/A.TXT", "xp/NEU/A.TXT"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(fs_.Resolve(P(r.asked)), P(r.resolved)) << r.asked;
+}
+
+TEST_F(FilesTest, ExactSpellingFirstThenFirstVariantInByteOrder) {
+  dir_.Write("aBc", "1");
+  dir_.Write("Abc", "2");
+  dir_.Write("abc", "3");
+  EXPECT_EQ(fs_.Resolve(P("aBc")), P("aBc"));
+  EXPECT_EQ(fs_.Resolve(P("ABC")), P("Abc"));  // 'A' sorts before 'a'
+}
+
+TEST_F(FilesTest, CreatingUsesAnExistingCaseVariant) {
+  dir_.Write("autoexec/vmconf.zer", "old\r\n");
+  ASSERT_TRUE(fs_.Append(P("AUTOEXEC/VMCONF.ZER"), "new\r\n").ok());
+  EXPECT_EQ(dir_.Read("autoexec/vmconf.zer"), "old\r\nnew\r\n");
+  EXPECT_FALSE(dir_.Exists("AUTOEXEC"));
+  ASSERT_TRUE(fs_.ReplaceAll(P("AUTOEXEC/VMCONF.ZER"), "whole").ok());
+  EXPECT_EQ(dir_.Read("autoexec/vmconf.zer"), "whole");
+  EXPECT_EQ(Names("autoexec"), std::vector<std::string>{"vmconf.zer"});
+}
+
+TEST_F(FilesTest, ReadAndWriteAtPositions) {
+  dir_.Write("db", "0123456789");
+  std::string part;
+  ASSERT_TRUE(fs_.ReadAt(P("DB"), 3, 4, &part).ok());
+  EXPECT_EQ(part, "3456");
+  ASSERT_TRUE(fs_.ReadAt(P("db"), 8, 4, &part).ok());
+  EXPECT_EQ(part, "89");
+  ASSERT_TRUE(fs_.WriteAt(P("db"), 2, "ab").ok());
+  EXPECT_EQ(dir_.Read("db"), "01ab456789");
+  // WriteAt never creates a file.
+  EXPECT_FALSE(fs_.WriteAt(P("missing"), 0, "x").ok());
+  EXPECT_FALSE(dir_.Exists("missing"));
+}
+
+TEST_F(FilesTest, OpenModes) {
+  dir_.Write("f", "abcdef");
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs_.Open(P("f"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->Write("XY").ok());  // kCreate never empties
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ(dir_.Read("f"), "XYcdef");
+  ASSERT_TRUE(fs_.Open(P("f"), OpenMode::kTruncate, &f).ok());
+  ASSERT_TRUE(f->Write("1").ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ(dir_.Read("f"), "1");
+  Status s = fs_.Open(P("nothere"), OpenMode::kRead, &f);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error_number(), ENOENT);
+  EXPECT_NE(s.message().find("nothere"), std::string::npos);
+  EXPECT_NE(s.message().find("nicht gefunden"), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("nothere"));
+}
+
+TEST_F(FilesTest, IdentityRecognisesLinksAndCaseVariants) {
+  dir_.Write("a.zer", "x");
+  ASSERT_EQ(::symlink(P("a.zer").c_str(), P("link.zer").c_str()), 0);
+  FileId a, b, c;
+  ASSERT_TRUE(fs_.Identity(P("a.zer"), &a).ok());
+  ASSERT_TRUE(fs_.Identity(P("./A.ZER"), &b).ok());
+  ASSERT_TRUE(fs_.Identity(P("LINK.ZER"), &c).ok());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
+  dir_.Write("other", "x");
+  ASSERT_TRUE(fs_.Identity(P("other"), &b).ok());
+  EXPECT_FALSE(a == b);
+}
+
+TEST_F(FilesTest, AtomicWriterReplacesOnlyOnCommit) {
+  dir_.Write("opt.vmc", "old");
+  {
+    std::unique_ptr<AtomicWriter> w;
+    ASSERT_TRUE(fs_.CreateAtomic(P("OPT.VMC"), &w).ok());
+    ASSERT_TRUE(w->Write("new ").ok());
+    ASSERT_TRUE(w->Write("content").ok());
+    EXPECT_EQ(dir_.Read("opt.vmc"), "old");
+    // Destroyed without Commit: the old file stays, the temporary goes.
+  }
+  EXPECT_EQ(dir_.Read("opt.vmc"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"opt.vmc"});
+  std::unique_ptr<AtomicWriter> w;
+  ASSERT_TRUE(fs_.CreateAtomic(P("OPT.VMC"), &w).ok());
+  ASSERT_TRUE(w->Write("new").ok());
+  ASSERT_TRUE(w->Commit().ok());
+  EXPECT_EQ(dir_.Read("opt.vmc"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"opt.vmc"});
+}
+
+TEST_F(FilesTest, AtomicWriterKeepsLinksAndPermissions) {
+  dir_.Write("real/data.txt", "old");
+  ::chmod(P("real/data.txt").c_str(), 0640);
+  ASSERT_EQ(::symlink(P("real/data.txt").c_str(), P("link.txt").c_str()), 0);
+  ASSERT_TRUE(fs_.ReplaceAll(P("link.txt"), "new").ok());
+  struct stat st;
+  ASSERT_EQ(::lstat(P("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir_.Read("real/data.txt"), "new");
+  ASSERT_EQ(::stat(P("real/data.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(FilesTest, DeviceTargetsAreWrittenDirectly) {
+  ASSERT_TRUE(fs_.ReplaceAll("NUL", "gone").ok());
+  ASSERT_TRUE(fs_.Append("nul", "gone").ok());
+}
+
+TEST_F(FilesTest, ListIsSortedAndCopyReplaces) {
+  dir_.Write("b", "2");
+  dir_.Write("A", "1");
+  dir_.Write("a", "3");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "a", "b"}));
+  ASSERT_TRUE(fs_.Copy(P("b"), P("A"), 1).ok());
+  EXPECT_EQ(dir_.Read("A"), "2");
+  ASSERT_TRUE(fs_.Rename(P("A"), P("c")).ok());
+  ASSERT_TRUE(fs_.Remove(P("C")).ok());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(FilesTest, ReadAllRefusesAFileLargerThanTheLimit) {
+  dir_.Write("big", std::string(100, 'x'));
+  std::string data;
+  EXPECT_FALSE(fs_.ReadAll(P("big"), &data, 99).ok());
+  ASSERT_TRUE(fs_.ReadAll(P("BIG"), &data, 100).ok());
+  EXPECT_EQ(data.size(), 100u);
+}
+
+TEST_F(FilesTest, MakeDirectoryWithParents) {
+  ASSERT_TRUE(fs_.MakeDirectory(P("x/y/z")).ok());
+  EXPECT_TRUE(fs_.IsDirectory(P("X/Y/Z")));
+  ASSERT_TRUE(fs_.MakeDirectory(P("x/y")).ok());
+}
+
+// The fault injection itself: every kind of failure leaves the old file.
+class FaultyFilesTest : public FilesTest {
+ protected:
+  FaultyFileSystem faulty_;
+  ScopedFileSystem scope_{faulty_};
+};
+
+TEST_F(FaultyFilesTest, FilesIsTheScopedOne) {
+  EXPECT_EQ(&Files(), &faulty_);
+  {
+    FaultyFileSystem inner;
+    ScopedFileSystem scope(inner);
+    EXPECT_EQ(&Files(), &inner);
+  }
+  EXPECT_EQ(&Files(), &faulty_);
+}
+
+TEST_F(FaultyFilesTest, AFailedSaveLeavesTheOldFile) {
+  struct Row {
+    const char* name;
+    FaultyFileSystem::Op op;
+    int nth;
+    int error;
+    const char* reason;
+  } rows[] = {
+      {"disk full on the first write", FaultyFileSystem::Op::kWrite, 1, ENOSPC, "Datentr\x84ger voll"},
+      {"disk full on the second write", FaultyFileSystem::Op::kWrite, 2, ENOSPC, "Datentr\x84ger voll"},
+      {"failed rename", FaultyFileSystem::Op::kRename, 1, EIO, "Ein-/Ausgabefehler"},
+      {"failed create", FaultyFileSystem::Op::kCreate, 1, EACCES, "Zugriff verweigert"},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("opt.vmc", "old");
+    faulty_.Reset();
+    faulty_.FailNth(r.op, r.nth, r.error);
+    Status s;
+    std::unique_ptr<AtomicWriter> w;
+    s = Files().CreateAtomic(P("OPT.VMC"), &w);
+    if (s.ok()) s = w->Write("new ");
+    if (s.ok()) s = w->Write("content");
+    if (s.ok()) s = w->Commit();
+    w.reset();
+    EXPECT_FALSE(s.ok()) << r.name;
+    EXPECT_EQ(s.error_number(), r.error) << r.name;
+    EXPECT_NE(s.message().find("opt.vmc"), std::string::npos) << r.name << ": " << s.message();
+    EXPECT_NE(s.message().find(r.reason), std::string::npos) << r.name << ": " << s.message();
+    EXPECT_EQ(dir_.Read("opt.vmc"), "old") << r.name;
+    EXPECT_EQ(Names(), std::vector<std::string>{"opt.vmc"}) << r.name;
+  }
+}
+
+TEST_F(FaultyFilesTest, CountsAndByteLimit) {
+  faulty_.FailAfterBytes(5);
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(Files().Open(P("f"), OpenMode::kTruncate, &f).ok());
+  EXPECT_EQ(faulty_.Count(FaultyFileSystem::Op::kCreate), 1);
+  EXPECT_TRUE(f->Write("abc").ok());
+  EXPECT_TRUE(f->Write("de").ok());
+  Status s = f->Write("f");
+  EXPECT_EQ(s.error_number(), ENOSPC);
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ(dir_.Read("f"), "abcde");  // the failing write wrote nothing
+  EXPECT_EQ(faulty_.Count(FaultyFileSystem::Op::kWrite), 3);
+  faulty_.Reset();
+  faulty_.FailAlways(FaultyFileSystem::Op::kRemove, EACCES);
+  EXPECT_FALSE(Files().Remove(P("f")).ok());
+  EXPECT_FALSE(Files().Remove(P("f")).ok());
+  EXPECT_TRUE(dir_.Exists("f"));
+}
+
+TEST_F(FaultyFilesTest, AppendFailureIsReported) {
+  dir_.Write("log", "line1\r\n");
+  faulty_.FailNth(FaultyFileSystem::Op::kWrite, 1, ENOSPC);
+  Status s = Files().Append(P("LOG"), "line2\r\n");
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(dir_.Read("log"), "line1\r\n");
+}
+
+TEST(FileError, NamesTheFileInGerman) {
+  EXPECT_EQ(Cp437ToUtf8(FileError("geschrieben", "X.ZER", ENOSPC)),
+            "Datei X.ZER kann nicht geschrieben werden: Datenträger voll.");
+}
+
+}  // namespace
+}  // namespace vm
