@@ -1,0 +1,201 @@
+#include "kurbix/command_line.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace kurbix {
+namespace {
+
+constexpr std::string_view kValueSwitchLetters = "besioBESIO";
+
+// The command text together with its upper-case copy; both keep the same
+// length, so a place found in one is the same place in the other.
+struct CommandText {
+  std::string text;
+  std::string upper;
+};
+
+// Looks a switch up as a blank followed by its letters and returns its value,
+// or "@" when the switch does not stand in the text. A quoted value is cut out
+// of the text together with its switch, so that switches looked up later are
+// never found inside it. skip_svl: the place is not the -SVL switch (whose
+// letters begin with those of -s).
+std::string FindSwitch(CommandText& command, std::string_view key,
+                       bool skip_svl = false) {
+  std::string& text = command.text;
+  std::size_t from = 0;
+  std::size_t place;
+  while (true) {
+    place = command.upper.find(key, from);
+    if (place == std::string::npos) return "@";
+    if (skip_svl && command.upper.compare(place + key.size(), 3, "VL ") == 0) {
+      from = place + 1;
+      continue;
+    }
+    break;
+  }
+  const std::size_t start = place + key.size();
+  if (start < text.size() && text[start] == '"') {
+    std::size_t close = text.find('"', start + 1);
+    std::string value;
+    std::size_t cut_end;
+    if (close == std::string::npos) {
+      // An unclosed quote runs to the end of the text (without its final blank).
+      value = text.substr(start + 1, text.size() - 1 - (start + 1));
+      cut_end = text.size() - 1;
+    } else {
+      value = text.substr(start + 1, close - start - 1);
+      cut_end = close + 1;
+      if (cut_end < text.size() && text[cut_end] == ' ') ++cut_end;
+    }
+    text.erase(place + 1, cut_end - (place + 1));
+    command.upper.erase(place + 1, cut_end - (place + 1));
+    return value;
+  }
+  const std::size_t end = text.find(' ', start);
+  return text.substr(start, end - start);
+}
+
+std::string Requote(const std::string& arg) {
+  if (arg.find(' ') == std::string::npos || arg.find('"') != std::string::npos) {
+    return arg;
+  }
+  if (arg.size() >= 2 && arg[0] == '-' &&
+      kValueSwitchLetters.find(arg[1]) != std::string_view::npos) {
+    return arg.substr(0, 2) + '"' + arg.substr(2) + '"';
+  }
+  return '"' + arg + '"';
+}
+
+}  // namespace
+
+std::string JoinArguments(const std::vector<std::string>& args) {
+  std::string text = " ";
+  for (const std::string& arg : args) {
+    text += Requote(arg);
+    text += ' ';
+  }
+  return text;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z') {
+      c = static_cast<char>(b - 'a' + 'A');
+    } else if (b == 0x84) {
+      c = static_cast<char>(0x8E);
+    } else if (b == 0x94) {
+      c = static_cast<char>(0x99);
+    } else if (b == 0x81) {
+      c = static_cast<char>(0x9A);
+    }
+  }
+  return text;
+}
+
+std::string UpperCaseAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  if (args.empty()) {
+    result.show_usage = true;
+    return result;
+  }
+  result.command_text = JoinArguments(args);
+  CommandText command{result.command_text, UpperCase(result.command_text)};
+  Settings& s = result.settings;
+
+  const std::string subject = FindSwitch(command, " -B");
+  const std::string recipient = FindSwitch(command, " -E");
+  const std::string server = FindSwitch(command, " -S", /*skip_svl=*/true);
+  for (std::string_view help : {" -?", " /?", " /HELP"}) {
+    if (FindSwitch(command, help).empty()) result.show_usage = true;
+  }
+  // These count whatever follows their letters ...
+  s.skip_usenet_header = FindSwitch(command, " -NH") != "@";
+  s.file_attach = FindSwitch(command, " -NF") == "@";
+  // ... these only when a blank follows them.
+  s.forward_text = !FindSwitch(command, " -NW").empty();
+  s.status_mail = FindSwitch(command, " -NS") == "@";
+  s.log_entry = FindSwitch(command, " -NL") == "@";
+  const bool text_output = FindSwitch(command, " -TXT").empty();
+  const bool zconnect_output = FindSwitch(command, " -ZER").empty();
+  const bool append = FindSwitch(command, " -A") != "@";
+  const std::string input =
+      zconnect_output ? std::string("@") : FindSwitch(command, " -I");
+  const std::string output = FindSwitch(command, " -O");
+  if (FindSwitch(command, " -SVL").empty()) s.filter = Filter::kSievlet;
+
+  s.subject = subject == "@" ? "@BET" : subject;
+  s.recipient = recipient == "@" ? "@EMP" : recipient;
+  s.server = server == "@" ? "" : server;
+  s.input_file = input == "@" ? "" : input;
+  s.output_dir = output == "@" ? "" : output;
+  if (zconnect_output) {
+    s.kind = OutputKind::kZconnect;
+    s.forward_text = false;
+    s.file_attach = false;
+  } else if (text_output) {
+    s.kind = OutputKind::kText;
+  }
+  s.append = append && (text_output || zconnect_output);
+  s.override_header = s.subject != "@BET" || s.recipient != "@EMP";
+
+  std::string& dir = s.output_dir;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') {
+    dir = UpperCaseAscii(dir) + '/';
+  }
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  std::replace(s.input_file.begin(), s.input_file.end(), '\\', '/');
+  return result;
+}
+
+std::string OutputExtension(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kZconnect:
+      return ".ZER";
+    case OutputKind::kText:
+      return ".TXT";
+    case OutputKind::kMsg:
+      break;
+  }
+  return ".MSG";
+}
+
+std::vector<std::string> BannerLines() {
+  return {"", std::string("Zolderwerk Kurbix ") + kVersion,
+          "konvertiert temp. Mailfilter-Dateien nach KRBXnnnn.MSG/TXT/ZER", ""};
+}
+
+std::vector<std::string> UsageLines() {
+  return {
+      "Aufruf:  KURBIX -bBETREFF -eEMPFAENGER [-oVERZEICHNIS -sSERVER -iINFILE]",
+      std::string(39, ' ') + "[-nh -nw -nf -nl -ns -txt -zer -a]",
+      "",
+      "         -b   =  Betreff der Nachricht (@BET = Originalbetreff)",
+      "         -e   =  z.B. /FIDO/TEST.GER oder max.muster@beispiel.example"
+      " oder [Verteiler]",
+      "         -o   =  Ausgabeverzeichnis fuer KRBXnnnn.MSG/.TXT/.ZER",
+      "         -s   =  Servername z.B. 2:9999/9999",
+      "         -i   =  Dateiname des zu versendenden Nachrichtentextes",
+      "         -nh  =  UseNet-Header innerhalb der Mail wird unterdrueckt",
+      "         -nw  =  Weiterleite-Text wird unterdrueckt",
+      "         -nf  =  FileAttach wird unterdrueckt",
+      "         -nl  =  Aktivitaeten werden nicht in KURBIX.LOG gespeichert",
+      "         -ns  =  Kurbix-StatusMail wird unterdrueckt",
+      "         -txt =  Ausgabe als Textdatei (zur Weiterverarbeitung)",
+      "         -zer =  Ausgabe als ZCONNECT-Nachrichtenpuffer",
+      "         -a   =  Append-Modus fuer -txt und -zer",
+      "",
+      "Beachte: mehrere Woerter bei -b und -e nur mit \"Wort1 Wort2 Wort3\"",
+      "",
+  };
+}
+
+}  // namespace kurbix

@@ -1,0 +1,47 @@
+#pragma once
+// The one output of a run. A new file is written under a temporary name and
+// put in place when it is complete, so that CrossPoint never picks up half
+// a message and a failure leaves no file behind; an existing file in append
+// mode is cut back to its old length when writing fails; a device is
+// written directly.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+#include "common/status.h"
+
+namespace kurbix {
+
+class OutputFile : public vm::Sink {
+ public:
+  enum class Mode { kNew, kAppendExisting, kDevice };
+
+  // Opens path in the given mode; nothing is created on the disk for kNew
+  // until Finish().
+  vm::Status Open(std::string_view path, Mode mode);
+  vm::Status Write(std::string_view data) override;
+  // Makes the output complete: a new file gets its name (failing, and
+  // leaving nothing, when a file of that name has appeared meanwhile), an
+  // appended or device output is closed.
+  vm::Status Finish();
+  // Undoes everything written: a new file vanishes, an appended file is cut
+  // back to its old length.
+  void RollBack();
+
+  // True when a failed Write or Finish was the output's own fault (rather
+  // than that of the input copied into it).
+  bool failed() const { return failed_; }
+
+ private:
+  Mode mode_ = Mode::kNew;
+  std::string path_;
+  std::unique_ptr<vm::File> file_;
+  std::unique_ptr<vm::AtomicWriter> writer_;
+  std::uint64_t old_size_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace kurbix

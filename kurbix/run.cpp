@@ -1,0 +1,233 @@
+#include "kurbix/run.h"
+
+#include <memory>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "kurbix/command_line.h"
+#include "kurbix/installation.h"
+#include "kurbix/message.h"
+#include "kurbix/output_file.h"
+#include "kurbix/status_log.h"
+
+namespace kurbix {
+namespace {
+
+// The reason behind a failed file operation, for a message.
+std::string Reason(const vm::Status& s) {
+  return s.error_number() != 0 ? vm::ErrorReason(s.error_number()) : s.message();
+}
+
+class Runner {
+ public:
+  Runner(const std::vector<std::string>& args, Host& host) : args_(args), host_(host) {}
+
+  int Go();
+
+ private:
+  void Print(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) host_.PrintLine(line);
+  }
+  // The one way a run ends: the diagnostics when Scroll Lock is on, then
+  // the exit code.
+  int End(int code);
+  // The error step: the message with a bell on the screen and as an entry
+  // in the status mail and the log; then the end.
+  int Fail(const std::string& message, int code);
+  void WriteEntries(const std::string& log_text);
+  int WriteOutput();
+
+  const std::vector<std::string>& args_;
+  Host& host_;
+  CommandLine command_;
+  Installation installation_;
+  FilterFiles files_;
+  OriginalMessage original_;
+  OutputPlan plan_;
+  std::string status_file_;
+  std::string log_file_;
+  std::string used_files_;
+};
+
+int Runner::End(int code) {
+  if (host_.ScrollLock()) {
+    host_.PrintLine("");
+    host_.PrintLine("XP-Env.:      " + vm::FromCommandLine(installation_.xp_dir));
+    if (!installation_.inbound_dir.empty()) {
+      host_.PrintLine("Files-Pfad:   " + installation_.inbound_dir);
+    }
+    host_.PrintLine("Status-Datei: " + vm::FromCommandLine(status_file_));
+    host_.PrintLine("LOG-Datei:    " + vm::FromCommandLine(log_file_));
+    host_.PrintLine("Parameter:    " + vm::FromCommandLine(vm::Trim(command_.command_text)));
+    host_.PrintLine("Used Files:   " + vm::FromCommandLine(used_files_));
+    host_.PrintLine("Errorlevel:   " + std::to_string(code));
+    host_.PrintLine("");
+    host_.WaitForKey(10);
+  }
+  host_.Flush();
+  return code;
+}
+
+void Runner::WriteEntries(const std::string& log_text) {
+  const std::tm now = host_.Now();
+  if (!status_file_.empty()) {
+    (void)WriteEntry(status_file_, EntryKind::kStatusMail, now, log_text, original_);
+  }
+  if (!log_file_.empty()) {
+    (void)WriteEntry(log_file_, EntryKind::kLog, now, log_text, original_);
+  }
+}
+
+int Runner::Fail(const std::string& message, int code) {
+  host_.PrintLine("");
+  host_.PrintLine(message, /*bell=*/true);
+  WriteEntries("Fehler!: " + message);
+  return End(code);
+}
+
+int Runner::Go() {
+  Print(BannerLines());
+  const EnvironmentReader env = [this](const char* name) { return host_.Environment(name); };
+  installation_ = FindInstallation(env);
+  command_ = ReadCommandLine(args_);
+  if (command_.show_usage) {
+    Print(UsageLines());
+    return End(kExitUsage);
+  }
+  Settings& s = command_.settings;
+  s.subject = vm::FromCommandLine(s.subject);
+  s.recipient = vm::FromCommandLine(s.recipient);
+  s.server = vm::FromCommandLine(s.server);
+  if (s.status_mail) status_file_ = installation_.autoexec_dir + "KRBXSTAT.MSG";
+  if (s.log_entry) log_file_ = installation_.log_dir + "KURBIX.LOG";
+
+  files_ = FindFilterFiles(s.filter, installation_.xp_dir);
+  if (s.input_file.empty()) {
+    const std::string& header = files_.header.name;
+    const std::string& mail = files_.mail.name;
+    if (!files_.header.exists && !files_.mail.exists) {
+      return Fail("Dateien " + header + " und " + mail + " nicht vorhanden !", kExitNoFiles);
+    }
+    if (!files_.header.exists) return Fail("Datei " + header + " nicht vorhanden !", kExitNoHeader);
+    if (!files_.mail.exists) return Fail("Datei " + mail + " nicht vorhanden !", kExitNoMail);
+  }
+
+  if (files_.header.exists) {
+    original_ = ReadOriginalMessage(files_.header.path, s.file_attach);
+    if (AttachedFileName(original_.subject).empty()) original_.attach = false;
+  }
+  if (s.subject == "@BET") s.subject = original_.subject.empty() ? "No Subject" : original_.subject;
+  if (s.recipient == "@EMP") s.recipient = original_.recipient;
+
+  plan_.settings = s;
+  plan_.filter_name = s.filter == Filter::kSievlet ? "Sievlet" : "Velmoranthicus";
+  plan_.inbound_dir = installation_.inbound_dir;
+  plan_.input_display = vm::FromCommandLine(s.input_file);
+  plan_.output_dir = s.output_dir;
+  if (!ChooseOutputName(s.output_dir, OutputExtension(s.kind), s.append, &plan_.output_name)) {
+    return Fail(vm::Cp437("Alle Namen KRBX0000 bis KRBX9999 sind belegt, Datei nicht angelegt !"),
+                kExitOutput);
+  }
+  const std::string device = DeviceOfDirectory(s.output_dir);
+  if (!device.empty()) {
+    plan_.output_name = device;
+    plan_.output_dir.clear();
+  }
+  Print(SummaryLines(plan_));
+  return WriteOutput();
+}
+
+int Runner::WriteOutput() {
+  const Settings& s = plan_.settings;
+  vm::FileSystem& fs = vm::Files();
+  const bool copy_buffer =
+      s.kind == OutputKind::kZconnect && files_.buffer.exists && !s.override_header;
+  const bool copy_header = s.kind == OutputKind::kZconnect && !copy_buffer && files_.header.exists;
+
+  // The input is opened before the output, so that a missing input leaves
+  // no output with a head but no text for CrossPoint to send.
+  std::string input_path = s.input_file;
+  std::string input_name = plan_.input_display;
+  if (copy_buffer) {
+    input_path = files_.buffer.path;
+    input_name = files_.buffer.name;
+  } else if (input_path.empty()) {
+    input_path = files_.mail.path;
+    input_name = files_.mail.name;
+  }
+  std::unique_ptr<vm::File> input;
+  if (!fs.Open(input_path, vm::OpenMode::kRead, &input).ok()) {
+    return Fail("Eingabedatei " + input_name + " nicht gefunden !", kExitInput);
+  }
+  std::unique_ptr<vm::File> header;
+  if (copy_header && !fs.Open(files_.header.path, vm::OpenMode::kRead, &header).ok()) {
+    return Fail("Eingabedatei " + files_.header.name + " nicht gefunden !", kExitInput);
+  }
+  const auto read_failed = [&](const std::string& name, const vm::Status& status) {
+    return Fail("Eingabedatei " + name + " nicht lesbar (" + Reason(status) + ") !", kExitInput);
+  };
+  std::uint64_t text_start = 0;
+  std::uint64_t input_size = 0;
+  vm::Status st = input->Size(&input_size);
+  if (st.ok() && !copy_buffer) st = FindTextStart(*input, s.skip_usenet_header, &text_start);
+  if (st.ok()) st = input->Seek(text_start);
+  if (!st.ok()) return read_failed(input_name, st);
+
+  const std::string output_path = plan_.output_dir + plan_.output_name;
+  OutputFile::Mode mode = OutputFile::Mode::kNew;
+  if (!vm::DevicePath(plan_.output_name).empty() && plan_.output_dir.empty()) {
+    mode = OutputFile::Mode::kDevice;
+    host_.Flush();
+  } else if (s.append && fs.Exists(output_path)) {
+    mode = OutputFile::Mode::kAppendExisting;
+  }
+  OutputFile output;
+  if (!output.Open(output_path, mode).ok()) {
+    return Fail("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !", kExitOutput);
+  }
+
+  vm::BufferedSink out(output);
+  std::string reading = input_name;
+  if (s.kind == OutputKind::kMsg) {
+    st = out.Write(MsgHead(plan_, original_));
+  } else if (copy_header) {
+    reading = files_.header.name;
+    st = CopyZconnectHeader(*header, out, input_size - text_start);
+  }
+  if (st.ok()) {
+    reading = input_name;
+    st = CopyRest(*input, out);
+  }
+  if (st.ok()) st = out.Flush();
+  if (st.ok()) st = output.Finish();
+  if (!st.ok()) {
+    const bool output_failed = output.failed();
+    output.RollBack();
+    if (!output_failed) return read_failed(reading, st);
+    const std::string what = mode == OutputFile::Mode::kAppendExisting
+                                 ? "Datei " + plan_.output_name + " unveraendert !"
+                                 : "Datei nicht angelegt !";
+    return Fail("Fehler beim Schreiben der Ausgabedatei (" + Reason(st) + "), " + what,
+                kExitOutput);
+  }
+
+  if (copy_buffer) {
+    used_files_ = files_.buffer.path;
+  } else if (copy_header) {
+    used_files_ = files_.header.path + "+" + input_path;
+  } else {
+    used_files_ = input_path;
+  }
+  WriteEntries(LogText(plan_, original_));
+  return End(kExitWritten);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Host& host) {
+  Runner runner(args, host);
+  return runner.Go();
+}
+
+}  // namespace kurbix

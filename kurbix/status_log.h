@@ -1,0 +1,40 @@
+#pragma once
+// The trace of every run: an entry in the log file KURBIX.LOG and in the
+// status mail KRBXSTAT.MSG, which CrossPoint files to the local board
+// "»Kurbix" and then removes.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace kurbix {
+
+// The fields of the handled message, as far as they were read.
+struct OriginalMessage {
+  std::string recipient;  // last "EMP: " line
+  std::string sender;     // last "ABS: " line
+  std::string subject;    // last "BET: " line; "No Subject" when none or empty
+  bool attach = false;    // "X-XP-ATT: " with "1" as its 13th character
+};
+
+enum class EntryKind { kStatusMail, kLog };
+
+// One entry, CR LF line ends: "dd.mm.yy hh:mm:ss  " and the log text; when
+// both the original recipient and sender are known, three indented lines
+// with recipient, sender and subject.
+std::string FormatEntry(const std::tm& now, std::string_view log_text,
+                        const OriginalMessage& original);
+
+// The five lines that begin a new status mail (an auto-send file for the
+// local board "»Kurbix", whose name begins with the byte 0xAF).
+std::string StatusMailHead();
+
+// Appends an entry to path, creating the file (with the status mail head
+// for kStatusMail) when it does not exist. A file that cannot be opened,
+// created or written costs only the entry: the run goes on. Returns whether
+// the entry was written. An entry is written in one piece, and a failed
+// write leaves the file as it was.
+bool WriteEntry(std::string_view path, EntryKind kind, const std::tm& now,
+                std::string_view log_text, const OriginalMessage& original);
+
+}  // namespace kurbix
