@@ -1,0 +1,163 @@
+#include "vmconf/shuffler/buffer_scan.h"
+
+#include "common/cp437.h"
+#include "common/text.h"
+
+namespace vmconf::shuffler {
+
+std::string KeywordOf(std::string_view line) { return vm::UpperAscii(line.substr(0, 4)); }
+
+bool IsMailerLine(std::string_view line) {
+  return vm::UpperAscii(line.substr(0, 7)) == "MAILER:";
+}
+
+bool IsLengthLine(std::string_view line) { return KeywordOf(line) == "LEN:"; }
+
+vm::Status BufferScanner::Open(const std::string& path, std::unique_ptr<BufferScanner>* out) {
+  auto scanner = std::unique_ptr<BufferScanner>(new BufferScanner());
+  vm::Status status = vm::Files().Open(path, vm::OpenMode::kRead, &scanner->file_);
+  if (!status.ok()) return status;
+  scanner->reader_ = std::make_unique<vm::HeaderLineReader>(
+      *scanner->file_, vm::HeaderLineReader::LineEnds::kDrop, vm::kShufflerBlock);
+  *out = std::move(scanner);
+  return {};
+}
+
+vm::Status BufferScanner::Damaged(std::string_view what) const {
+  return vm::Status::Error(vm::Cp437("Der Puffer ") + file_->path() +
+                           vm::Cp437(" ist beschädigt: ") + std::string(what) +
+                           vm::Cp437(". Es wurde nichts verändert."));
+}
+
+vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
+  *message = BufferMessage{};
+  *end = false;
+  std::string line;
+  while (true) {
+    switch (reader_->ReadLine(&line)) {
+      case vm::HeaderLineReader::Result::kLine:
+        break;
+      case vm::HeaderLineReader::Result::kEnd:
+        if (message->lines.empty()) {
+          *end = true;
+          return {};
+        }
+        return Damaged(vm::Cp437("er endet mitten im Kopf einer Nachricht"));
+      case vm::HeaderLineReader::Result::kCutOff:
+        return Damaged(vm::Cp437("er endet mitten in einer Kopfzeile"));
+      case vm::HeaderLineReader::Result::kTooLong:
+        return Damaged(vm::Cp437("eine Kopfzeile ist zu lang"));
+      case vm::HeaderLineReader::Result::kReadError:
+        return reader_->error();
+    }
+    if (line.empty()) {
+      if (message->lines.empty()) {
+        ++message->empty_lines_before;
+        continue;
+      }
+      message->body_offset = reader_->Position();
+      if (message->length > reader_->FileSize() - message->body_offset) {
+        return Damaged(vm::Cp437("er endet mitten im Text der Nachricht ") + message->mid);
+      }
+      return {};
+    }
+    std::string trimmed = vm::Trim(line);
+    // A line of blanks alone carries nothing; written back trimmed it would
+    // end the header early, so it is left out.
+    if (trimmed.empty()) continue;
+    const std::string keyword = KeywordOf(trimmed);
+    if (keyword == "LEN:") {
+      const double value = vm::RoundHalfEven(vm::Val(std::string_view(trimmed).substr(4)));
+      if (value < 0 || value > 9.0e15) {
+        return Damaged(vm::Cp437("ungültige Länge \"") + trimmed + "\"");
+      }
+      message->length = static_cast<std::uint64_t>(value);
+    } else if (keyword == "EMP:") {
+      message->recipient = vm::TrimLeft(std::string_view(trimmed).substr(4));
+    } else if (keyword == "BET:") {
+      message->subject = vm::TrimLeft(std::string_view(trimmed).substr(4));
+    } else if (keyword == "ABS:") {
+      message->sender = vm::TrimLeft(std::string_view(trimmed).substr(4));
+    } else if (keyword == "MID:") {
+      message->mid = trimmed;
+    } else if (IsMailerLine(trimmed)) {
+      message->mailer = vm::TrimLeft(std::string_view(trimmed).substr(7));
+    }
+    message->lines.push_back(std::move(trimmed));
+  }
+}
+
+vm::Status BufferScanner::SkipBody(const BufferMessage& message) {
+  return reader_->Seek(message.body_offset + message.length);
+}
+
+vm::Status BufferScanner::ReadBody(const BufferMessage& message, std::string* body) {
+  if (reader_->Position() != message.body_offset) {
+    vm::Status status = reader_->Seek(message.body_offset);
+    if (!status.ok()) return status;
+  }
+  body->resize(message.length);
+  std::size_t got = 0;
+  vm::Status status = reader_->ReadBytes(body->data(), body->size(), &got);
+  if (!status.ok()) return status;
+  if (got != body->size()) {
+    return Damaged(vm::Cp437("er endet mitten im Text der Nachricht ") + message.mid);
+  }
+  return {};
+}
+
+vm::Status BufferScanner::CopyBody(const BufferMessage& message, vm::Sink& out) {
+  if (reader_->Position() != message.body_offset) {
+    vm::Status status = reader_->Seek(message.body_offset);
+    if (!status.ok()) return status;
+  }
+  return vm::CopyBody(*reader_, out, message.length);
+}
+
+vm::Status ScanBoardMessages(const std::string& buffer_path,
+                             std::vector<BufferMessage>* messages) {
+  messages->clear();
+  std::unique_ptr<BufferScanner> scanner;
+  vm::Status status = BufferScanner::Open(buffer_path, &scanner);
+  if (!status.ok()) return status;
+  while (true) {
+    BufferMessage message;
+    bool end = false;
+    status = scanner->Next(&message, &end);
+    if (!status.ok() || end) return status;
+    status = scanner->SkipBody(message);
+    if (!status.ok()) return status;
+    if (message.IsBoardMessage()) messages->push_back(std::move(message));
+  }
+}
+
+vm::Status ReadMessageTail(const std::string& buffer_path, std::string_view mid,
+                           std::size_t max_bytes, BufferMessage* message,
+                           std::string* body_tail, bool* found) {
+  *found = false;
+  body_tail->clear();
+  std::unique_ptr<BufferScanner> scanner;
+  vm::Status status = BufferScanner::Open(buffer_path, &scanner);
+  if (!status.ok()) return status;
+  const std::string wanted = vm::Trim(mid);
+  while (true) {
+    bool end = false;
+    status = scanner->Next(message, &end);
+    if (!status.ok() || end) return status;
+    if (message->mid == wanted) {
+      // A long body shows its end, where tearline and origin stand.
+      BufferMessage tail = *message;
+      if (tail.length > max_bytes) {
+        tail.body_offset += tail.length - max_bytes;
+        tail.length = max_bytes;
+      }
+      status = scanner->ReadBody(tail, body_tail);
+      if (status.ok()) *found = true;
+      return status;
+    }
+    status = scanner->SkipBody(*message);
+    if (!status.ok()) return status;
+  }
+}
+
+}  // namespace vmconf::shuffler

@@ -1,0 +1,141 @@
+#include "vmconf/shuffler/shuffle.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/shuffler/buffer_scan.h"
+#include "vmconf/shuffler/fido_lines.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+// The MAILER:, LEN: and empty lines that close every rewritten header.
+std::string HeaderTail(std::string_view mailer, std::uint64_t length) {
+  std::string tail = "MAILER: ";
+  tail += mailer;
+  tail += "\r\nLEN:";
+  tail += vm::SignedText(static_cast<long long>(length));
+  tail += "\r\n\r\n";
+  return tail;
+}
+
+}  // namespace
+
+vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
+  *result = RewriteResult{};
+  const std::string wanted = vm::Trim(request.mid);
+  std::unique_ptr<BufferScanner> scanner;
+  vm::Status status = BufferScanner::Open(request.buffer_path, &scanner);
+  if (!status.ok()) return status;
+  std::unique_ptr<vm::AtomicWriter> writer;
+  status = vm::Files().CreateAtomic(scanner->path(), &writer);
+  if (!status.ok()) return status;
+  // Until Commit the old buffer stays; every early return drops the new one.
+  vm::BufferedSink out(*writer);
+
+  while (true) {
+    BufferMessage message;
+    bool end = false;
+    status = scanner->Next(&message, &end);
+    if (!status.ok()) return status;
+    for (int i = 0; i < message.empty_lines_before; ++i) {
+      status = out.Write("\r\n");
+      if (!status.ok()) return status;
+    }
+    if (end) break;
+    ++result->messages;
+
+    std::string header;
+    for (const std::string& line : message.lines) {
+      if (IsLengthLine(line) || IsMailerLine(line)) continue;
+      header += line;
+      header += "\r\n";
+    }
+    if (!wanted.empty() && message.mid == wanted) {
+      // The changed body is held whole, however long it is: cutting it would
+      // lose text that has not been sent yet.
+      std::string body;
+      status = scanner->ReadBody(message, &body);
+      if (!status.ok()) return status;
+      body = ReplaceFidoLines(body, request.tearline, request.origin,
+                              FidoAddressOf(message.sender));
+      header += HeaderTail(message.mailer, body.size());
+      status = out.Write(header);
+      if (status.ok()) status = out.Write(body);
+      if (!status.ok()) return status;
+      ++result->changed;
+    } else {
+      header += HeaderTail(message.mailer, message.length);
+      status = out.Write(header);
+      if (status.ok()) status = scanner->CopyBody(message, out);
+      if (!status.ok()) return status;
+    }
+  }
+  status = out.Flush();
+  if (!status.ok()) return status;
+  if (result->changed == 0) {
+    return vm::Status::Error(vm::Cp437("Die Nachricht ") + wanted +
+                             vm::Cp437(" steht nicht mehr im Puffer ") + scanner->path() +
+                             vm::Cp437(". Es wurde nichts verändert."));
+  }
+
+  // The list first: should the replacement fail after it, the update later
+  // merely copies an unchanged message once more.
+  std::vector<std::string> changed;
+  status = ReadChangedList(request.vm_dir, &changed);
+  if (!status.ok()) return status;
+  if (std::find(changed.begin(), changed.end(), wanted) == changed.end()) {
+    changed.push_back(wanted);
+    status = WriteChangedList(request.vm_dir, changed);
+    if (!status.ok()) return status;
+  }
+  return writer->Commit();
+}
+
+vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* mids) {
+  mids->clear();
+  const std::string path = vm::JoinPath(vm_dir, kChangedListName);
+  if (!vm::Files().Exists(path)) return {};
+  std::string data;
+  vm::Status status = vm::Files().ReadAll(path, &data);
+  if (!status.ok()) return status;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find('\n', start);
+    if (end == std::string::npos) end = data.size();
+    std::string_view line = std::string_view(data).substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::string trimmed = vm::Trim(line);
+    if (!trimmed.empty()) mids->push_back(std::move(trimmed));
+    start = end + 1;
+  }
+  return {};
+}
+
+vm::Status WriteChangedList(const std::string& vm_dir, const std::vector<std::string>& mids) {
+  const std::string path = vm::JoinPath(vm_dir, kChangedListName);
+  if (mids.empty()) {
+    return vm::Files().Exists(path) ? vm::Files().Remove(path) : vm::Status{};
+  }
+  std::string data;
+  for (const std::string& mid : mids) {
+    data += mid;
+    data += "\r\n";
+  }
+  return vm::Files().ReplaceAll(path, data);
+}
+
+vm::Status ClearWorkFiles(const std::string& vm_dir) {
+  for (std::string_view name : {kChangedListName, kTempBufferName}) {
+    const std::string path = vm::JoinPath(vm_dir, name);
+    if (!vm::Files().Exists(path)) continue;
+    vm::Status status = vm::Files().Remove(path);
+    if (!status.ok()) return status;
+  }
+  return {};
+}
+
+}  // namespace vmconf::shuffler

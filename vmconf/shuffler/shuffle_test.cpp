@@ -1,0 +1,187 @@
+#include "vmconf/shuffler/shuffle.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "vmconf/shuffler/test_buffers.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+using fixtures::Message;
+using fixtures::OutMessage;
+
+class RewriteTest : public ::testing::Test {
+ protected:
+  RewriteRequest Request(std::string mid, std::string tearline, std::string origin) const {
+    return RewriteRequest{dir_.Path("xp/0240/0005.PP"), dir_.Path("vm/"), std::move(mid),
+                          std::move(tearline), std::move(origin)};
+  }
+  void WriteBuffer(const std::string& bytes) const { dir_.Write("xp/0240/0005.PP", bytes); }
+  std::string Buffer() const { return dir_.Read("xp/0240/0005.PP"); }
+  std::string ChangedList() const { return dir_.Read("vm/SHUFFMID.QVZ"); }
+
+  void SetUp() override { dir_.MakeDirectory("vm"); }
+
+  vm::TempDir dir_;
+};
+
+const std::string kBody2 =
+    "Hallo Welt\r\n\r\n--- Alte Zeile 1.0\r\n * Origin: Alte Box (2:240/5.1)\r\n";
+
+TEST_F(RewriteTest, ThreeMessagesSecondChangedAllComeBack) {
+  const std::string body1 = "Erster Text\r\n--- A\r\n * Origin: A (1:1/1)\r\n";
+  const std::string body3 = "Dritter\r\nEMP: keine Kopfzeile\r\n\r\n";
+  WriteBuffer(Message({"LEN: 42", "EMP: /FIDO/TEST", "MAILER: XP 3.1", " MID: m1@a "}, body1,
+                      false) +
+              Message({"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", "MID: m2@a", "BET: Zwei",
+                       "MAILER:   CrossPoint"},
+                      kBody2) +
+              Message({"EMP:   /FIDO/ANDERS", "MID: m3@a"}, body3));
+  // The first message's LEN: line lies on purpose: 42 is its real length.
+  ASSERT_EQ(body1.size(), 42u);
+
+  RewriteResult result;
+  const std::string forty(40, 'T');
+  const std::string sixty = "  " + std::string(58, 'O');
+  ASSERT_TRUE(RewriteBuffer(Request("MID: m2@a", forty, sixty), &result).ok());
+  EXPECT_EQ(result.messages, 3u);
+  EXPECT_EQ(result.changed, 1);
+
+  const std::string new_body2 = "Hallo Welt\r\n\r\n--- " + std::string(30, 'T') +
+                                "\r\n * Origin: " + std::string(52, 'O') + " (2:240/5.1)\r\n";
+  EXPECT_EQ(Buffer(),
+            OutMessage({"EMP: /FIDO/TEST", "MID: m1@a"}, "XP 3.1", body1) +
+                OutMessage({"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", "MID: m2@a", "BET: Zwei"},
+                           "CrossPoint", new_body2) +
+                OutMessage({"EMP:   /FIDO/ANDERS", "MID: m3@a"}, "", body3));
+  EXPECT_EQ(ChangedList(), "MID: m2@a\r\n");
+}
+
+TEST_F(RewriteTest, LongBodiesArriveWhole) {
+  // An unchanged body of three pieces that looks like header lines inside,
+  // and a changed one beyond what a 16-bit text field could hold.
+  std::string unchanged;
+  while (unchanged.size() < 70000) unchanged += "LEN: 5\r\n\r\nMID: x\r\n";
+  std::string changed(40000, 'x');
+  changed += "\r\n--- alt\r\n * Origin: alt (1:2/3)\r\n";
+  WriteBuffer(Message({"EMP: /A", "MID: <1>"}, unchanged) +
+              Message({"EMP: /B", "MID: <2>"}, changed) +
+              Message({"EMP: /C", "MID: <3>"}, unchanged));
+
+  RewriteResult result;
+  ASSERT_TRUE(RewriteBuffer(Request("MID: <2>", "neu", "neu"), &result).ok());
+  std::string expected_changed(40000, 'x');
+  expected_changed += "\r\n--- neu\r\n * Origin: neu (1:2/3)\r\n";
+  EXPECT_EQ(Buffer(), OutMessage({"EMP: /A", "MID: <1>"}, "", unchanged) +
+                          OutMessage({"EMP: /B", "MID: <2>"}, "", expected_changed) +
+                          OutMessage({"EMP: /C", "MID: <3>"}, "", unchanged));
+}
+
+TEST_F(RewriteTest, MissingLinesAreAddedWithTheSendersAddress) {
+  WriteBuffer(Message({"EMP: /FIDO/X", "ABS: Eva@2:240/7.3", "MID: q"}, "Nur Text\r\n"));
+  RewriteResult result;
+  ASSERT_TRUE(RewriteBuffer(Request("MID: q", "VM 2.70", "Evas Box"), &result).ok());
+  EXPECT_EQ(Buffer(), OutMessage({"EMP: /FIDO/X", "ABS: Eva@2:240/7.3", "MID: q"}, "",
+                                 "Nur Text\r\n--- VM 2.70\r\n * Origin: Evas Box (2:240/7.3)\r\n"));
+}
+
+TEST_F(RewriteTest, StrayEmptyLinesAndMailboxLinesAreKept) {
+  WriteBuffer("\r\n" + Message({"EMP: /A", "MAILBOX: bleibt", "MID: s"}, "x\r\n--- t\r\n") +
+              "\r\n");
+  RewriteResult result;
+  ASSERT_TRUE(RewriteBuffer(Request("MID: s", "n", ""), &result).ok());
+  EXPECT_EQ(Buffer(), "\r\n" + OutMessage({"EMP: /A", "MAILBOX: bleibt", "MID: s"}, "",
+                                          "x\r\n--- n\r\n") +
+                          "\r\n");
+}
+
+TEST_F(RewriteTest, SecondChangeIsListedOnce) {
+  WriteBuffer(Message({"EMP: /A", "MID: a"}, "x\r\n--- t\r\n") +
+              Message({"EMP: /A", "MID: b"}, "y\r\n--- t\r\n"));
+  RewriteResult result;
+  ASSERT_TRUE(RewriteBuffer(Request("MID: a", "1", ""), &result).ok());
+  ASSERT_TRUE(RewriteBuffer(Request("MID: b", "2", ""), &result).ok());
+  ASSERT_TRUE(RewriteBuffer(Request("MID: a", "3", ""), &result).ok());
+  EXPECT_EQ(ChangedList(), "MID: a\r\nMID: b\r\n");
+}
+
+TEST_F(RewriteTest, RefusedBuffersStayAsTheyWere) {
+  const std::string good = Message({"EMP: /A", "MID: a"}, "x\r\n--- t\r\n");
+  const struct {
+    const char* name;
+    std::string buffer;
+    std::string mid;
+  } cases[] = {
+      {"body cut off", good + "EMP: /B\r\nMID: b\r\nLEN: 99\r\n\r\nkurz", "MID: a"},
+      {"header cut off", good + "EMP: /B\r\nMID: b\r\n", "MID: a"},
+      {"line cut off", good + "EMP: /B", "MID: a"},
+      {"negative length", good + "EMP: /B\r\nLEN: -5\r\n\r\n", "MID: a"},
+      {"message not in the buffer", good, "MID: weg"},
+  };
+  for (const auto& c : cases) {
+    WriteBuffer(c.buffer);
+    RewriteResult result;
+    const vm::Status status = RewriteBuffer(Request(c.mid, "n", "o"), &result);
+    EXPECT_FALSE(status.ok()) << c.name;
+    EXPECT_NE(status.message().find("0005.PP"), std::string::npos) << c.name << ": "
+                                                                   << status.message();
+    EXPECT_EQ(Buffer(), c.buffer) << c.name;
+    EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ")) << c.name;
+    std::vector<std::string> names;
+    ASSERT_TRUE(vm::Files().List(dir_.Path("xp/0240"), &names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"0005.PP"}) << c.name << ": temporary file left";
+  }
+}
+
+// Interrupts the rewrite at every write, create and rename in turn: the
+// buffer must be the old one or the new one, byte for byte, never a mix.
+TEST_F(RewriteTest, InterruptedAnywhereLeavesOldOrNewBuffer) {
+  std::string old_buffer;
+  for (int i = 0; i < 12; ++i) {
+    old_buffer += Message({"EMP: /FIDO/" + std::to_string(i), "MID: <" + std::to_string(i) + ">"},
+                          std::string(9000 + i * 1000, static_cast<char>('a' + i)) +
+                              "\r\n--- t\r\n");
+  }
+  WriteBuffer(old_buffer);
+  RewriteResult result;
+  ASSERT_TRUE(RewriteBuffer(Request("MID: <7>", "neu", ""), &result).ok());
+  const std::string new_buffer = Buffer();
+  ASSERT_NE(new_buffer, old_buffer);
+
+  using Op = vm::FaultyFileSystem::Op;
+  const struct {
+    Op op;
+    const char* name;
+    int min_points;
+  } ops[] = {{Op::kWrite, "write", 4}, {Op::kCreate, "create", 2}, {Op::kRename, "rename", 2}};
+  for (const auto& o : ops) {
+    int n = 1;
+    for (;; ++n) {
+      ASSERT_LT(n, 500) << o.name;
+      WriteBuffer(old_buffer);
+      std::remove(dir_.Path("vm/SHUFFMID.QVZ").c_str());
+      vm::FaultyFileSystem faulty;
+      faulty.FailNth(o.op, n, ENOSPC);
+      vm::Status status;
+      {
+        vm::ScopedFileSystem scope(faulty);
+        status = RewriteBuffer(Request("MID: <7>", "neu", ""), &result);
+      }
+      if (status.ok()) {
+        EXPECT_EQ(Buffer(), new_buffer) << o.name << " " << n;
+        break;
+      }
+      EXPECT_EQ(Buffer(), old_buffer) << o.name << " " << n << ": " << status.message();
+      EXPECT_FALSE(status.message().empty());
+    }
+    EXPECT_GE(n, o.min_points) << o.name << ": too few places to fail";
+  }
+}
+
+}  // namespace
+}  // namespace vmconf::shuffler
