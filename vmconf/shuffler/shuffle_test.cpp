@@ -18,11 +18,11 @@ using fixtures::OutMessage;
 class RewriteTest : public ::testing::Test {
  protected:
   RewriteRequest Request(std::string mid, std::string tearline, std::string origin) const {
-    return RewriteRequest{dir_.Path("xp/0240/0005.PP"), dir_.Path("vm/"), std::move(mid),
+    return RewriteRequest{dir_.Path("xp/02400005.PP"), dir_.Path("vm/"), std::move(mid),
                           std::move(tearline), std::move(origin)};
   }
-  void WriteBuffer(const std::string& bytes) const { dir_.Write("xp/0240/0005.PP", bytes); }
-  std::string Buffer() const { return dir_.Read("xp/0240/0005.PP"); }
+  void WriteBuffer(const std::string& bytes) const { dir_.Write("xp/02400005.PP", bytes); }
+  std::string Buffer() const { return dir_.Read("xp/02400005.PP"); }
   std::string ChangedList() const { return dir_.Read("vm/SHUFFMID.QVZ"); }
 
   void SetUp() override { dir_.MakeDirectory("vm"); }
@@ -128,13 +128,13 @@ TEST_F(RewriteTest, RefusedBuffersStayAsTheyWere) {
     RewriteResult result;
     const vm::Status status = RewriteBuffer(Request(c.mid, "n", "o"), &result);
     EXPECT_FALSE(status.ok()) << c.name;
-    EXPECT_NE(status.message().find("0005.PP"), std::string::npos) << c.name << ": "
+    EXPECT_NE(status.message().find("02400005.PP"), std::string::npos) << c.name << ": "
                                                                    << status.message();
     EXPECT_EQ(Buffer(), c.buffer) << c.name;
     EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ")) << c.name;
     std::vector<std::string> names;
-    ASSERT_TRUE(vm::Files().List(dir_.Path("xp/0240"), &names).ok());
-    EXPECT_EQ(names, std::vector<std::string>{"0005.PP"}) << c.name << ": temporary file left";
+    ASSERT_TRUE(vm::Files().List(dir_.Path("xp"), &names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"02400005.PP"}) << c.name << ": temporary file left";
   }
 }
 

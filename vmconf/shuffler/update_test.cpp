@@ -1,0 +1,217 @@
+#include "vmconf/shuffler/update.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "vmconf/shuffler/test_buffers.h"
+#include "vmconf/xpbase/layout.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+using fixtures::OutMessage;
+
+// Three board messages stored in MPUFFER.10 and listed in MSGS.DB1 (record
+// 0, 1, 2), and the box's buffer holding them after the second was changed.
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDirectory("xp");
+    dir_.MakeDirectory("vm");
+    board_ = base_.AddBoard("A/FIDO/TEST");
+    for (int i = 1; i <= 3; ++i) Store(Header(i), "Alter Text " + std::to_string(i) + "\r\n");
+  }
+
+  static std::vector<std::string> Header(int i, std::string recipient = "/FIDO/TEST") {
+    return {"EMP: " + recipient, "ABS: Hans@2:240/5.1", "MID: m" + std::to_string(i) + "@a",
+            "BET: Nummer " + std::to_string(i)};
+  }
+
+  // Adds a stored message and its record.
+  void Store(std::vector<std::string> lines, std::string text, std::uint8_t flags = 0x01,
+             int storage = 10) {
+    base_.AddMessage({.board = board_, .flags = flags, .storage = storage,
+                      .header_lines = std::move(lines), .text = std::move(text)});
+  }
+
+  void WriteAll(const std::string& changed_list) {
+    ASSERT_TRUE(base_.WriteTo(dir_.Path("xp")).ok());
+    std::string buffer;
+    for (int i = 1; i <= 3; ++i) {
+      buffer += OutMessage(Header(i), "XP", i == 2 ? kNewBody : "Alter Text " + std::to_string(i) + "\r\n");
+    }
+    dir_.Write("xp/02400005.PP", buffer);
+    dir_.Write("vm/SHUFFMID.QVZ", changed_list);
+    old_db_ = Db();
+    old_store_ = Store10();
+  }
+
+  UpdateResult Run() {
+    return UpdateDatabase(dir_.Path("xp/"), dir_.Path("vm/"), dir_.Path("xp/02400005.PP"),
+                          [this](std::uint64_t visited) { progress_.push_back(visited); });
+  }
+
+  std::string Db() const { return dir_.Read("xp/MSGS.DB1"); }
+  std::string Store10() const { return dir_.Read("xp/MPUFFER.10"); }
+  std::string Record(const std::string& db, int i) const {
+    return db.substr(xp::kFixtureMessageHeader + i * xp::kFixtureMessageRecord,
+                     xp::kFixtureMessageRecord);
+  }
+  // The old database with record i pointed at a copy at `position`.
+  std::string Patched(int i, std::uint32_t position) const {
+    const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+    std::string db = old_db_;
+    std::string record = Record(db, i);
+    xp::Put32(record, 141, static_cast<std::uint32_t>(kNewBody.size()));
+    xp::Put32(record, 150, position);
+    xp::Put32(record, 154, static_cast<std::uint32_t>(copy.size()));
+    db.replace(xp::kFixtureMessageHeader + i * xp::kFixtureMessageRecord, record.size(), record);
+    return db;
+  }
+
+  const std::string kNewBody = "Neuer Text\r\n--- neu\r\n * Origin: neu (2:240/5.1)\r\n";
+  vm::TempDir dir_;
+  xp::XpBaseFixture base_;
+  xp::BoardNumber board_;
+  std::string old_db_;
+  std::string old_store_;
+  std::vector<std::uint64_t> progress_;
+};
+
+TEST_F(UpdateTest, RecordPointsAtTheNewCopyAtTheEndOfTheStore) {
+  WriteAll("MID: m2@a\r\n");
+  const UpdateResult result = Run();
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_EQ(result.updated, 1);
+  // From the last record backwards, stopping once the list is empty.
+  EXPECT_EQ(result.visited, 2u);
+  EXPECT_EQ(progress_, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(UpdateProgressText(2), "MSG... 2");
+
+  EXPECT_EQ(Store10(), old_store_ + OutMessage(Header(2), "XP", kNewBody));
+  EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size())));
+  // Carried into the database: nothing is left to do for the next close.
+  EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+}
+
+TEST_F(UpdateTest, OnlyTheLastOfTwoRecordsWithTheLineIsUpdated) {
+  Store(Header(2), "Neuere Kopie\r\n");  // record 3
+  WriteAll("MID: m2@a\r\n");
+  const UpdateResult result = Run();
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_EQ(result.visited, 1u);
+  EXPECT_EQ(Db(), Patched(3, static_cast<std::uint32_t>(old_store_.size())));
+}
+
+TEST_F(UpdateTest, RecordsThatAreNoCandidatesAreLeftAlone) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::uint8_t flags;
+    int storage;
+  } cases[] = {
+      {"bit 0 clear", Header(2), 0x00, 10},
+      {"bit 4 set", Header(2), 0x11, 10},
+      {"personal mail decides against", Header(2, "Eva@2:240/7"), 0x01, 10},
+      {"storage file missing", Header(2), 0x01, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xp::XpBaseFixture fresh;
+    base_ = fresh;
+    board_ = base_.AddBoard("A/FIDO/TEST");
+    for (int i = 1; i <= 3; ++i) Store(Header(i), "Alter Text " + std::to_string(i) + "\r\n");
+    Store(c.lines, "Falsche Kopie\r\n", c.flags, c.storage);  // record 3, examined first
+    if (c.storage == 12) base_.stores().erase(12);
+    WriteAll("MID: m2@a\r\n");
+    std::remove(dir_.Path("xp/MPUFFER.12").c_str());
+    const UpdateResult result = Run();
+    ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size())));
+    EXPECT_FALSE(dir_.Exists("xp/MPUFFER.12"));
+  }
+}
+
+TEST_F(UpdateTest, DamagedDatabaseChangesNothing) {
+  WriteAll("MID: m2@a\r\n");
+  dir_.Write("xp/MSGS.DB1", old_db_ + "x");
+  const UpdateResult result = Run();
+  EXPECT_EQ(result.outcome, UpdateOutcome::kDamagedDb);
+  EXPECT_EQ(result.message, DamagedDbMessage());
+  EXPECT_EQ(Db(), old_db_ + "x");
+  EXPECT_EQ(Store10(), old_store_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+}
+
+TEST_F(UpdateTest, LinesOfAnotherBoxStayListedAndTheirRecordsUntouched) {
+  // m9 was changed in another box's buffer; its record must not be pointed
+  // at anything of this buffer.
+  Store({"EMP: /FIDO/ANDERS", "MID: m9@b"}, "Anderer Text\r\n");
+  WriteAll("MID: m9@b\r\nMID: m2@a\r\n");
+  UpdateResult result = Run();
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size())));
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m9@b\r\n");
+
+  const std::string db = Db();
+  const std::string store = Store10();
+  result = Run();
+  EXPECT_EQ(result.outcome, UpdateOutcome::kNothingToDo);
+  EXPECT_EQ(Db(), db);
+  EXPECT_EQ(Store10(), store);
+}
+
+TEST_F(UpdateTest, ListedMessageWithoutRecordStaysListed) {
+  base_.records().erase(base_.records().begin() + 1);
+  WriteAll("MID: m2@a\r\n");
+  const UpdateResult result = Run();
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_EQ(result.updated, 0);
+  EXPECT_EQ(result.unmatched, std::vector<std::string>{"MID: m2@a"});
+  EXPECT_EQ(Db(), old_db_);
+  EXPECT_EQ(Store10(), old_store_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+}
+
+// A failed write anywhere: the record keeps pointing at the old copy (the
+// copy is written before the record) and the line stays listed.
+TEST_F(UpdateTest, FailedWriteLeavesTheRecordOnTheOldCopy) {
+  WriteAll("MID: m2@a\r\n");
+  const std::string old_db = old_db_;
+  const std::string old_store = old_store_;
+  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  int n = 1;
+  for (;; ++n) {
+    ASSERT_LT(n, 100);
+    dir_.Write("xp/MSGS.DB1", old_db);
+    dir_.Write("xp/MPUFFER.10", old_store);
+    dir_.Write("vm/SHUFFMID.QVZ", "MID: m2@a\r\n");
+    vm::FaultyFileSystem faulty;
+    faulty.FailNth(vm::FaultyFileSystem::Op::kWrite, n, ENOSPC);
+    UpdateResult result;
+    {
+      vm::ScopedFileSystem scope(faulty);
+      result = Run();
+    }
+    if (result.outcome == UpdateOutcome::kDone) {
+      EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store.size())));
+      break;
+    }
+    SCOPED_TRACE(n);
+    EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_EQ(Db(), old_db);
+    EXPECT_TRUE(Store10() == old_store || Store10() == old_store + copy);
+    EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+  }
+  EXPECT_GE(n, 3);
+}
+
+}  // namespace
+}  // namespace vmconf::shuffler
