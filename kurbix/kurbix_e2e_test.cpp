@@ -1,0 +1,334 @@
+// The real kurbix program, run in temporary directories with its
+// environment set as a filter would leave it.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+
+namespace kurbix {
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;
+};
+
+// Runs the program in dir with only the given environment (and a UTF-8
+// locale), standard input not a terminal.
+Result RunKurbix(const std::string& dir, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env = {}) {
+  const std::string program = VM_BIN_DIR "/kurbix";
+  std::vector<std::string> env_text = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(pipe_fds[1], 1);
+    dup2(pipe_fds[1], 2);
+    close(pipe_fds[0]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  Result result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+const std::string kHeader =
+    "EMP: /FIDO/TEST.GER\r\n"
+    "ABS: Hans.Muster@box.example\r\n"
+    "BET: Frage zum Test\r\n"
+    "MID: 1234@box.example\r\n"
+    "LEN: 26\r\n";
+const std::string kMail = "X-Path: a!b\r\n\r\nDer Text.\r\nZweite Zeile.\r\n";
+const std::string kBuffer = kHeader + "\r\n" + kMail;
+
+// A CrossPoint installation in lower case beside the filter's files.
+class KurbixRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDirectory("xp/autoexec");
+    dir_.MakeDirectory("xp/log");
+    dir_.Write("xp/xpoint.cfg", "Sprache=D\r\nLogDir=" + dir_.Path("xp/log") + "\r\n");
+    dir_.Write("KOPF.TMP", kHeader);
+    dir_.Write("VMOUT.TMP", kMail);
+    dir_.Write("VMPUFFER.TMP", kBuffer);
+    env_ = {{"XPOINT", dir_.Path("xp")}};
+  }
+
+  Result Run(const std::vector<std::string>& args) { return RunKurbix(dir_.path(), args, env_); }
+  std::string Status() const { return dir_.Read("xp/autoexec/KRBXSTAT.MSG"); }
+  std::string Log() const { return dir_.Read("xp/log/KURBIX.LOG"); }
+
+  vm::TempDir dir_;
+  std::map<std::string, std::string> env_;
+};
+
+const std::string kForwardText =
+    "*durch Kurbix v0.92Beta automatisch weitergeleitete Mail*\r\n"
+    "Originalabsender:   Hans.Muster@box.example\r\n"
+    "Originalempfaenger: /FIDO/TEST.GER\r\n"
+    "\r\n";
+
+TEST_F(KurbixRun, MsgOutputByteForByte) {
+  const Result r = Run({"-bWeiter geleitet", "-eOtto@box.example", "-s2:240/5"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG"),
+            "Empfaenger: Otto@box.example\r\n"
+            "Betreff: Weiter geleitet\r\n"
+            "Server: 2:240/5\r\n"
+            "\r\n" +
+                kForwardText + kMail);
+  EXPECT_NE(r.out.find("Modus:        Velmoranthicus\n"
+                       "Ausgabedatei: KRBX0000.MSG\n"
+                       "Ausgabe als:  XP-MSG-Datei mit Weiterleite-Text\n"
+                       "Empfaenger:   Otto@box.example\n"
+                       "Betreff:      Weiter geleitet\n"
+                       "Server:       2:240/5\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(KurbixRun, MsgOutputWithoutHeaderOrForwardTextAndWithPlaceholders) {
+  const Result r = Run({"-nh", "-nw"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG"),
+            "Empfaenger: /FIDO/TEST.GER\r\n"
+            "Betreff: Frage zum Test\r\n"
+            "\r\n"
+            "Der Text.\r\nZweite Zeile.\r\n");
+  EXPECT_NE(r.out.find("XP-MSG-Datei ohne Weiterleite-Text und ohne UseNet-Header"),
+            std::string::npos);
+}
+
+TEST_F(KurbixRun, TextOutputHoldsOnlyTheText) {
+  const Result r = Run({"-txt", "-nh", "-oout"});
+  ASSERT_EQ(r.code, 5) << "the output directory does not exist yet";
+  dir_.MakeDirectory("out");
+  const Result again = Run({"-txt", "-nh", "-oout"});
+  ASSERT_EQ(again.code, 0) << again.out;
+  EXPECT_EQ(dir_.Read("out/KRBX0000.TXT"), "Der Text.\r\nZweite Zeile.\r\n");
+  EXPECT_NE(again.out.find("Ausgabedatei: OUT/KRBX0000.TXT\n"
+                           "Ausgabe als:  Textdatei ohne UseNet-Header\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(Log().find("  Ausgabe als Text nach KRBX0000.TXT\r\n"), std::string::npos) << Log();
+}
+
+TEST_F(KurbixRun, ZconnectOutputCopiesTheBufferUnlessOverridden) {
+  ASSERT_EQ(Run({"-zer", "-iVMOUT.TMP"}).code, 0);
+  EXPECT_EQ(dir_.Read("KRBX0000.ZER"), kBuffer);
+
+  // An explicit subject takes the header and the mail file instead; the
+  // header stays as it was, but its length follows the text behind it.
+  ASSERT_EQ(Run({"-zer", "-bAnders", "-nh"}).code, 0);
+  const std::string text = "Der Text.\r\nZweite Zeile.\r\n";
+  EXPECT_EQ(dir_.Read("KRBX0001.ZER"),
+            "EMP: /FIDO/TEST.GER\r\n"
+            "ABS: Hans.Muster@box.example\r\n"
+            "BET: Frage zum Test\r\n"
+            "MID: 1234@box.example\r\n"
+            "LEN: " + std::to_string(text.size()) + "\r\n\r\n" + text);
+  EXPECT_NE(Status().find("  Ausgabe als ZCONNECT-Puffer nach KRBX0001.ZER\r\n"),
+            std::string::npos);
+}
+
+TEST_F(KurbixRun, NumbersFollowTheExistingOutputs) {
+  dir_.Write("KRBX0000.MSG", "alt 0");
+  dir_.Write("krbx0001.msg", "alt 1");
+  const Result r = Run({"-nl", "-ns"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(dir_.Exists("KRBX0002.MSG"));
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG"), "alt 0");
+  EXPECT_EQ(dir_.Read("krbx0001.msg"), "alt 1");
+}
+
+TEST_F(KurbixRun, AppendModeCreatesThenExtends) {
+  ASSERT_EQ(Run({"-txt", "-a"}).code, 0);
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), kMail);
+  ASSERT_EQ(Run({"-a", "-txt", "-nh"}).code, 0);
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), kMail + "Der Text.\r\nZweite Zeile.\r\n");
+  EXPECT_FALSE(dir_.Exists("KRBX0001.TXT"));
+  // Without -txt or -zer, -a does nothing: a new file is numbered.
+  ASSERT_EQ(Run({"-a"}).code, 0);
+  EXPECT_TRUE(dir_.Exists("KRBX0000.MSG"));
+  ASSERT_EQ(Run({"-a"}).code, 0);
+  EXPECT_TRUE(dir_.Exists("KRBX0001.MSG"));
+}
+
+TEST_F(KurbixRun, StatusMailHeadOnlyOnTheFirstRun) {
+  ASSERT_EQ(Run({"-eOtto@box.example"}).code, 0);
+  const std::string head =
+      "Empfaenger: /\xAFKurbix\r\n"
+      "Betreff: Kurbix-StatusMail\r\n"
+      "\r\n"
+      "Folgende Arbeiten hat Kurbix v0.92Beta mit dem letzten Aufruf erledigt:\r\n"
+      "\r\n";
+  const std::regex entry(
+      "\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d  Mail umgeleitet an Otto@box\\.example\r\n"
+      " {19}Empfaenger: /FIDO/TEST\\.GER\r\n"
+      " {19}Absender:   Hans\\.Muster@box\\.example\r\n"
+      " {19}Betreff:    Frage zum Test\r\n");
+  const std::string first = Status();
+  ASSERT_EQ(first.substr(0, head.size()), head);
+  EXPECT_TRUE(std::regex_match(first.substr(head.size()), entry)) << first;
+  EXPECT_TRUE(std::regex_match(Log(), entry)) << Log();
+
+  ASSERT_EQ(Run({"-eOtto@box.example"}).code, 0);
+  const std::string second = Status();
+  ASSERT_EQ(second.substr(0, first.size()), first);
+  EXPECT_TRUE(std::regex_match(second.substr(first.size()), entry)) << second;
+  EXPECT_EQ(second.find("Betreff: Kurbix"), second.rfind("Betreff: Kurbix"));
+}
+
+TEST_F(KurbixRun, NoLogAndNoStatusTouchNothingElse) {
+  const Result r = Run({"-nl", "-ns", "-txt"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(dir_.Exists("KRBX0000.TXT"));
+  EXPECT_FALSE(dir_.Exists("xp/autoexec/KRBXSTAT.MSG"));
+  EXPECT_FALSE(dir_.Exists("xp/log/KURBIX.LOG"));
+  EXPECT_FALSE(dir_.Exists("KURBIX.LOG"));
+  EXPECT_FALSE(dir_.Exists("KRBXSTAT.MSG"));
+  EXPECT_EQ(dir_.Read("VMOUT.TMP"), kMail);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<const char*> remove;
+  std::vector<std::string> args;
+  int code;
+  std::string message;
+};
+
+TEST_F(KurbixRun, ErrorExits) {
+  const ErrorCase cases[] = {
+      {"both files missing", {"KOPF.TMP", "VMOUT.TMP"}, {"-txt"}, 6,
+       "Dateien KOPF.TMP und VMOUT.TMP nicht vorhanden !"},
+      {"header missing", {"KOPF.TMP"}, {"-txt"}, 7, "Datei KOPF.TMP nicht vorhanden !"},
+      {"mail missing", {"VMOUT.TMP"}, {"-txt"}, 8, "Datei VMOUT.TMP nicht vorhanden !"},
+      {"input missing", {}, {"-iANTWORT.TXT"}, 2, "Eingabedatei ANTWORT.TXT nicht gefunden !"},
+      {"output directory missing", {}, {"-oNIRGENDS"}, 5,
+       "Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm::TempDir dir;
+    dir.MakeDirectory("xp/autoexec");
+    dir.Write("KOPF.TMP", kHeader);
+    dir.Write("VMOUT.TMP", kMail);
+    for (const char* name : c.remove) unlink(dir.Path(name).c_str());
+    const Result r = RunKurbix(dir.path(), c.args, {{"XP", dir.Path("xp")}});
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_NE(r.out.find("\n\n" + c.message + "\a\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.Exists("KRBX0000.MSG"));
+    EXPECT_FALSE(dir.Exists("KRBX0000.TXT"));
+    // No LogDir: the log lies in the current directory.
+    const std::string log = dir.Read("KURBIX.LOG");
+    EXPECT_NE(log.find("  Fehler!: " + c.message + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(dir.Read("xp/autoexec/KRBXSTAT.MSG").find("Fehler!: " + c.message),
+              std::string::npos);
+    // Before the header is read there is nothing to add to the entry.
+    const bool header_read = c.code == 2 || c.code == 5;
+    EXPECT_EQ(log.find("Absender:") != std::string::npos, header_read) << log;
+  }
+}
+
+TEST_F(KurbixRun, UsageEndsWithCodeOne) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/help"}, {"-bX", "-?"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("\nAufruf:  KURBIX -bBETREFF -eEMPFAENGER"), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(dir_.Exists("xp/log/KURBIX.LOG"));
+}
+
+TEST_F(KurbixRun, LowerCaseCrossPointReachedThroughUpperCasedPath) {
+  // The directory exists only in lower case; kurbix upper-cases it.
+  env_ = {{"XPOINT", dir_.Path("xp")}, {"KURBIX_DIAG", "1"}};
+  const Result r = Run({"-nw"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(Status().find("Mail umgeleitet an /FIDO/TEST.GER"), std::string::npos);
+  EXPECT_NE(Log().find("Mail umgeleitet an /FIDO/TEST.GER"), std::string::npos);
+  std::string upper = dir_.Path("xp/");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(r.out.find("XP-Env.:      " + upper + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Status-Datei: " + upper + "AUTOEXEC/KRBXSTAT.MSG\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Parameter:    -nw\nUsed Files:   VMOUT.TMP\nErrorlevel:   0\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(KurbixRun, FilterFilesFromTheCrossPointDirectoryAndSievlet) {
+  unlink(dir_.Path("KOPF.TMP").c_str());
+  unlink(dir_.Path("VMOUT.TMP").c_str());
+  dir_.Write("xp/header.fil", kHeader);
+  dir_.Write("xp/mail.fil", "Sievlets Text\r\n");
+  const Result r = Run({"-SVL", "-txt"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), "Sievlets Text\r\n");
+  EXPECT_NE(r.out.find("Modus:        Sievlet\n"), std::string::npos);
+  EXPECT_EQ(Run({"-txt"}).code, 6);
+}
+
+TEST_F(KurbixRun, FileAttachNamesTheInboundFile) {
+  dir_.Write("xp/fido.cfg", "InPath=C:\\XP\\files\r\n");
+  dir_.Write("KOPF.TMP", "EMP: Otto@box\r\nABS: Anna@box\r\nBET: ..\\DOKU.ZIP\r\nX-XP-ATT: 001\r\n");
+  ASSERT_EQ(Run({"-nw"}).code, 0);
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG"),
+            "Empfaenger: Otto@box\r\nBetreff: ..\\DOKU.ZIP\r\nDatei: C:\\XP\\FILES\\DOKU.ZIP\r\n"
+            "\r\n" + kMail);
+  EXPECT_NE(Log().find("Mail mit FA umgeleitet an Otto@box"), std::string::npos);
+  ASSERT_EQ(Run({"-nw", "-nf"}).code, 0);
+  EXPECT_EQ(dir_.Read("KRBX0001.MSG").find("Datei:"), std::string::npos);
+}
+
+TEST_F(KurbixRun, DeviceOutput) {
+  const Result r = Run({"-oNUL", "-nl", "-ns"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Ausgabedatei: NUL\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(dir_.Exists("NUL"));
+  // CON is the console: the message follows the summary.
+  const Result con = Run({"-ocon", "-txt", "-nl", "-ns", "-nh"});
+  ASSERT_EQ(con.code, 0) << con.out;
+  EXPECT_NE(con.out.find("Textdatei ohne UseNet-Header\nDer Text.\r\nZweite Zeile.\r\n"),
+            std::string::npos)
+      << con.out;
+}
+
+TEST_F(KurbixRun, CommandLineTextsBecomeCodePage437) {
+  ASSERT_EQ(Run({"-bGrüße", "-eJörg@box"}).code, 0);
+  const std::string head = "Empfaenger: J\x94rg@box\r\nBetreff: Gr\x81\xE1" "e\r\n";
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG").substr(0, head.size()), head);
+  EXPECT_NE(Log().find("Mail umgeleitet an J\x94rg@box"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kurbix
