@@ -1,0 +1,371 @@
+#include "konvbuf/konvbuf.h"
+
+#include <memory>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/text.h"
+
+namespace konvbuf {
+
+using vm::Cp437;
+using vm::HeaderLineReader;
+using vm::StartsWith;
+
+namespace {
+
+constexpr std::string_view kTitle = "Zerberus 3.8 <-> ZCONNECT Konverter 1.01";
+constexpr std::string_view kUsage = "Aufruf: -3z|z3 <Quelldatei> <Zieldatei>";
+// All that one ZCONNECT header keeps (recipients and slots) is capped, so a
+// damaged header of endless recipient lines cannot exhaust memory.
+constexpr std::size_t kMaxHeaderBytes = 4 * 1024 * 1024;
+
+// "Nachricht 3 der Quelldatei (ab Byte 1200)": names a source message.
+std::string SourceMessage(std::uint64_t index, std::uint64_t offset) {
+  return "Nachricht " + std::to_string(index) + " der Quelldatei (ab Byte " + std::to_string(offset) + ")";
+}
+
+
+Outcome Damaged(std::string text) {
+  Outcome o;
+  o.kind = Outcome::Kind::kDamaged;
+  o.message = Cp437(text);
+  return o;
+}
+
+// Turns a failed line read into the outcome to end with; kLine and kCutOff
+// are not failures here.
+Outcome LineFailure(HeaderLineReader& in, HeaderLineReader::Result r, const std::string& where) {
+  if (r == HeaderLineReader::Result::kReadError) {
+    Outcome o;
+    o.kind = Outcome::Kind::kFileError;
+    o.message = in.error().message();
+    return o;
+  }
+  if (r == HeaderLineReader::Result::kTooLong) {
+    return Damaged(where + ": eine Kopfzeile ohne Zeilenende ist länger als " +
+                   std::to_string(vm::kMaxHeaderLine) +
+                   " Bytes, die Quelldatei ist beschädigt; die Nachricht wurde nicht übertragen.");
+  }
+  return Damaged(where + ": die Quelldatei endet mitten im Nachrichtenkopf; die Nachricht wurde nicht übertragen.");
+}
+
+Outcome BodyCutShort(const std::string& where, std::uint64_t length, std::uint64_t available) {
+  return Damaged(where + ": die Quelldatei endet mitten im Nachrichtentext (LEN: " + std::to_string(length) +
+                 ", vorhanden: " + std::to_string(available) +
+                 " Bytes); die Nachricht wurde nicht übertragen.");
+}
+
+Outcome FromStatus(const vm::Status& s) {
+  Outcome o;
+  o.kind = Outcome::Kind::kFileError;
+  o.message = s.message();
+  return o;
+}
+
+std::string_view Tail(std::string_view text, std::size_t from) {
+  return from >= text.size() ? std::string_view() : text.substr(from);
+}
+
+// A Zerberus date carries a two-digit year; 80 and above are 19xx.
+std::string CenturyPrefix(std::string_view date_line) {
+  if (StartsWith(date_line, "19") || StartsWith(date_line, "20")) return {};
+  return vm::ValUnsigned(date_line.substr(0, 2)) >= 80 ? "19" : "20";
+}
+
+// A ZCONNECT date whose zone designator lacks its offset ("...W+") loses
+// the incomplete zone; the line keeps its CR LF.
+std::string CleanZone(std::string slot) {
+  std::string_view value = vm::StripCrLf(slot);
+  if (value.empty() || value.back() != '+') return slot;
+  const std::string ending(slot.substr(value.size()));
+  value.remove_suffix(1);
+  if (!value.empty() && ((value.back() >= 'A' && value.back() <= 'Z') || (value.back() >= 'a' && value.back() <= 'z'))) {
+    value.remove_suffix(1);
+  }
+  return std::string(value) + ending;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::string_view line) {
+  CommandLine cl;
+  const std::size_t first = line.find(' ');
+  if (first == std::string_view::npos || line.empty() || line[0] != '-') return cl;
+  cl.direction = StartsWith(line, "-3Z") ? Direction::kZerberusToZconnect : Direction::kZconnectToZerberus;
+  const std::size_t second = line.find(' ', first + 1);
+  if (second == std::string_view::npos || second + 1 >= line.size()) {
+    cl.kind = CommandLine::Kind::kNoTarget;
+    cl.source = std::string(line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
+    return cl;
+  }
+  cl.kind = CommandLine::Kind::kConvert;
+  cl.source = std::string(line.substr(first + 1, second - first - 1));
+  cl.target = std::string(line.substr(second + 1));
+  return cl;
+}
+
+Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progress) {
+  Outcome o;
+  std::uint64_t counter = 1;
+  std::uint64_t index = 0;
+  std::string lines[8];
+  std::string header;
+  while (in.Position() < in.FileSize()) {
+    progress.Counter(counter);
+    const std::uint64_t start = in.Position();
+    const std::string where = SourceMessage(++index, start);
+    for (int i = 0; i < 8; ++i) {
+      const HeaderLineReader::Result r = in.ReadLine(&lines[i]);
+      if (i == 0 && (r == HeaderLineReader::Result::kLine || r == HeaderLineReader::Result::kCutOff) &&
+          StartsWith(lines[0], "EMP:")) {
+        Outcome refused;
+        refused.kind = Outcome::Kind::kNotZerberus;
+        refused.message = Cp437("Kein gültiger Zerberus 3.8 Puffer.");
+        refused.written = o.written;
+        return refused;
+      }
+      if (r != HeaderLineReader::Result::kLine) {
+        Outcome failed = LineFailure(in, r, where);
+        failed.written = o.written;
+        return failed;
+      }
+    }
+    const std::uint64_t length = vm::ValUnsigned(lines[7]);
+    const std::uint64_t available = in.FileSize() - in.Position();
+    if (length > available) {
+      Outcome failed = BodyCutShort(where, length, available);
+      failed.written = o.written;
+      return failed;
+    }
+    header.clear();
+    header.append("EMP: ").append(lines[0]);
+    header.append("BET: ").append(lines[1]);
+    header.append("ABS: ").append(lines[2]);
+    header.append("EDA: ").append(CenturyPrefix(lines[3])).append(lines[3]);
+    header.append("ROT: ").append(lines[4]);
+    header.append("MID: ").append(lines[5]);
+    if (vm::StripCrLf(lines[6]) == "B") header.append("TYP: BIN\r\n");
+    // The length line goes over unchanged: a Zerberus line " 12" gives "LEN:  12".
+    header.append("LEN: ").append(lines[7]);
+    header.append(vm::kCrLf);
+    if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
+    std::uint64_t copied = 0;
+    if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
+      Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where, length, copied) : FromStatus(s);
+      failed.written = o.written;
+      return failed;
+    }
+    ++o.written;
+    ++counter;
+  }
+  return o;
+}
+
+Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progress) {
+  Outcome o;
+  std::uint64_t counter = 1;
+  std::uint64_t index = 0;
+  std::string line;
+  std::string slots[9];  // 2..8 used; index = Zerberus line number
+  std::vector<std::string> recipients;
+  while (in.Position() < in.FileSize()) {
+    progress.Counter(counter);
+    const std::uint64_t start = in.Position();
+    const std::string where = SourceMessage(++index, start);
+    for (std::string& slot : slots) slot.clear();
+    recipients.clear();
+    bool have_length = false;
+    std::uint64_t length = 0;
+    std::size_t kept = 0;
+    for (;;) {
+      const HeaderLineReader::Result r = in.ReadLine(&line);
+      if (r != HeaderLineReader::Result::kLine) {
+        Outcome failed = LineFailure(in, r, where);
+        failed.written = o.written;
+        failed.skipped = o.skipped;
+        failed.warnings = o.warnings;
+        return failed;
+      }
+      if (line == vm::kCrLf) break;
+      kept += line.size();
+      if (kept > kMaxHeaderBytes) {
+        Outcome failed = Damaged(where + ": der Nachrichtenkopf ist länger als " + std::to_string(kMaxHeaderBytes) +
+                                 " Bytes, die Quelldatei ist beschädigt; die Nachricht wurde nicht übertragen.");
+        failed.written = o.written;
+        failed.skipped = o.skipped;
+        failed.warnings = o.warnings;
+        return failed;
+      }
+      const std::string_view keyword = std::string_view(line).substr(0, 4);
+      const std::string_view rest = Tail(line, 4);
+      if (keyword == "EMP:") {
+        // The line end stays with the recipient; an empty one names nobody.
+        std::string recipient = vm::TrimLeft(rest);
+        if (!vm::StripCrLf(recipient).empty()) recipients.push_back(std::move(recipient));
+      } else if (keyword == "BET:") {
+        slots[2] = vm::TrimLeft(rest);
+      } else if (keyword == "ABS:") {
+        slots[3] = vm::TrimLeft(rest);
+      } else if (keyword == "EDA:") {
+        // From the eighth character: behind "EDA: " and the century digits.
+        slots[4] = CleanZone(vm::TrimLeft(Tail(line, 7)));
+      } else if (keyword == "ROT:") {
+        slots[5] = vm::TrimLeft(rest);
+      } else if (keyword == "MID:") {
+        slots[6] = vm::TrimLeft(rest);
+      } else if (keyword == "TYP:") {
+        if (rest.find("BIN") != std::string_view::npos) slots[7] = "B\r\n";
+      } else if (keyword == "LEN:") {
+        slots[8] = " " + vm::TrimLeft(rest);
+        length = vm::ValUnsigned(slots[8]);
+        have_length = true;
+      } else {
+        kept -= line.size();  // dropped lines are not kept
+      }
+    }
+    if (!have_length) {
+      Outcome failed = Damaged(where + " hat keine LEN:-Zeile; ohne Länge ist das Ende der Nachricht unbekannt, "
+                                       "die Umwandlung wurde abgebrochen.");
+      failed.written = o.written;
+      failed.skipped = o.skipped;
+      failed.warnings = o.warnings;
+      return failed;
+    }
+    const std::uint64_t body_start = in.Position();
+    const std::uint64_t available = in.FileSize() - body_start;
+    if (length > available) {
+      Outcome failed = BodyCutShort(where, length, available);
+      failed.written = o.written;
+      failed.skipped = o.skipped;
+      failed.warnings = o.warnings;
+      return failed;
+    }
+    if (recipients.empty()) {
+      ++o.skipped;
+      o.warnings += Cp437(where + " hat keinen Empfänger (EMP:) und wurde übersprungen.\n");
+      if (vm::Status s = in.Seek(body_start + length); !s.ok()) return FromStatus(s);
+      continue;
+    }
+    if (slots[7].empty()) slots[7] = "T\r\n";
+    // The eight lines have fixed places: a missing one stays an empty line.
+    for (int i = 2; i <= 8; ++i) {
+      if (slots[i].empty()) slots[i] = "\r\n";
+    }
+    for (std::size_t k = 0; k < recipients.size(); ++k) {
+      // Every recipient's copy carries the same body.
+      if (k > 0) {
+        if (vm::Status s = in.Seek(body_start); !s.ok()) return FromStatus(s);
+      }
+      std::string header = recipients[k];
+      for (int i = 2; i <= 8; ++i) header += slots[i];
+      if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
+      std::uint64_t copied = 0;
+      if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
+        Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where, length, copied) : FromStatus(s);
+        failed.written = o.written;
+        return failed;
+      }
+      ++o.written;
+      ++counter;
+    }
+  }
+  return o;
+}
+
+namespace {
+
+class ScreenProgress : public Progress {
+ public:
+  explicit ScreenProgress(Screen& screen) : screen_(screen) {}
+  void Counter(std::uint64_t next_message) override {
+    screen_.MoveTo(6, 12);
+    screen_.Write(vm::SignedText(static_cast<long long>(next_message)) + " \n", false);
+  }
+
+ private:
+  Screen& screen_;
+};
+
+bool SameFile(vm::FileSystem& fs, const std::string& a, const std::string& b) {
+  if (fs.Resolve(a) == fs.Resolve(b)) return true;
+  vm::FileId ia, ib;
+  return fs.Exists(a) && fs.Exists(b) && fs.Identity(a, &ia).ok() && fs.Identity(b, &ib).ok() && ia == ib;
+}
+
+}  // namespace
+
+int Run(std::string_view command_line, Screen& screen) {
+  screen.Clear();
+  screen.Write(std::string(kTitle) + "\n\n");
+  const std::string line = vm::UpperAscii(vm::TrimLeft(command_line));
+  const CommandLine cl = ParseCommandLine(line);
+  if (cl.kind == CommandLine::Kind::kUsage) {
+    screen.Write(std::string(kUsage) + "\n\n");
+    return kExitOk;
+  }
+  if (cl.kind == CommandLine::Kind::kNoTarget) {
+    screen.Write(Cp437("Die Zieldatei fehlt.\n") + std::string(kUsage) + "\n\n");
+    return kExitNoTarget;
+  }
+  vm::FileSystem& fs = vm::Files();
+  if (cl.source == cl.target || SameFile(fs, cl.source, cl.target)) {
+    screen.Write(Cp437("Quelle und Ziel dürfen nicht identisch sein.\n"));
+    return kExitOk;
+  }
+  screen.Write("Aus Datei: " + cl.source + "\n");
+  screen.Write("In Datei:  " + cl.target + "\n\n");
+  screen.Write("Nachricht: \n");
+
+  if (!fs.Exists(cl.source)) {
+    screen.Write(Cp437("Quelldatei " + cl.source + " nicht gefunden.\n"));
+    return kExitSourceMissing;
+  }
+  std::unique_ptr<vm::File> source;
+  if (vm::Status s = fs.Open(cl.source, vm::OpenMode::kRead, &source); !s.ok()) {
+    screen.Write(s.message() + "\n");
+    return kExitFileError;
+  }
+  vm::HeaderLineReader reader(*source, HeaderLineReader::LineEnds::kKeep, vm::kConverterBlock);
+  if (!reader.error().ok()) {
+    screen.Write(reader.error().message() + "\n");
+    return kExitFileError;
+  }
+  std::unique_ptr<vm::AtomicWriter> target;
+  if (vm::Status s = fs.CreateAtomic(cl.target, &target); !s.ok()) {
+    screen.Write(s.message() + "\n");
+    return kExitFileError;
+  }
+  ScreenProgress progress(screen);
+  vm::BufferedSink sink(*target, 256 * 1024);
+  Outcome outcome = cl.direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
+                                                                    : ZconnectToZerberus(reader, sink, progress);
+  vm::Status saved;
+  if (outcome.kind != Outcome::Kind::kFileError) {
+    saved = sink.Flush();
+    if (saved.ok()) saved = target->Commit();
+  }
+  if (outcome.kind == Outcome::Kind::kFileError || !saved.ok()) {
+    target->Abandon();
+    screen.Write((saved.ok() ? outcome.message : saved.message()) + "\n");
+    screen.Write(Cp437("Die Zieldatei wurde nicht verändert.\n"));
+    return kExitFileError;
+  }
+  screen.Write(outcome.warnings);
+  switch (outcome.kind) {
+    case Outcome::Kind::kNotZerberus:
+      screen.Write(outcome.message + "\n");
+      return kExitOk;
+    case Outcome::Kind::kDamaged:
+      screen.Write(outcome.message + "\n");
+      screen.Write(Cp437("Die " + std::to_string(outcome.written) +
+                         " Nachrichten davor stehen vollständig in der Zieldatei.\n"));
+      return kExitDamaged;
+    case Outcome::Kind::kDone:
+    case Outcome::Kind::kFileError:
+      break;
+  }
+  return outcome.skipped > 0 ? kExitDamaged : kExitOk;
+}
+
+}  // namespace konvbuf
