@@ -7,4 +7,4 @@ scripts/install-deps.sh
 scripts/build.sh build
 tools/make_demo.sh build build/demo
 cd build/demo
-exec ../bin/konvbuf -3z demo.z38 demo.zer
+exec ../bin/konvbuf -3z demo.z38 konv.zer
