@@ -1,0 +1,211 @@
+// Runs of kurbix inside the test process: a fixed clock, Scroll Lock on
+// demand, and a file system that fails where the test says.
+
+#include "kurbix/run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/temp_dir.h"
+
+namespace kurbix {
+namespace {
+
+class FakeHost : public Host {
+ public:
+  std::string Environment(const char* name) override {
+    auto it = env.find(name);
+    return it == env.end() ? "" : it->second;
+  }
+  std::tm Now() override { return now; }
+  void PrintLine(std::string_view cp437, bool bell) override {
+    screen += std::string(cp437) + (bell ? "\a" : "") + "\n";
+  }
+  void Flush() override {}
+  bool ScrollLock() override { return scroll_lock; }
+  void WaitForKey(int seconds) override { waited.push_back(seconds); }
+
+  std::map<std::string, std::string> env;
+  std::tm now{};
+  std::string screen;
+  bool scroll_lock = false;
+  std::vector<int> waited;
+};
+
+// Fails opening one path for appending, as a file that exists but refuses
+// to be written does.
+class RefusesAppend : public vm::FaultyFileSystem {
+ public:
+  explicit RefusesAppend(std::string name) : name_(std::move(name)) {}
+  vm::Status Open(std::string_view path, vm::OpenMode mode,
+                  std::unique_ptr<vm::File>* file) override {
+    if (mode == vm::OpenMode::kAppend && vm::BaseName(path) == name_) {
+      return vm::Status::Error("verweigert", EACCES);
+    }
+    return FaultyFileSystem::Open(path, mode, file);
+  }
+
+ private:
+  std::string name_;
+};
+
+const std::string kHeader =
+    "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n";
+const std::string kMail = "Inhalt\n";
+
+class KurbixInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    dir_.MakeDirectory("xp/autoexec");
+    dir_.Write("KOPF.TMP", kHeader);
+    dir_.Write("VMOUT.TMP", kMail);
+    host_.env["XP"] = dir_.Path("xp");
+    host_.now.tm_year = 94;
+    host_.now.tm_mon = 2;
+    host_.now.tm_mday = 5;
+    host_.now.tm_hour = 7;
+    host_.now.tm_min = 4;
+    host_.now.tm_sec = 9;
+  }
+  void TearDown() override { ASSERT_EQ(chdir(old_dir_), 0); }
+
+  int Run(const std::vector<std::string>& args) { return kurbix::Run(args, host_); }
+  // The names in the current directory, hidden ones (temporary files) too.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    EXPECT_TRUE(vm::RealFileSystem().List(dir_.path(), &names).ok());
+    return names;
+  }
+
+  vm::TempDir dir_;
+  FakeHost host_;
+  char old_dir_[4096];
+};
+
+TEST_F(KurbixInProcess, EntryCarriesDateAndTimeWithLeadingZeros) {
+  ASSERT_EQ(Run({"-txt"}), 0);
+  EXPECT_EQ(dir_.Read("KURBIX.LOG"),
+            "05.03.94 07:04:09  Ausgabe als Text nach KRBX0000.TXT\r\n"
+            "                   Empfaenger: /FIDO/TEST.GER\r\n"
+            "                   Absender:   Anna@box.example\r\n"
+            "                   Betreff:    Hallo\r\n");
+}
+
+TEST_F(KurbixInProcess, HeaderWithoutSenderGivesOneLineEntries) {
+  dir_.Write("KOPF.TMP", "EMP: /A/B\r\nLEN: 7\r\n");
+  ASSERT_EQ(Run({"-nw"}), 0);
+  EXPECT_EQ(dir_.Read("KURBIX.LOG"), "05.03.94 07:04:09  Mail umgeleitet an /A/B\r\n");
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG"),
+            "Empfaenger: /A/B\r\nBetreff: No Subject\r\n\r\n" + kMail);
+}
+
+TEST_F(KurbixInProcess, FullDiskLeavesNoOutputAndTouchesNoEarlierFile) {
+  dir_.Write("KRBX0000.MSG", "frueher");
+  const std::vector<std::string> before = Names();
+  for (vm::FaultyFileSystem::Op op :
+       {vm::FaultyFileSystem::Op::kWrite, vm::FaultyFileSystem::Op::kRename}) {
+    vm::FaultyFileSystem faulty;
+    faulty.FailNth(op, 1, ENOSPC);
+    vm::ScopedFileSystem scoped(faulty);
+    host_.screen.clear();
+    EXPECT_EQ(Run({"-nl", "-ns"}), 5);
+    const std::string message = vm::Cp437(
+        "Fehler beim Schreiben der Ausgabedatei (Datenträger voll), Datei nicht angelegt !");
+    EXPECT_NE(host_.screen.find("\n" + message + "\a\n"), std::string::npos) << host_.screen;
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(dir_.Read("KRBX0000.MSG"), "frueher");
+  }
+}
+
+TEST_F(KurbixInProcess, FullDiskInAppendModeLeavesTheFileAsItWas) {
+  dir_.Write("KRBX0000.TXT", "Zeilen von gestern\r\n");
+  vm::FaultyFileSystem faulty;
+  faulty.FailAfterBytes(3);  // part of the text reaches the file, then the disk is full
+  vm::ScopedFileSystem scoped(faulty);
+  EXPECT_EQ(Run({"-txt", "-a"}), 5);
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), "Zeilen von gestern\r\n");
+  EXPECT_NE(host_.screen.find("Datei KRBX0000.TXT unveraendert !\a"), std::string::npos)
+      << host_.screen;
+}
+
+TEST_F(KurbixInProcess, AppendTargetThatRefusesIsNotReplaced) {
+  dir_.Write("KRBX0000.ZER", "EMP: /X\r\nLEN: 0\r\n\r\n");
+  RefusesAppend refusing("KRBX0000.ZER");
+  vm::ScopedFileSystem scoped(refusing);
+  EXPECT_EQ(Run({"-zer", "-a"}), 5);
+  EXPECT_EQ(dir_.Read("KRBX0000.ZER"), "EMP: /X\r\nLEN: 0\r\n\r\n");
+  EXPECT_NE(host_.screen.find("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !\a"),
+            std::string::npos);
+  EXPECT_NE(dir_.Read("xp/autoexec/KRBXSTAT.MSG").find("Fehler!: Ausgabeverzeichnis"),
+            std::string::npos);
+}
+
+TEST_F(KurbixInProcess, AllTenThousandNamesTaken) {
+  dir_.MakeDirectory("voll");
+  for (int i = 0; i <= 9999; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "voll/KRBX%04d.MSG", i);
+    dir_.Write(name, "");
+  }
+  EXPECT_EQ(Run({"-ovoll", "-nl", "-ns"}), 5);
+  EXPECT_NE(host_.screen.find("KRBX0000 bis KRBX9999 sind belegt, Datei nicht angelegt !\a"),
+            std::string::npos)
+      << host_.screen;
+  EXPECT_FALSE(dir_.Exists("voll/KRBX10000.MSG"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir_.Path("voll"), &names).ok());
+  EXPECT_EQ(names.size(), 10000u);
+}
+
+TEST_F(KurbixInProcess, MissingStatusAndLogPlacesCostOnlyTheEntries) {
+  host_.env["XP"] = dir_.Path("gibt_es_nicht");
+  dir_.Write("xp/xpoint.cfg", "");
+  EXPECT_EQ(Run({"-txt"}), 0);
+  EXPECT_TRUE(dir_.Exists("KRBX0000.TXT"));
+  vm::FaultyFileSystem faulty;
+  faulty.FailAlways(vm::FaultyFileSystem::Op::kCreate, EACCES);
+  vm::ScopedFileSystem scoped(faulty);
+  EXPECT_EQ(Run({"-txt", "-a"}), 0) << "appending to an existing output creates nothing";
+}
+
+TEST_F(KurbixInProcess, DiagnosticsWhenScrollLockIsOn) {
+  dir_.Write("xp/FIDO.CFG", "InPath=/var/fido/in/\r\n");
+  dir_.Write("xp/XPOINT.CFG", "LogDir=" + dir_.Path("xp") + "\r\n");
+  host_.scroll_lock = true;
+  EXPECT_EQ(Run({"-txt", "-ns"}), 0);
+  const std::string xp = vm::UpperAscii(dir_.Path("xp/"));
+  EXPECT_NE(host_.screen.find("\n\nXP-Env.:      " + xp +
+                              "\n"
+                              "Files-Pfad:   /VAR/FIDO/IN/\n"
+                              "Status-Datei: \n"
+                              "LOG-Datei:    " + xp + "KURBIX.LOG\n"
+                              "Parameter:    -txt -ns\n"
+                              "Used Files:   VMOUT.TMP\n"
+                              "Errorlevel:   0\n\n"),
+            std::string::npos)
+      << host_.screen;
+  EXPECT_EQ(host_.waited, std::vector<int>{10});
+  EXPECT_TRUE(dir_.Exists("xp/KURBIX.LOG"));
+
+  host_.screen.clear();
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_NE(host_.screen.find("Errorlevel:   1\n"), std::string::npos);
+  host_.scroll_lock = false;
+  host_.screen.clear();
+  EXPECT_EQ(Run({"-txt"}), 0);
+  EXPECT_EQ(host_.screen.find("Errorlevel"), std::string::npos);
+  EXPECT_EQ(host_.waited.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kurbix
