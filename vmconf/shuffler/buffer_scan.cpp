@@ -5,13 +5,17 @@
 
 namespace vmconf::shuffler {
 
-std::string KeywordOf(std::string_view line) { return vm::UpperAscii(line.substr(0, 4)); }
-
-bool IsMailerLine(std::string_view line) {
-  return vm::UpperAscii(line.substr(0, 7)) == "MAILER:";
+bool KeywordIs(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (vm::UpperAscii(line[i]) != keyword[i]) return false;
+  }
+  return true;
 }
 
-bool IsLengthLine(std::string_view line) { return KeywordOf(line) == "LEN:"; }
+bool IsMailerLine(std::string_view line) { return KeywordIs(line, "MAILER:"); }
+
+bool IsLengthLine(std::string_view line) { return KeywordIs(line, "LEN:"); }
 
 vm::Status BufferScanner::Open(const std::string& path, std::unique_ptr<BufferScanner>* out) {
   auto scanner = std::unique_ptr<BufferScanner>(new BufferScanner());
@@ -30,11 +34,20 @@ vm::Status BufferScanner::Damaged(std::string_view what) const {
 }
 
 vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
-  *message = BufferMessage{};
+  // Cleared field by field, so that a message reused by the caller keeps
+  // its allocations.
+  message->empty_lines_before = 0;
+  message->lines.clear();
+  message->recipient.clear();
+  message->subject.clear();
+  message->sender.clear();
+  message->mid.clear();
+  message->mailer.clear();
+  message->length = 0;
+  message->body_offset = 0;
   *end = false;
-  std::string line;
   while (true) {
-    switch (reader_->ReadLine(&line)) {
+    switch (reader_->ReadLine(&line_)) {
       case vm::HeaderLineReader::Result::kLine:
         break;
       case vm::HeaderLineReader::Result::kEnd:
@@ -50,7 +63,7 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
       case vm::HeaderLineReader::Result::kReadError:
         return reader_->error();
     }
-    if (line.empty()) {
+    if (line_.empty()) {
       if (message->lines.empty()) {
         ++message->empty_lines_before;
         continue;
@@ -61,29 +74,30 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
       }
       return {};
     }
-    std::string trimmed = vm::Trim(line);
+    const std::size_t first = line_.find_first_not_of(' ');
     // A line of blanks alone carries nothing; written back trimmed it would
     // end the header early, so it is left out.
-    if (trimmed.empty()) continue;
-    const std::string keyword = KeywordOf(trimmed);
-    if (keyword == "LEN:") {
-      const double value = vm::RoundHalfEven(vm::Val(std::string_view(trimmed).substr(4)));
+    if (first == std::string::npos) continue;
+    const std::string_view trimmed =
+        std::string_view(line_).substr(first, line_.find_last_not_of(' ') + 1 - first);
+    if (KeywordIs(trimmed, "LEN:")) {
+      const double value = vm::RoundHalfEven(vm::Val(trimmed.substr(4)));
       if (value < 0 || value > 9.0e15) {
-        return Damaged(vm::Cp437("ungültige Länge \"") + trimmed + "\"");
+        return Damaged(vm::Cp437("ungültige Länge \"") + std::string(trimmed) + "\"");
       }
       message->length = static_cast<std::uint64_t>(value);
-    } else if (keyword == "EMP:") {
-      message->recipient = vm::TrimLeft(std::string_view(trimmed).substr(4));
-    } else if (keyword == "BET:") {
-      message->subject = vm::TrimLeft(std::string_view(trimmed).substr(4));
-    } else if (keyword == "ABS:") {
-      message->sender = vm::TrimLeft(std::string_view(trimmed).substr(4));
-    } else if (keyword == "MID:") {
+    } else if (KeywordIs(trimmed, "EMP:")) {
+      message->recipient = vm::TrimLeft(trimmed.substr(4));
+    } else if (KeywordIs(trimmed, "BET:")) {
+      message->subject = vm::TrimLeft(trimmed.substr(4));
+    } else if (KeywordIs(trimmed, "ABS:")) {
+      message->sender = vm::TrimLeft(trimmed.substr(4));
+    } else if (KeywordIs(trimmed, "MID:")) {
       message->mid = trimmed;
     } else if (IsMailerLine(trimmed)) {
-      message->mailer = vm::TrimLeft(std::string_view(trimmed).substr(7));
+      message->mailer = vm::TrimLeft(trimmed.substr(7));
     }
-    message->lines.push_back(std::move(trimmed));
+    message->lines.emplace_back(trimmed);
   }
 }
 

@@ -40,9 +40,9 @@ struct BufferMessage {
   bool IsBoardMessage() const { return recipient.find('@') == std::string::npos; }
 };
 
-// The keyword of a trimmed header line: its first four characters in
-// capitals ("EMP:", "MID:", "MAIL" ...).
-std::string KeywordOf(std::string_view line);
+// True when the trimmed header line begins with keyword ("EMP:", "MID:"
+// ...), its letters compared in capitals.
+bool KeywordIs(std::string_view line, std::string_view keyword);
 // True for a MAILER: line (its first seven characters in capitals are
 // "MAILER:"; a different keyword that merely begins with "MAIL" is not).
 bool IsMailerLine(std::string_view line);
@@ -74,6 +74,7 @@ class BufferScanner {
 
   std::unique_ptr<vm::File> file_;
   std::unique_ptr<vm::HeaderLineReader> reader_;
+  std::string line_;  // the line being read, kept for its allocation
 };
 
 // The board messages of a buffer, in buffer order (the message list).

@@ -13,13 +13,12 @@ namespace vmconf::shuffler {
 namespace {
 
 // The MAILER:, LEN: and empty lines that close every rewritten header.
-std::string HeaderTail(std::string_view mailer, std::uint64_t length) {
-  std::string tail = "MAILER: ";
-  tail += mailer;
-  tail += "\r\nLEN:";
-  tail += vm::SignedText(static_cast<long long>(length));
-  tail += "\r\n\r\n";
-  return tail;
+void AppendHeaderTail(std::string& header, std::string_view mailer, std::uint64_t length) {
+  header += "MAILER: ";
+  header += mailer;
+  header += "\r\nLEN:";
+  header += vm::SignedText(static_cast<long long>(length));
+  header += "\r\n\r\n";
 }
 
 }  // namespace
@@ -36,8 +35,9 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
   // Until Commit the old buffer stays; every early return drops the new one.
   vm::BufferedSink out(*writer);
 
+  BufferMessage message;
+  std::string header;
   while (true) {
-    BufferMessage message;
     bool end = false;
     status = scanner->Next(&message, &end);
     if (!status.ok()) return status;
@@ -48,7 +48,7 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
     if (end) break;
     ++result->messages;
 
-    std::string header;
+    header.clear();
     for (const std::string& line : message.lines) {
       if (IsLengthLine(line) || IsMailerLine(line)) continue;
       header += line;
@@ -62,13 +62,13 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
       if (!status.ok()) return status;
       body = ReplaceFidoLines(body, request.tearline, request.origin,
                               FidoAddressOf(message.sender));
-      header += HeaderTail(message.mailer, body.size());
+      AppendHeaderTail(header, message.mailer, body.size());
       status = out.Write(header);
       if (status.ok()) status = out.Write(body);
       if (!status.ok()) return status;
       ++result->changed;
     } else {
-      header += HeaderTail(message.mailer, message.length);
+      AppendHeaderTail(header, message.mailer, message.length);
       status = out.Write(header);
       if (status.ok()) status = scanner->CopyBody(message, out);
       if (!status.ok()) return status;
