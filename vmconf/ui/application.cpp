@@ -1,0 +1,302 @@
+#include "vmconf/ui/application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "vmconf/ui/controls.h"
+#include "vmconf/ui/form.h"
+#include "vmconf/ui/memory_terminal.h"
+
+namespace vmconf::ui {
+namespace {
+
+Application* g_current = nullptr;
+constexpr long long kDoubleClickMs = 500;
+// DoEvents inside a long loop redraws at most this often.
+constexpr long long kRedrawEveryMs = 40;
+
+}  // namespace
+
+Application::Application(ScreenSink& sink, InputSource& input, Clock& clock)
+    : sink_(&sink), input_(&input), clock_(&clock), previous_(g_current) {
+  g_current = this;
+  shown_.resize(kScreenRows);
+}
+
+Application::~Application() {
+  for (Form* f : loaded_) {
+    f->loaded_ = false;
+    f->visible_ = false;
+    f->modal_ = false;
+  }
+  g_current = previous_;
+}
+
+Application* Application::Current() { return g_current; }
+
+Application& App() {
+  if (!g_current) {
+    std::fputs("vmconf: Fenster ohne Anwendung benutzt\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+long long Application::NowMs() const { return clock_->Now().count(); }
+
+void Application::Beep() { sink_->Beep(); }
+
+void Application::End() { ended_ = true; }
+
+void Application::SetDesktopBlank() {
+  settings_.desktop_fore = kLightGray;
+  settings_.desktop_back = kBlack;
+  dirty_ = true;
+}
+
+Form* Application::ActiveForm() const {
+  if (!modal_stack_.empty()) {
+    Form* m = modal_stack_.back();
+    if (m->Visible()) return m;
+  }
+  return z_order_.empty() ? nullptr : z_order_.back();
+}
+
+void Application::FormLoaded(Form* f) {
+  if (std::find(loaded_.begin(), loaded_.end(), f) == loaded_.end()) loaded_.push_back(f);
+}
+
+void Application::FormShown(Form* f) {
+  z_order_.erase(std::remove(z_order_.begin(), z_order_.end(), f), z_order_.end());
+  z_order_.push_back(f);
+  dirty_ = true;
+}
+
+void Application::FormHidden(Form* f) {
+  z_order_.erase(std::remove(z_order_.begin(), z_order_.end(), f), z_order_.end());
+  dirty_ = true;
+}
+
+void Application::FormUnloaded(Form* f) {
+  FormHidden(f);
+  loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), f), loaded_.end());
+}
+
+bool Application::AnyVisible() const { return !z_order_.empty(); }
+
+void Application::RunModal(Form* f) {
+  modal_stack_.push_back(f);
+  while (!ended_ && f->Loaded() && f->Visible()) {
+    if (input_->Exhausted()) {
+      // A test script ran out while this dialog waits: end instead of hanging.
+      if (auto* s = dynamic_cast<ScriptInput*>(input_)) s->NoteRanOutInModal();
+      End();
+      break;
+    }
+    Pass(true);
+  }
+  modal_stack_.erase(std::remove(modal_stack_.begin(), modal_stack_.end(), f), modal_stack_.end());
+  dirty_ = true;
+}
+
+void Application::Run() {
+  while (!ended_ && AnyVisible() && !input_->Exhausted()) Pass(true);
+  Draw();
+}
+
+void Application::DoEvents() { Pass(false); }
+
+void Application::Refresh() { Draw(); }
+
+std::chrono::milliseconds Application::TimeToNextTimer() const {
+  long long best = -1, now = NowMs();
+  for (Form* f : loaded_)
+    for (FormTimer* t : f->timers_) {
+      long long due = t->Due();
+      if (due < 0) continue;
+      long long wait = std::max(0LL, due - now);
+      if (best < 0 || wait < best) best = wait;
+    }
+  return std::chrono::milliseconds(best);
+}
+
+bool Application::FireTimers() {
+  long long now = NowMs();
+  std::vector<FormTimer*> due;
+  for (Form* f : loaded_)
+    for (FormTimer* t : f->timers_)
+      if (t->Due() >= 0 && t->Due() <= now) due.push_back(t);
+  bool any = false;
+  for (FormTimer* t : due) {
+    // A handler before it may have unloaded its form or stopped it.
+    bool alive = false;
+    for (Form* f : loaded_)
+      if (std::find(f->timers_.begin(), f->timers_.end(), t) != f->timers_.end()) alive = true;
+    if (!alive || t->Due() < 0 || t->Due() > now || ended_) continue;
+    t->Fire(now);
+    any = true;
+  }
+  return any;
+}
+
+void Application::Pass(bool wait) {
+  if (ended_) return;
+  bool any = FireTimers();
+  std::chrono::milliseconds timeout{0};
+  if (wait) {
+    if (any || dirty_) Draw();
+    timeout = TimeToNextTimer();
+  }
+  if (ended_) return;
+  if (auto e = input_->Next(timeout)) {
+    any |= Dispatch(*e);
+    for (int i = 0; i < 256 && !ended_; ++i) {
+      auto more = input_->Next(std::chrono::milliseconds(0));
+      if (!more) break;
+      any |= Dispatch(*more);
+    }
+  }
+  any |= FireTimers();
+  if (any) dirty_ = true;
+  if (ended_) return;
+  if (wait ? dirty_ : (any || (dirty_ && NowMs() - last_draw_ms_ >= kRedrawEveryMs))) Draw();
+}
+
+bool Application::Dispatch(const InputEvent& e) {
+  using K = InputEvent::Kind;
+  switch (e.kind) {
+    case K::kRefused:
+      Beep();
+      return false;
+    case K::kResize:
+      shown_valid_ = false;
+      return true;
+    case K::kKey: {
+      Form* f = ActiveForm();
+      if (!f) return false;
+      f->HandleKey(e.key, e.shift);
+      return true;
+    }
+    case K::kMouseDown:
+    case K::kWheelUp:
+    case K::kWheelDown: {
+      Form* target = nullptr;
+      for (auto it = z_order_.rbegin(); it != z_order_.rend(); ++it) {
+        Form* f = *it;
+        int top = f->Row() - (f->Caption().empty() || f->Row() < 1 ? 0 : 1);
+        if (e.row >= top && e.row < f->Row() + f->Height() && e.col >= f->Col() &&
+            e.col < f->Col() + f->Width()) {
+          target = f;
+          break;
+        }
+      }
+      if (!target) return false;
+      if (!modal_stack_.empty() && target != ActiveForm()) {
+        Beep();  // a modal dialog is open: the others take no input
+        return false;
+      }
+      if (target != ActiveForm()) FormShown(target);
+      if (e.kind != K::kMouseDown) {
+        target->HandleWheel(e.row, e.col, e.kind == K::kWheelUp ? -1 : 1);
+        return true;
+      }
+      long long now = NowMs();
+      bool dbl = e.row == last_click_row_ && e.col == last_click_col_ &&
+                 now - last_click_ms_ <= kDoubleClickMs;
+      last_click_ms_ = dbl ? -1000000 : now;
+      last_click_row_ = e.row;
+      last_click_col_ = e.col;
+      target->HandleMouse(e.row, e.col, dbl);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Application::Draw() {
+  screen_.Clear(MakeAttr(settings_.desktop_fore, settings_.desktop_back));
+  screen_.cursor_visible = false;
+  Form* active = ActiveForm();
+  for (Form* f : z_order_) f->Draw(screen_, f == active);
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (shown_valid_ && shown_[r] == screen_.Row(r)) continue;
+    shown_[r] = screen_.Row(r);
+    sink_->WriteRow(r, shown_[r]);
+  }
+  shown_valid_ = true;
+  sink_->SetCursor(screen_.cursor_row, screen_.cursor_col, screen_.cursor_visible);
+  sink_->Flush();
+  last_draw_ms_ = NowMs();
+  dirty_ = false;
+}
+
+// ------------------------------------------------------------ message box
+
+namespace {
+
+class MessageBoxForm : public Form {
+ public:
+  MessageBoxForm(const std::string& text, MsgBoxButtons buttons, const std::string& title) {
+    const Settings& s = App().settings();
+    SetCaption(title);
+    SetColors(s.msgbox_fore, s.msgbox_back);
+    int lines = 1, width = 0, cur = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        ++lines;
+        width = std::max(width, cur);
+        cur = 0;
+      } else {
+        ++cur;
+      }
+    }
+    width = std::min(76, std::max(width, cur));
+    lines = std::min(19, lines);
+    int buttons_w = buttons == kOkCancel ? 26 : 12;
+    int w = std::min(80, std::max({width + 4, buttons_w + 4, int(title.size()) + 4}));
+    int h = lines + 4;
+    Place((kScreenRows - h) / 2, (kScreenCols - w) / 2, h, w);
+    text_.Place(1, 2, lines, w - 4);
+    text_.SetUseMnemonic(false);
+    text_.SetCaption(text);
+    text_.SetColors(s.msgbox_fore, s.msgbox_back);
+    int left = (w - buttons_w) / 2;
+    ok_.Place(lines + 2, left, 1, 12);
+    ok_.SetCaption("OK");
+    ok_.SetBackColor(s.msgbox_button_back);
+    ok_.SetDefault(true);
+    ok_.Click = [this] { Answer(kMsgOk); };
+    cancel_.SetVisible(buttons == kOkCancel);
+    cancel_.Place(lines + 2, left + 14, 1, 12);
+    cancel_.SetCaption("Abbrechen");
+    cancel_.SetBackColor(s.msgbox_button_back);
+    cancel_.Click = [this] { Answer(kMsgCancel); };
+    if (buttons == kOkCancel) cancel_.SetCancel(true);
+    else ok_.SetCancel(true);
+  }
+  int answer() const { return answer_; }
+
+ private:
+  void Answer(int a) {
+    answer_ = a;
+    UnloadForm();
+  }
+  Label text_{*this};
+  CommandButton ok_{*this};
+  CommandButton cancel_{*this};
+  int answer_ = kMsgCancel;
+};
+
+}  // namespace
+
+int MsgBox(const std::string& text, MsgBoxButtons buttons, const std::string& title) {
+  MessageBoxForm box(text, buttons, title);
+  box.Show(kModal);
+  box.UnloadForm();
+  int a = box.answer();
+  return buttons == kOkOnly ? kMsgOk : a;
+}
+
+}  // namespace vmconf::ui

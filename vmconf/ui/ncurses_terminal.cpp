@@ -1,0 +1,242 @@
+// The only file of the project that talks to curses.
+#include "vmconf/ui/ncurses_terminal.h"
+
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include "vmconf/ui/glyphs.h"
+
+namespace vmconf::ui {
+namespace {
+
+// PC colour number -> curses colour number (the PC's order is BGR, curses' RGB).
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// How long the rest of an escape sequence may take before a lone ESC counts.
+constexpr int kSequencePauseMs = 25;
+
+const char* const kNotice = "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.";
+
+struct TerminfoKey {
+  const char* cap;
+  int key;
+  int shift;
+};
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kf1", kKeyF1, 0},     {"kf2", kKeyF2, 0},       {"kf3", kKeyF3, 0},
+    {"kf4", kKeyF4, 0},     {"kf5", kKeyF5, 0},       {"kf6", kKeyF6, 0},
+    {"kf7", kKeyF7, 0},     {"kf8", kKeyF8, 0},       {"kf9", kKeyF9, 0},
+    {"kf10", kKeyF10, 0},   {"kf11", kKeyF11, 0},     {"kf12", kKeyF12, 0},
+    {"khome", kKeyHome, 0}, {"kend", kKeyEnd, 0},     {"kich1", kKeyInsert, 0},
+    {"kdch1", kKeyDelete, 0}, {"kpp", kKeyPageUp, 0}, {"knp", kKeyPageDown, 0},
+    {"kcuu1", kKeyUp, 0},   {"kcud1", kKeyDown, 0},   {"kcub1", kKeyLeft, 0},
+    {"kcuf1", kKeyRight, 0}, {"kcbt", kKeyTab, kShiftMask},
+    {"kIC", kKeyInsert, kShiftMask}, {"kDC", kKeyDelete, kShiftMask},
+};
+
+SCREEN* Scr(void* p) { return static_cast<SCREEN*>(p); }
+
+}  // namespace
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  if (!t->Start(nullptr, stdout, stdin, error)) return nullptr;
+  return t;
+}
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::OpenOn(const char* term_type, std::FILE* out,
+                                                         std::FILE* in, std::string* error) {
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  if (!t->Start(term_type, out, in, error)) return nullptr;
+  return t;
+}
+
+bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in,
+                            std::string* error) {
+  // Wide characters need a UTF-8 character type; the terminal is UTF-8.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  SCREEN* s = newterm(term_type, out, in);
+  if (!s) {
+    if (error) *error = "Kein benutzbares Terminal (TERM pr\x81" "fen).";
+    return false;
+  }
+  screen_ = s;
+  out_ = out;
+  set_term(s);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  SetupColors();
+  for (const auto& k : kTerminfoKeys) {
+    char* v = tigetstr(k.cap);
+    if (v && v != reinterpret_cast<char*>(-1)) decoder_.AddSequence(v, k.key, k.shift);
+  }
+  // Mouse reports: button presses, in the SGR form (no coordinate limit).
+  std::fputs("\033[?1000h\033[?1006h", out_);
+  std::fflush(out_);
+  for (auto& r : rows_) r.fill(Cell{' ', 0x07});
+  for (bool& d : row_dirty_) d = true;
+  getmaxyx(stdscr, last_rows_, last_cols_);
+  return true;
+}
+
+NcursesTerminal::~NcursesTerminal() {
+  if (!screen_) return;
+  set_term(Scr(screen_));
+  std::fputs("\033[?1006l\033[?1000l", out_);
+  std::fflush(out_);
+  endwin();
+  delscreen(Scr(screen_));
+}
+
+void NcursesTerminal::SetupColors() {
+  if (!has_colors()) {
+    colors_ = 0;
+    return;
+  }
+  start_color();
+  colors_ = COLORS >= 16 ? 16 : 8;
+  if (COLOR_PAIRS > 256) {
+    pair_scheme_ = 0;
+    for (int bg = 0; bg < 16; ++bg)
+      for (int fg = 0; fg < 16; ++fg) {
+        short cf = short(kPcToCurses[fg & 7] + (colors_ == 16 && (fg & 8) ? 8 : 0));
+        short cb = short(kPcToCurses[bg & 7] + (colors_ == 16 && (bg & 8) ? 8 : 0));
+        init_pair(short(1 + fg + 16 * bg), cf, cb);
+      }
+  } else {
+    pair_scheme_ = 1;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 8; ++fg)
+        if (fg + 8 * bg > 0 && fg + 8 * bg < COLOR_PAIRS)
+          init_pair(short(fg + 8 * bg), kPcToCurses[fg], kPcToCurses[bg]);
+  }
+}
+
+short NcursesTerminal::PairOf(std::uint8_t attr, bool* bold) const {
+  int fg = AttrFore(attr), bg = AttrBack(attr);
+  *bold = false;
+  if (colors_ == 0) return 0;
+  if (pair_scheme_ == 0) {
+    if (colors_ < 16) *bold = (fg & 8) != 0;
+    return short(1 + fg + 16 * bg);
+  }
+  *bold = (fg & 8) != 0;
+  int p = (fg & 7) + 8 * (bg & 7);
+  return short(p < COLOR_PAIRS ? p : 0);
+}
+
+void NcursesTerminal::WriteRow(int row, const ScreenRow& cells) {
+  if (row < 0 || row >= kScreenRows) return;
+  rows_[row] = cells;
+  row_dirty_[row] = true;
+}
+
+void NcursesTerminal::SetCursor(int row, int col, bool visible) {
+  cursor_row_ = row, cursor_col_ = col, cursor_visible_ = visible;
+}
+
+void NcursesTerminal::DrawRow(int row) {
+  cchar_t line[kScreenCols];
+  for (int c = 0; c < kScreenCols; ++c) {
+    const Cell& cell = rows_[row][c];
+    wchar_t wc[2] = {wchar_t(GlyphOf(cell.ch)), 0};
+    bool bold = false;
+    short pair = PairOf(cell.attr, &bold);
+    attr_t a = bold ? A_BOLD : A_NORMAL;
+    if (colors_ == 0 && AttrBack(cell.attr) >= kLightGray) a |= A_REVERSE;
+    setcchar(&line[c], wc, a, pair, nullptr);
+  }
+  mvadd_wchnstr(row, 0, line, kScreenCols);
+}
+
+void NcursesTerminal::DrawNotice() {
+  erase();
+  mvaddstr(0, 0, kNotice);
+}
+
+void NcursesTerminal::Flush() {
+  set_term(Scr(screen_));
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  bool small = rows < kScreenRows || cols < kScreenCols;
+  if (small) {
+    DrawNotice();
+    too_small_ = true;
+    curs_set(0);
+    refresh();
+    return;
+  }
+  if (too_small_) {
+    too_small_ = false;
+    erase();
+    for (bool& d : row_dirty_) d = true;
+  }
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (!row_dirty_[r]) continue;
+    DrawRow(r);
+    row_dirty_[r] = false;
+  }
+  curs_set(cursor_visible_ ? 1 : 0);
+  move(cursor_visible_ ? cursor_row_ : kScreenRows - 1, cursor_visible_ ? cursor_col_ : 0);
+  refresh();
+}
+
+void NcursesTerminal::Beep() { beep(); }
+
+std::pair<int, int> NcursesTerminal::Size() const {
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  return {rows, cols};
+}
+
+std::optional<InputEvent> NcursesTerminal::Next(std::chrono::milliseconds timeout) {
+  set_term(Scr(screen_));
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (auto e = decoder_.Take()) return e;
+    int wait_ms;
+    if (decoder_.Pending()) {
+      wait_ms = kSequencePauseMs;
+    } else if (timeout.count() < 0) {
+      wait_ms = -1;
+    } else {
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      wait_ms = int(std::max<long long>(0, (timeout - spent).count()));
+    }
+    wtimeout(stdscr, wait_ms);
+    int ch = wgetch(stdscr);
+    int rows, cols;
+    getmaxyx(stdscr, rows, cols);
+    if (ch == KEY_RESIZE || rows != last_rows_ || cols != last_cols_) {
+      last_rows_ = rows, last_cols_ = cols;
+      erase();
+      for (bool& d : row_dirty_) d = true;
+      if (ch == KEY_RESIZE) return InputEvent{InputEvent::Kind::kResize};
+      if (ch == ERR) return InputEvent{InputEvent::Kind::kResize};
+    }
+    if (ch == ERR) {
+      if (decoder_.Pending()) {
+        decoder_.Pause();
+        continue;
+      }
+      if (timeout.count() < 0) continue;
+      return std::nullopt;
+    }
+    if (ch < 0 || ch > 255) continue;
+    decoder_.Feed(static_cast<unsigned char>(ch));
+  }
+}
+
+}  // namespace vmconf::ui
