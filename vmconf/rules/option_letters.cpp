@@ -81,7 +81,7 @@ std::string SelectAction(std::string_view letters, int index) {
   return out;
 }
 
-bool AcceptTypedLetter(std::string* letters, char key) {
+bool AcceptTypedLetter(std::string* letters, char key, int* caret) {
   const char c = Lower(key);
   for (char have : *letters) {
     if (Lower(have) == c) return false;
@@ -90,7 +90,10 @@ bool AcceptTypedLetter(std::string* letters, char key) {
     for (char other : std::string_view("ekmr")) {
       if (other == c) continue;
       size_t at;
-      while ((at = letters->find(other)) != std::string::npos) letters->erase(at, 1);
+      while ((at = letters->find(other)) != std::string::npos) {
+        letters->erase(at, 1);
+        if (caret && static_cast<int>(at) < *caret) --*caret;
+      }
     }
   }
   return true;

@@ -58,7 +58,9 @@ std::string SelectAction(std::string_view letters, int index);
 // character (in small letters) is there already. Otherwise *letters may have
 // lost another action letter (typing m, k, r or e removes the other three,
 // looked for with case; "+" and "-" stay), and the caller enters the key.
-bool AcceptTypedLetter(std::string* letters, char key);
+// caret, when given, is the cursor position in *letters and follows the
+// removals.
+bool AcceptTypedLetter(std::string* letters, char key, int* caret = nullptr);
 
 // Today plus `days` days as dd.mm.yy; days is the standard date text read as
 // a number (not a number: 0).

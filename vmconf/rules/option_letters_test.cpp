@@ -88,6 +88,12 @@ TEST(OptionLetters, TypedLettersReplaceOtherActions) {
     EXPECT_EQ(AcceptTypedLetter(&letters, c.key), c.accepted);
     EXPECT_EQ(letters, c.want);
   }
+  // The cursor keeps its place among the letters that stay.
+  std::string letters = "smrv";
+  int caret = 3;  // behind the r
+  ASSERT_TRUE(AcceptTypedLetter(&letters, 'k', &caret));
+  EXPECT_EQ(letters, "sv");
+  EXPECT_EQ(caret, 1);
 }
 
 TEST(OptionLetters, StandardDateCountsDaysFromToday) {

@@ -1,0 +1,285 @@
+#include "vmconf/rules/ac.h"
+
+#include <map>
+
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+
+namespace vmconf::rules {
+
+namespace {
+
+constexpr int kFullHeight = 16;
+constexpr int kWithoutThreadsHeight = 9;
+
+const char* const kODazuCaptions[4] = {"Betreff", "Absender", "Thread", "Neuer Eintrag"};
+const char* const kODazuKeys[4] = {"@ACBETREFF", "@ACABSENDER", "@ACTHREAD", "@ACNEU"};
+const char* const kODazuHelp[4] = {"@HILFEACBETREFF", "@HILFEACABSENDER", "@HILFEACTHREAD",
+                                   "@HILFEACNEU"};
+
+bool AskCreateInMessageBox(const std::string& prompt) {
+  // The prompt shows its buttons with black text and white hot letters.
+  ui::Settings& settings = ui::App().settings();
+  const ui::Settings saved = settings;
+  settings.button_fore = ui::kBlack;
+  settings.hotkey_fore = ui::kWhite;
+  const bool ok = ui::MsgBox(prompt, ui::kOkCancel, "VMConf THREAD@") == ui::kMsgOk;
+  settings.button_fore = saved.button_fore;
+  settings.hotkey_fore = saved.hotkey_fore;
+  return ok;
+}
+
+void ShowErrorInMessageBox(const std::string& message) {
+  ui::MsgBox(message, ui::kOkOnly, "VMConf THREAD@");
+}
+
+}  // namespace
+
+Ac::Ac() {
+  ask_create = AskCreateInMessageBox;
+  show_error = ShowErrorInMessageBox;
+
+  Place(4, 27, kFullHeight, 28);
+  RMain.Place(0, 0, 6, 28);
+  RMain.SetCaption("Hinzuf\x81gen...");
+  for (int n = 0; n < 4; ++n) {
+    ODazu_[n] = std::make_unique<ui::OptionButton>(RMain);
+    ODazu_[n]->SetIndex(n + 1);
+    ODazu_[n]->Place(n, 0, 1, 26);
+    ODazu_[n]->SetCaption(kODazuCaptions[n]);
+  }
+  RThreads.Place(6, 0, 7, 28);
+  RThreads.SetCaption("Threads bearbeiten...");
+  BAktThread.Place(0, 1, 1, 11);
+  BAktThread.SetCaption("Thread: 8");
+  BAktThread.SetUseMnemonic(false);
+  BBelegt.Place(0, 12, 1, 13);
+  BBelegt.SetCaption("BELEGT");
+  BBelegt.SetVisible(false);
+  HThread.Place(1, 0, 1, 26);
+  HThread.SetMin(1);
+  HThread.SetMax(kThreadSlots);
+  HThread.SetValue(1);
+  BLoeschen.Place(2, 1, 3, 12);
+  BLoeschen.SetCaption("L\x94schen");
+  BtDazu.Place(2, 13, 3, 12);
+  BtDazu.SetCaption("Hinzuf\x81gen");
+  BEdit.Place(13, 0, 3, 14);
+  BEdit.SetCaption("Editieren");
+  BEdit.SetDefault(true);
+  BFertig.Place(13, 14, 3, 14);
+  BFertig.SetCaption("Fertig");
+  BFertig.SetCancel(true);
+
+  int tab = 0;
+  for (int n = 1; n <= 4; ++n) ODazu(n).SetTabIndex(tab++);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&BEdit, &BFertig, &HThread,
+                                                           &BLoeschen, &BtDazu}) {
+    c->SetTabIndex(tab++);
+  }
+
+  KeyPreview = true;
+  Load = [this] { Form_Load(); };
+  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
+  HThread.Change = [this] { HThread_Change(); };
+  BEdit.Click = [this] { BEdit_Click(); };
+  BFertig.Click = [this] { BFertig_Click(); };
+  BtDazu.Click = [this] { BtDazu_Click(); };
+  BLoeschen.Click = [this] { BLoeschen_Click(); };
+  BAktThread.Click = [this] { HThread.SetFocus(); };
+}
+
+void Ac::ApplyColours() {
+  const ColourSet& colours = vmconf::App().Colours;
+  const ColourPair one = colours.mbox[0], three = colours.mbox[2];
+  SetColors(one.fg, one.bg);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&RMain, &RThreads, &BAktThread,
+                                                           &HThread}) {
+    c->SetColors(one.fg, one.bg);
+  }
+  for (int n = 1; n <= 4; ++n) ODazu(n).SetColors(one.fg, one.bg);
+  BBelegt.SetColors(three.fg, three.bg);
+  for (ui::CommandButton* b : {&BLoeschen, &BtDazu, &BEdit, &BFertig}) {
+    b->SetBackColor(colours.button1.bg);
+  }
+}
+
+void Ac::Form_Load() {
+  ApplyColours();
+  const AppState& app = vmconf::App();
+  if (app.LanguageFile) {
+    std::map<std::string, std::function<void(std::string)>> setters = {
+        {"@ACHINZUFUEGEN", [this](std::string t) { RMain.SetCaption(std::move(t)); }},
+        {"@ACTHREADS", [this](std::string t) { RThreads.SetCaption(std::move(t)); }},
+        {"@ACAKTTHREAD",
+         [this](std::string t) {
+           BAktThread.SetCaption(t + " 1");
+           slot_prefix_ = std::move(t);
+         }},
+        {"@ACBELEGT", [this](std::string t) { BBelegt.SetCaption(std::move(t)); }},
+        {"@ACLOESCHEN", [this](std::string t) { BLoeschen.SetCaption(std::move(t)); }},
+        {"@ACHINZUF\x9AGEN", [this](std::string t) { BtDazu.SetCaption(std::move(t)); }},
+        {"@EDIT", [this](std::string t) { BEdit.SetCaption(std::move(t)); }},
+        {"@ENTE", [this](std::string t) { BFertig.SetCaption(std::move(t)); }},
+        {"@ACDBANLEGEN", [this](std::string t) { prompt_ = std::move(t); }},
+    };
+    for (int n = 0; n < 4; ++n) {
+      setters[kODazuKeys[n]] = [this, n](std::string t) { ODazu_[n]->SetCaption(std::move(t)); };
+    }
+    std::vector<std::string_view> keys;
+    for (const auto& [key, setter] : setters) keys.push_back(key);
+    for (const auto& [key, text] : app.LanguageFile->CaptionPass(keys, 13)) setters[key](text);
+  }
+
+  const std::string path = app.VmDir + "THREAD.VM";
+  if (vm::Files().Exists(path)) {
+    if (vm::Status s = threads_.Open(path); !s.ok()) {
+      show_error(s.message());
+      RemoveThreads();
+    }
+  } else if (ask_create(prompt_)) {
+    if (vm::Status s = threads_.Create(path); !s.ok()) {
+      show_error(s.message());
+      RemoveThreads();
+    }
+  } else {
+    RemoveThreads();
+  }
+
+  const AcHeaderFields& header = app.AcHeader;
+  const bool missing[4] = {header.Bet.empty(), header.Abs.empty(), header.Mid.empty(), false};
+  for (int n = 1; n <= 3; ++n) {
+    if (missing[n - 1]) {
+      ODazu(n).SetEnabled(false);
+      ODazu(n).SetVisible(false);
+    }
+  }
+  for (int n = 1; n <= 4; ++n) {
+    if (ODazu(n).Enabled()) {
+      ODazu(n).SetValue(true);
+      break;
+    }
+  }
+
+  if (ODazu(3).Enabled()) {
+    // Opens on the first free slot, or on slot 50.
+    ShowSlot();
+    while (BBelegt.Visible() && HThread.Value() < kThreadSlots) {
+      HThread.SetValue(HThread.Value() + 1);
+    }
+  }
+}
+
+void Ac::RemoveThreads() {
+  ODazu(3).SetEnabled(false);
+  ODazu(3).SetVisible(false);
+  RThreads.SetVisible(false);
+  BEdit.SetRow(6);
+  BFertig.SetRow(6);
+  SetHeight(kWithoutThreadsHeight);
+}
+
+void Ac::Form_KeyDown(int& key, int) {
+  if (key != ui::kKeyF1) return;
+  key = 0;
+  const ui::Control* c = ActiveControl();
+  std::string help;
+  for (int n = 1; n <= 4; ++n) {
+    if (c == &ODazu(n)) help = kODazuHelp[n - 1];
+  }
+  if (c == &BEdit) help = "@HILFEACEDITIEREN";
+  if (c == &BFertig) help = "@HILFEACFERTIG";
+  if (c == &BLoeschen) help = "@HILFEACLOESCHEN";
+  if (c == &BtDazu) help = "@HILFEHINZUF\x9AGEN";
+  if (c == &HThread) help = "@HILFEACAKTTHREAD";
+  if (!help.empty()) ShowText(help);
+}
+
+void Ac::HThread_Change() { ShowSlot(); }
+
+void Ac::ShowSlot() {
+  const int n = HThread.Value();
+  BAktThread.SetCaption(slot_prefix_ + vm::SignedText(n));
+  std::string slot;
+  BBelegt.SetVisible(ReadSlot(n, &slot) && SlotOccupied(slot));
+}
+
+bool Ac::ReadSlot(int n, std::string* slot) {
+  if (!threads_.is_open()) return false;
+  if (vm::Status s = threads_.ReadSlot(n, slot); !s.ok()) {
+    show_error(s.message());
+    return false;
+  }
+  return true;
+}
+
+bool Ac::WriteSlot(int n, const std::string& slot) {
+  if (vm::Status s = threads_.WriteSlot(n, slot); !s.ok()) {
+    show_error(s.message());
+    return false;
+  }
+  return true;
+}
+
+void Ac::BEdit_Click() {
+  AcHeaderFields& header = vmconf::App().AcHeader;
+  const int n = HThread.Value();
+  if (ODazu(3).Value() && BBelegt.Visible()) {
+    ShowText("@HILFEBELEGTERTHREAD");
+    HThread.SetFocus();
+    return;
+  }
+  if (ODazu(1).Value()) {
+    header.Bet = "\"" + header.Bet + "\" \xEAsm";
+  } else if (ODazu(2).Value()) {
+    header.Bet = "\"" + header.Abs + "\" \xEAnm";
+  } else if (ODazu(3).Value()) {
+    // The rule must not name a slot that was never written.
+    if (!WriteSlot(n, NewThreadSlot(header.Mid))) return;
+    header.Bet = ThreadReference(n);
+  } else {
+    header.Bet.clear();
+  }
+  threads_.Close();
+  UnloadForm();
+}
+
+void Ac::BFertig_Click() {
+  threads_.Close();
+  gave_up_ = true;
+  ui::App().SetDesktopBlank();
+  ui::App().End();
+  UnloadForm();
+}
+
+void Ac::BtDazu_Click() {
+  const int n = HThread.Value();
+  if (!BBelegt.Visible()) {
+    ShowText("@ACLEERHINZUF\x9AGEN");
+    return;
+  }
+  std::string slot;
+  if (!ReadSlot(n, &slot)) return;
+  switch (AddToSlot(slot, vmconf::App().AcHeader.Mid)) {
+    case AddResult::kFree:
+      ShowText("@ACLEERHINZUF\x9AGEN");
+      return;
+    case AddResult::kAlreadyThere:
+      ShowText("@ACIDSCHONDA");
+      return;
+    case AddResult::kAdded:
+      break;
+  }
+  if (!WriteSlot(n, slot)) return;
+  if (!vmconf::App().Flags.KB) ShowText("@ACAUFGENOMMEN");
+}
+
+void Ac::BLoeschen_Click() {
+  if (!WriteSlot(HThread.Value(), std::string(kSlotBytes, ' '))) return;
+  BBelegt.SetVisible(false);
+}
+
+}  // namespace vmconf::rules

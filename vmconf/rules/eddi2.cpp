@@ -1,0 +1,385 @@
+#include "vmconf/rules/eddi2.h"
+
+#include <ctime>
+#include <map>
+#include <string_view>
+
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/rules/option_letters.h"
+#include "vmconf/rules/rule_line.h"
+#include "vmconf/stats/f2.h"
+
+namespace vmconf::rules {
+
+std::string& CurrentRuleLine() {
+  static std::string line;
+  return line;
+}
+
+namespace {
+
+// Locked, the window shows only its first rows: terms, date, OK, Abbruch.
+constexpr int kLockedHeight = 8;
+constexpr int kFullHeight = 20;
+
+CalendarDate Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+bool BeginsLocked(std::string_view text) {
+  return vm::StartsWith(text, "'") || vm::StartsWith(text, "---");
+}
+
+}  // namespace
+
+Eddi2::Eddi2() {
+  pick_board = [] { return vmconf::PickBoard(); };
+  today = Today;
+
+  Place(2, 0, kFullHeight, 80);
+  RMain.Place(0, 0, kFullHeight, 80);
+  RMain.SetCaption("VMConf Duzir");
+
+  BBegriff.Place(0, 0, 1, 19);
+  BBegriff.SetCaption("Filterbegriff...");
+  BBrett.Place(1, 0, 1, 19);
+  BBrett.SetCaption("Zielbrett...");
+  BFeinsuche.Place(2, 0, 1, 19);
+  BFeinsuche.SetCaption("Feinsuche...");
+  BSonstOpt.Place(3, 1, 1, 18);
+  BSonstOpt.SetCaption("sonstige Felder...");
+  BDatum.Place(4, 0, 1, 19);
+  BDatum.SetCaption("Datum...");
+  for (ui::Label* l : {&BBegriff, &BBrett, &BFeinsuche, &BSonstOpt, &BDatum}) l->SetUseMnemonic(false);
+
+  TBegriff.Place(0, 19, 1, 40);
+  TBrett.Place(1, 19, 1, 23);
+  TOptionen.Place(2, 19, 1, 14);
+  TSonstOpt.Place(3, 19, 1, 40);
+  TDatum.Place(4, 19, 1, 14);
+  BAutomatisch.Place(4, 34, 1, 14);
+  BAutomatisch.SetCaption("Standard");
+
+  for (int i = 0; i < 2; ++i) {
+    BPfeil[i] = std::make_unique<ui::Label>(RMain);
+    BPfeil[i]->SetIndex(i);
+    BPfeil[i]->SetCaption("\x19");  // a down arrow in code page 437
+    BPfeil[i]->SetUseMnemonic(false);
+  }
+  BPfeil[0]->Place(0, 59, 1, 1);
+  BPfeil[1]->Place(1, 42, 1, 1);
+
+  BOk.Place(0, 62, 3, 16);
+  BOk.SetCaption("Ok");
+  BOk.SetDefault(true);
+  BAbbruch.Place(3, 62, 3, 16);
+  BAbbruch.SetCaption("Abbruch");
+  BAbbruch.SetCancel(true);
+
+  RAktionen.Place(6, 0, 8, 24);
+  RAktionen.SetCaption("Feinsuche - Aktionen");
+  for (int n = 0; n < kActionCount; ++n) {
+    OAktion_[n] = std::make_unique<ui::OptionButton>(RAktionen);
+    OAktion_[n]->SetIndex(n + 1);
+    OAktion_[n]->Place(n, 0, 1, 22);
+    OAktion_[n]->SetCaption(kActions[n].caption);
+  }
+
+  ROptionen.Place(6, 24, 8, 54);
+  ROptionen.SetCaption("Feinsuche-Optionen");
+  RStatus.Place(14, 24, 4, 54);
+  RStatus.SetCaption("Feinsuche - Status");
+  boxes_ = {&KAbsender, &KBetreff, &KBEmpf,   &KVolltext, &KinListe,
+            &KAbbruch,  &Kcasesen, &KgWort,   &Kinvers,   &KAnalyse,
+            &KISO,      &KGelesen, &KHalten,  &KHervorheben, &KLoeschen};
+  struct Spot {
+    int row, col;
+  };
+  const Spot spots[kCheckBoxCount] = {{0, 0},  {1, 0},  {2, 0},  {3, 0}, {5, 0},
+                                      {0, 26}, {1, 26}, {2, 26}, {3, 26}, {4, 26},
+                                      {5, 26}, {0, 0},  {1, 0},  {0, 26}, {1, 26}};
+  for (int i = 0; i < kCheckBoxCount; ++i) {
+    boxes_[i]->Place(spots[i].row, spots[i].col, 1, 26);
+    boxes_[i]->SetCaption(kCheckBoxes[i].caption);
+  }
+
+  BGesperrt.Place(1, 0, 3, 59);
+  BGesperrt.SetVisible(false);
+
+  ZEditAnpassen.SetInterval(1);
+  ZEditAnpassen.SetEnabled(false);
+
+  // Tab order.
+  std::vector<ui::Control*> order = {&TBegriff, &TBrett, &TOptionen, &TSonstOpt, &TDatum,
+                                     &BAutomatisch};
+  for (int n = 1; n <= 4; ++n) order.push_back(&OAktion(n));
+  for (ui::CheckBox* b : boxes_) order.push_back(b);
+  order.insert(order.end(), {&BOk, &BAbbruch, &OAktion(5), &OAktion(6)});
+  for (size_t i = 0; i < order.size(); ++i) order[i]->SetTabIndex(static_cast<int>(i));
+
+  KeyPreview = true;
+  Load = [this] { Form_Load(); };
+  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
+  ZEditAnpassen.Timer = [this] { ZEditAnpassen_Timer(); };
+  TBegriff.Change = [this] { TBegriff_Change(); };
+  TOptionen.Change = [this] { TOptionen_Change(); };
+  TOptionen.KeyPress = [this](int& key) { TOptionen_KeyPress(key); };
+  for (ui::TextBox* t : {&TBegriff, &TBrett, &TOptionen, &TSonstOpt, &TDatum}) {
+    t->KeyDown = [this, t](int& key, int) { TextBox_KeyDown(*t, key); };
+  }
+  for (int i = 0; i < kCheckBoxCount; ++i) boxes_[i]->Click = [this, i] { Box_Click(i); };
+  for (int n = 1; n <= kActionCount; ++n) OAktion(n).Click = [this, n] { OAktion_Click(n); };
+  BPfeil[0]->Click = [this] { PickInto(TBegriff, true); };
+  BPfeil[1]->Click = [this] { PickInto(TBrett, false); };
+  BAutomatisch.Click = [this] { BAutomatisch_Click(); };
+  BOk.Click = [this] { BOk_Click(); };
+  BAbbruch.Click = [this] { BAbbruch_Click(); };
+}
+
+void Eddi2::Open(const std::string& caption, const std::string& standard_days) {
+  RMain.SetCaption(caption);
+  standard_days_ = standard_days;
+  ZEditAnpassen.SetEnabled(true);
+  Show(ui::kModal);
+}
+
+void Eddi2::Form_Load() {
+  ApplyColours();
+  if (const auto& lang = vmconf::App().LanguageFile) {
+    std::map<std::string, std::function<void(std::string)>> setters = {
+        {"@BEGRIFF", [this](std::string t) { BBegriff.SetCaption(std::move(t)); }},
+        {"@ZIELBRETT", [this](std::string t) { BBrett.SetCaption(std::move(t)); }},
+        {"@DATUM", [this](std::string t) { BDatum.SetCaption(std::move(t)); }},
+        {"@STANDARD", [this](std::string t) { BAutomatisch.SetCaption(std::move(t)); }},
+        {"@OK", [this](std::string t) { BOk.SetCaption(std::move(t)); }},
+        {"@ABBRECHEN", [this](std::string t) { BAbbruch.SetCaption(std::move(t)); }},
+        {"@OPTIONEN", [this](std::string t) { ROptionen.SetCaption(std::move(t)); }},
+    };
+    for (int n = 0; n < kActionCount; ++n) {
+      setters[kActions[n].key] = [this, n](std::string t) { OAktion_[n]->SetCaption(std::move(t)); };
+    }
+    for (int i = 0; i < kCheckBoxCount; ++i) {
+      setters[kCheckBoxes[i].key] = [this, i](std::string t) { boxes_[i]->SetCaption(std::move(t)); };
+    }
+    std::vector<std::string_view> keys;
+    for (const auto& [key, setter] : setters) keys.push_back(key);
+    for (const auto& [key, text] : lang->CaptionPass(keys, 30)) setters[key](text);
+  }
+  boxes_follow_letters_ = true;
+  letters_follow_boxes_ = true;
+}
+
+void Eddi2::ApplyColours() {
+  const ColourSet& colours = vmconf::App().Colours;
+  const ColourPair one = colours.mbox[0], two = colours.mbox[1];
+  SetColors(two.fg, two.bg);
+  RMain.SetColors(two.fg, two.bg);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           &BBegriff, &BBrett, &BFeinsuche, &BSonstOpt, &BDatum, BPfeil[0].get(),
+           BPfeil[1].get(), &BGesperrt, &RAktionen, &ROptionen, &RStatus}) {
+    c->SetColors(one.fg, one.bg);
+  }
+  for (ui::TextBox* t : {&TBegriff, &TBrett, &TOptionen, &TSonstOpt, &TDatum}) {
+    t->SetColors(one.bg, one.fg);
+  }
+  for (ui::CommandButton* b : {&BAutomatisch, &BOk, &BAbbruch}) b->SetBackColor(colours.button1.bg);
+  for (int i = 0; i < kCheckBoxCount; ++i) Recolour(*boxes_[i], boxes_[i]->Value());
+  for (int n = 1; n <= kActionCount; ++n) Recolour(OAktion(n), OAktion(n).Value());
+}
+
+void Eddi2::Recolour(ui::Control& c, bool on) {
+  const ColourPair pair = vmconf::App().Colours.mbox[on ? 2 : 0];
+  c.SetColors(pair.fg, pair.bg);
+}
+
+void Eddi2::Form_KeyDown(int& key, int) {
+  if (key != ui::kKeyF1) return;
+  key = 0;
+  ui::Control* c = ActiveControl();
+  std::string help;
+  if (c == &TBegriff) help = "@HILFEBEGRIFF";
+  else if (c == &TBrett) help = "@HILFEZIELBRETT";
+  else if (c == &TOptionen) help = "@HILFEOPTIONEN";
+  else if (c == &TSonstOpt) help = "@HILFESUCHFELD";
+  else if (c == &TDatum || c == &BAutomatisch) help = "@HILFEDATUM";
+  else if (c == &BOk) help = "@HILFEOK";
+  else if (c == &BAbbruch) help = "@HILFEABBRUCH";
+  for (int n = 1; n <= kActionCount; ++n) {
+    if (c == &OAktion(n)) help = "@HILFEAKTION";
+  }
+  for (int i = 0; i < kCheckBoxCount; ++i) {
+    if (c == boxes_[i]) help = kCheckBoxes[i].help_key;
+  }
+  if (!help.empty()) ShowText(help);
+}
+
+void Eddi2::ZEditAnpassen_Timer() {
+  ZEditAnpassen.SetEnabled(false);
+
+  boxes_follow_letters_ = false;
+  letters_follow_boxes_ = false;
+  TOptionen.SetText("");
+  TSonstOpt.SetText("");
+  TBrett.SetText("");
+  TDatum.SetText("");
+  OAktion(1).SetValue(true);
+  for (ui::CheckBox* b : boxes_) b->SetValue(false);
+  for (int i = 0; i < kCheckBoxCount; ++i) Recolour(*boxes_[i], false);
+  for (int n = 1; n <= kActionCount; ++n) Recolour(OAktion(n), n == 1);
+  boxes_follow_letters_ = true;
+  letters_follow_boxes_ = true;
+
+  const std::string& line = CurrentRuleLine();
+  if (BeginsLocked(line)) {
+    TBegriff.SetText(line);
+  } else {
+    RuleFields fields = ReadRuleLine(line);
+    TSonstOpt.SetText(fields.others);
+    TOptionen.SetText(fields.letters);
+    TDatum.SetText(fields.date);
+    TBrett.SetText(fields.target);
+    TBegriff.SetText(fields.terms);
+  }
+  UpdateLock();
+  TBegriff.SetFocus();
+}
+
+void Eddi2::TBegriff_Change() { UpdateLock(); }
+
+void Eddi2::UpdateLock() {
+  const bool want = BeginsLocked(vm::TrimLeft(TBegriff.Text()));
+  if (want != locked_) Lock(want);
+}
+
+void Eddi2::Lock(bool on) {
+  locked_ = on;
+  const int height = on ? kLockedHeight : kFullHeight;
+  SetHeight(height);
+  RMain.SetHeight(height);
+  for (ui::TextBox* t : {&TBrett, &TOptionen, &TSonstOpt}) {
+    t->SetEnabled(!on);
+    t->SetVisible(!on);
+  }
+  // The labels and the arrow of the hidden fields go with them, so that
+  // nothing of them shows beside the cover.
+  for (ui::Label* l : {&BBrett, &BFeinsuche, &BSonstOpt, BPfeil[1].get()}) l->SetVisible(!on);
+  for (ui::Frame* f : {&ROptionen, &RAktionen, &RStatus}) f->SetEnabled(!on);
+  BGesperrt.SetVisible(on);
+}
+
+void Eddi2::TOptionen_Change() {
+  if (!boxes_follow_letters_) return;
+  letters_follow_boxes_ = false;
+  for (ui::CheckBox* b : boxes_) b->SetValue(false);
+  const LetterState state = ControlsFromLetters(TOptionen.Text());
+  for (int i = 0; i < kCheckBoxCount; ++i) {
+    if (state.boxes[i]) boxes_[i]->SetValue(true);
+  }
+  if (state.action) OAktion(*state.action + 1).SetValue(true);
+  letters_follow_boxes_ = true;
+}
+
+void Eddi2::TOptionen_KeyPress(int& key) {
+  if (key < 32 || key == ui::kKeyDelete) return;  // editing keys, not letters
+  std::string letters = TOptionen.Text();
+  int caret = TOptionen.SelStart();
+  if (!AcceptTypedLetter(&letters, static_cast<char>(key), &caret)) {
+    key = 0;
+    return;
+  }
+  if (letters != TOptionen.Text()) {
+    boxes_follow_letters_ = false;
+    TOptionen.SetText(letters);
+    TOptionen.SetSelStart(caret);
+    boxes_follow_letters_ = true;
+  }
+}
+
+void Eddi2::SetLetterOn(char letter, bool on) {
+  boxes_follow_letters_ = false;
+  TOptionen.SetText(SetLetter(TOptionen.Text(), letter, on));
+  boxes_follow_letters_ = true;
+}
+
+void Eddi2::Box_Click(int i) {
+  if (letters_follow_boxes_) SetLetterOn(kCheckBoxes[i].letter, boxes_[i]->Value());
+  Recolour(*boxes_[i], boxes_[i]->Value());
+}
+
+void Eddi2::OAktion_Click(int n) {
+  if (letters_follow_boxes_) {
+    boxes_follow_letters_ = false;
+    TOptionen.SetText(SelectAction(TOptionen.Text(), n - 1));
+    boxes_follow_letters_ = true;
+  }
+  for (int m = 1; m <= kActionCount; ++m) Recolour(OAktion(m), OAktion(m).Value());
+}
+
+void Eddi2::TextBox_KeyDown(ui::TextBox& box, int& key) {
+  ui::Control* to = nullptr;
+  const bool down = key == ui::kKeyDown, up = key == ui::kKeyUp;
+  const bool enter = key == ui::kKeyReturn;
+  if (key == ui::kKeyF2) {
+    key = 0;
+    if (&box == &TBegriff) PickInto(TBegriff, true);
+    if (&box == &TBrett) PickInto(TBrett, false);
+    return;
+  }
+  if (!down && !up && !enter) return;
+  if (&box == &TBegriff) {
+    to = up ? static_cast<ui::Control*>(&BAbbruch) : locked_ ? &TDatum : &TBrett;
+  } else if (&box == &TBrett) {
+    to = up ? static_cast<ui::Control*>(&TBegriff) : down ? &TOptionen : &TDatum;
+  } else if (&box == &TOptionen) {
+    if (enter) return;  // reaches the default button
+    to = up ? &TBrett : &TSonstOpt;
+  } else if (&box == &TSonstOpt) {
+    to = up ? &TOptionen : down ? &TDatum : &TOptionen;
+  } else if (&box == &TDatum) {
+    if (up) {
+      to = locked_ ? &TBegriff : &TSonstOpt;
+    } else if (locked_) {
+      to = &BOk;
+    } else if (down) {
+      to = &OAktion(1);
+      for (int n = 1; n <= kActionCount; ++n) {
+        if (OAktion(n).Value()) to = &OAktion(n);
+      }
+    } else {
+      to = &TOptionen;
+    }
+  }
+  key = 0;
+  if (to) to->SetFocus();
+}
+
+void Eddi2::PickInto(ui::TextBox& box, bool as_header) {
+  const std::string board = pick_board ? pick_board() : std::string();
+  if (board.empty()) return;  // cancelled: nothing changes
+  box.SetText(as_header ? "---" + board : board);
+}
+
+void Eddi2::BAutomatisch_Click() {
+  const CalendarDate d = today();
+  TDatum.SetText(StandardDate(d.year, d.month, d.day, standard_days_));
+}
+
+void Eddi2::BOk_Click() {
+  RuleFields fields;
+  fields.terms = TBegriff.Text();
+  fields.target = TBrett.Text();
+  fields.letters = TOptionen.Text();
+  fields.others = TSonstOpt.Text();
+  fields.date = TDatum.Text();
+  CurrentRuleLine() = BuildRuleLine(fields);
+  Hide();
+}
+
+void Eddi2::BAbbruch_Click() { Hide(); }
+
+}  // namespace vmconf::rules
