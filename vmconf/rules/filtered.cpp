@@ -1,0 +1,483 @@
+#include "vmconf/rules/filtered.h"
+
+#include <cmath>
+#include <map>
+
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/board_check.h"
+#include "vmconf/core/services.h"
+#include "vmconf/core/vmc_main.h"
+#include "vmconf/rules/ac.h"
+#include "vmconf/rules/eddi2.h"
+#include "vmconf/rules/rule_line.h"
+#include "vmconf/ui/application.h"
+
+namespace vmconf::rules {
+
+namespace {
+
+void ShowInMessageBox(const std::string& text, const std::string& title) {
+  ui::MsgBox(text, ui::kOkOnly, title);
+}
+
+// "Die Filterdatei wäre <n> Bytes groß; mehr als 32000 Bytes kann der
+// Editor nicht wieder öffnen. Sie wurde nicht gespeichert."
+std::string TooLargeToSave(size_t bytes) {
+  return "Die Filterdatei w\x84re " + std::to_string(bytes) +
+         " Bytes gro\xE1; mehr als 32000 Bytes kann der Editor nicht wieder \x94" "ffnen. "
+         "Sie wurde nicht gespeichert.";
+}
+
+}  // namespace
+
+Filtered::Filtered() {
+  boards.find_board = [](const std::string& name) { return vmconf::FindBoard(name); };
+  boards.queue_creation = [](const std::string& name) { vmconf::QueueBoardCreation(name); };
+  boards.show_text = [](const std::string& key) { vmconf::ShowText(key); };
+  show_message = ShowInMessageBox;
+
+  Place(0, 0, 25, 80);
+  RMain.Place(0, 0, 25, 80);
+  RMain.SetCaption("VMConfEd");
+  LDatei.Place(0, 0, 23, 61);
+  RStandard.Place(0, 61, 5, 17);
+  RStandard.SetCaption("Standard");
+  TStBrett.Place(0, 0, 1, 15);
+  TStDatum.Place(1, 0, 1, 15);
+  TKennzeichen.Place(2, 0, 1, 4);
+  TStOptionen.Place(2, 4, 1, 11);
+  RSuchen.Place(5, 61, 6, 17);
+  RSuchen.SetCaption("Suchen...");
+  TSuchen.Place(0, 0, 1, 15);
+  BSuchEs.Place(1, 0, 3, 15);
+  BSuchEs.SetCaption("S&uchen");
+  BEinfuegen.Place(11, 62, 1, 15);
+  BEinfuegen.SetCaption("&Einf\x81gen");
+  BLoeschen.Place(12, 62, 1, 15);
+  BLoeschen.SetCaption("&L\x94schen");
+  BBretterAnlegen.Place(13, 62, 1, 15);
+  BBretterAnlegen.SetCaption("&Bretter anlegen");
+  BEditieren.Place(14, 62, 3, 15);
+  BEditieren.SetCaption("&Editieren");
+  BEditieren.SetDefault(true);
+  BSpeichern.Place(17, 62, 3, 15);
+  BSpeichern.SetCaption("&Speichern");
+  BEnde.Place(20, 62, 3, 15);
+  BEnde.SetCaption("&Fertig");
+  BEnde.SetCancel(true);
+  // The strips beside the buttons; the other elements draw nothing.
+  for (int i = 0; i < 5; ++i) {
+    BPaint[i] = std::make_unique<ui::Label>(RMain);
+    BPaint[i]->SetIndex(i + 1);
+    BPaint[i]->Place(0, 0, 0, 0);
+  }
+  BPaint[0]->Place(11, 61, 12, 1);
+  BPaint[1]->Place(11, 77, 12, 1);
+
+  int tab = 0;
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           &LDatei, &TStBrett, &TStDatum, &TKennzeichen, &TStOptionen, &BEinfuegen, &BLoeschen,
+           &BBretterAnlegen, &BSpeichern, &BEnde, &BEditieren, &TSuchen, &BSuchEs}) {
+    c->SetTabIndex(tab++);
+  }
+
+  KeyPreview = true;
+  Load = [this] { Form_Load(); };
+  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
+  LDatei.GotFocus = [this] { LDatei_GotFocus(); };
+  LDatei.KeyDown = [this](int& key, int shift) { LDatei_KeyDown(key, shift); };
+  for (ui::TextBox* t : {&TStBrett, &TStDatum, &TKennzeichen, &TStOptionen}) {
+    t->KeyDown = [this, t](int& key, int) { StandardField_KeyDown(*t, key); };
+    // The standard field with the focus shows the colours inverted.
+    t->GotFocus = [t] {
+      const ColourPair one = vmconf::App().Colours.mbox[0];
+      t->SetColors(one.bg, one.fg);
+    };
+  }
+  for (ui::TextBox* t : {&TStBrett, &TStDatum, &TStOptionen}) {
+    t->LostFocus = [t] {
+      const ColourPair one = vmconf::App().Colours.mbox[0];
+      t->SetColors(one.fg, one.bg);
+    };
+  }
+  TStBrett.Change = [this] { modified_ = true; };
+  TStDatum.Change = [this] { modified_ = true; };
+  TKennzeichen.KeyPress = [this](int& key) { TKennzeichen_KeyPress(key); };
+  TKennzeichen.Change = [this] { TKennzeichen_Change(); };
+  TKennzeichen.LostFocus = [this] { TKennzeichen_LostFocus(); };
+  TStOptionen.Change = [this] { TStOptionen_Change(); };
+  BEinfuegen.Click = [this] { BEinfuegen_Click(); };
+  BLoeschen.Click = [this] { BLoeschen_Click(); };
+  BEditieren.Click = [this] { BEditieren_Click(); };
+  BSuchEs.Click = [this] { BSuchEs_Click(); };
+  BSpeichern.Click = [this] { BSpeichern_Click(); };
+  BEnde.Click = [this] { BEnde_Click(); };
+  BBretterAnlegen.Click = [this] { BBretterAnlegen_Click(); };
+}
+
+Filtered::~Filtered() = default;
+
+Eddi2& Filtered::RuleDialog() {
+  if (!rule_dialog_) rule_dialog_ = std::make_unique<Eddi2>();
+  return *rule_dialog_;
+}
+
+std::vector<std::string> Filtered::Lines() const {
+  std::vector<std::string> lines;
+  for (int i = 0; i < LDatei.ListCount(); ++i) lines.push_back(LDatei.List(i));
+  return lines;
+}
+
+void Filtered::SetLines(const std::vector<std::string>& lines) {
+  LDatei.Clear();
+  for (const std::string& line : lines) LDatei.AddItem(line);
+}
+
+bool Filtered::Open() {
+  const std::string target = EditorTarget();
+  path_ = target.substr(0, target.find('|'));
+  thread_mode_ = vmconf::App().Flags.Ac;
+  contents_.clear();
+  auto refuse = [this] {
+    if (thread_mode_) ui::App().End();  // the editor was the program's only window
+    return false;
+  };
+  if (vm::Files().Exists(path_)) {
+    std::uint64_t size = 0;
+    if (vm::Status s = vm::Files().Size(path_, &size); !s.ok()) {
+      show_message(s.message(), "VMConf");
+      return refuse();
+    }
+    if (size > kMaxFilterFileBytes) {
+      // The editor target keeps naming the file, so the main window's
+      // button still works.
+      ShowText("@DATEIZUGROSS");
+      return refuse();
+    }
+    if (vm::Status s = vm::Files().ReadAll(path_, &contents_, kMaxFilterFileBytes); !s.ok()) {
+      show_message(s.message(), "VMConf");
+      return refuse();
+    }
+  }
+  Show(ui::kModeless);
+  return true;
+}
+
+void Filtered::ApplyColours() {
+  const ColourSet& colours = vmconf::App().Colours;
+  const ColourPair one = colours.mbox[0], two = colours.mbox[1];
+  SetColors(two.fg, two.bg);
+  RMain.SetColors(two.fg, two.bg);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           &RStandard, &RSuchen, &TStBrett, &TStDatum, &TKennzeichen, &TStOptionen, &TSuchen}) {
+    c->SetColors(one.fg, one.bg);
+  }
+  for (auto& p : BPaint) p->SetColors(one.fg, one.bg);
+  LDatei.SetColors(one.bg, one.fg);
+  for (ui::CommandButton* b : {&BSuchEs, &BEinfuegen, &BLoeschen, &BBretterAnlegen, &BEditieren,
+                               &BSpeichern, &BEnde}) {
+    b->SetBackColor(colours.button1.bg);
+  }
+}
+
+void Filtered::Form_Load() {
+  ApplyColours();
+  RMain.SetCaption("VMConfEd");
+  if (const auto& lang = vmconf::App().LanguageFile) {
+    std::map<std::string, std::function<void(std::string)>> setters = {
+        {"@EDITIEREN", [this](std::string t) { RMain.SetCaption("VMConfEd - " + t); }},
+        {"@EDIT", [this](std::string t) { BEditieren.SetCaption(std::move(t)); }},
+        {"@SPEICHERN", [this](std::string t) { BSpeichern.SetCaption(std::move(t)); }},
+        {"@ENTE", [this](std::string t) { BEnde.SetCaption(std::move(t)); }},
+        {"@STANDARDS", [this](std::string t) { RStandard.SetCaption(std::move(t)); }},
+        {"@EINF\x9AGEN", [this](std::string t) { BEinfuegen.SetCaption(std::move(t)); }},
+        {"@L\x99SCHEN", [this](std::string t) { BLoeschen.SetCaption(std::move(t)); }},
+        {"@BRETTANLEGEN", [this](std::string t) { BBretterAnlegen.SetCaption(std::move(t)); }},
+    };
+    std::vector<std::string_view> keys;
+    for (const auto& [key, setter] : setters) keys.push_back(key);
+    for (const auto& [key, text] : lang->CaptionPass(keys, 8)) setters[key](text);
+  }
+  RMain.SetCaption(RMain.Caption() + " " + path_);
+
+  ReadContents();
+  if (LDatei.ListCount() == 0) LDatei.AddItem("");
+  LDatei.SetListIndex(0);
+
+  if (thread_mode_) {
+    InsertThreadRule();
+    if (ui::App().Ended()) return;
+  } else {
+    SetEditorTarget(kEditorActive);
+  }
+  if (!vmconf::App().Flags.KH) ShowText("@HILFEFILTERED");
+  if (!thread_mode_) modified_ = false;
+}
+
+void Filtered::ReadContents() {
+  const FilterFile file = ParseFilterFile(contents_);
+  contents_.clear();
+  sets_ = file.option_sets;
+  LDatei.Clear();
+  for (const std::string& line : file.lines) LDatei.AddItem(line);
+  TStBrett.SetText(file.standard_target);
+  TStDatum.SetText(file.standard_date);
+  kennzeichen_busy_ = true;
+  TKennzeichen.SetText("");
+  kennzeichen_busy_ = false;
+  TStOptionen.SetText(sets_[0]);
+}
+
+void Filtered::InsertThreadRule() {
+  SetEditorTarget(kEditorActive);
+  {
+    Ac ac;
+    if (prepare_thread_dialog) prepare_thread_dialog(ac);
+    ac.Show(ui::kModal);
+    if (ac.gave_up() || ui::App().Ended()) return;
+  }
+  const AcHeaderFields& header = vmconf::App().AcHeader;
+  std::vector<std::string> lines = Lines();
+  const size_t at = rules::InsertThreadRule(lines, header.Emp, header.Bet);
+  SetLines(lines);
+  LDatei.SetListIndex(static_cast<int>(at));
+  modified_ = true;
+  if (VMCMain* main = MainWindow()) main->UnloadForm();
+}
+
+void Filtered::Form_KeyDown(int& key, int) {
+  if (key != ui::kKeyF1) return;
+  const ui::Control* c = ActiveControl();
+  std::string help;
+  if (c == &LDatei) help = "@HILFEFILTERED";
+  if (c == &BBretterAnlegen) help = "@HILFEANLEGEN";
+  if (c == &BEinfuegen) help = "@HILFEEINF\x9AGEN";
+  if (c == &BEnde) help = "@HILFEENDE";
+  if (c == &BLoeschen) help = "@HILFEL\x99SCHEN";
+  if (c == &BSpeichern) help = "@HILFESPEICHERN";
+  if (c == &TStBrett) help = "@HILFESTBRETT";
+  if (c == &TStDatum) help = "@HILFESTDATUM";
+  if (c == &TKennzeichen) help = "@HILFEKENNZEICHEN";
+  if (c == &TStOptionen) help = "@HILFESTOPTIONEN";
+  if (help.empty()) return;  // BEditieren, BSuchEs and TSuchen have none
+  key = 0;
+  ShowText(help);
+}
+
+void Filtered::LDatei_GotFocus() {
+  // Room to insert behind the last line; an empty line is never written.
+  const int n = LDatei.ListCount();
+  if (n == 0 || !LDatei.List(n - 1).empty()) LDatei.AddItem("");
+}
+
+void Filtered::LDatei_KeyDown(int& key, int shift) {
+  switch (key) {
+    case ui::kKeyInsert:
+      key = 0;
+      InsertLine(shift);
+      break;
+    case ui::kKeyF5:  // second key for Ctrl+Ins
+      key = 0;
+      InsertLine(ui::kCtrlMask);
+      break;
+    case ui::kKeyF6:  // second key for Shift+Ins
+      key = 0;
+      InsertLine(ui::kShiftMask);
+      break;
+    case ui::kKeyDelete:
+      key = 0;
+      BLoeschen_Click();
+      break;
+    default:
+      break;
+  }
+}
+
+void Filtered::InsertLine(int shift) {
+  const bool ctrl = shift & ui::kCtrlMask, with_shift = shift & ui::kShiftMask;
+  if (ctrl && LDatei.ListCount() > 0) {
+    const int sel = LDatei.ListIndex();
+    if (sel >= 0) line_buffer_ = vm::PadRight(LDatei.List(sel), kLineBufferBytes);
+    LDatei.SetFocus();
+    return;
+  }
+  int at = LDatei.ListIndex();
+  if (at < 0 || at > LDatei.ListCount()) at = LDatei.ListCount();
+  LDatei.AddItem(with_shift ? line_buffer_ : std::string(" "), at);
+  LDatei.SetListIndex(at);
+  if (!ctrl && !with_shift) EditLine();
+  modified_ = true;
+  LDatei.SetFocus();
+}
+
+void Filtered::BLoeschen_Click() {
+  const int sel = LDatei.ListIndex();
+  if (sel >= 0 && sel < LDatei.ListCount()) {
+    LDatei.RemoveItem(sel);
+    if (LDatei.ListCount() == 0) LDatei.AddItem("");
+    LDatei.SetListIndex(std::min(sel, LDatei.ListCount() - 1));
+    modified_ = true;
+  }
+  LDatei.SetFocus();
+}
+
+void Filtered::EditLine() {
+  const int sel = LDatei.ListIndex();
+  if (sel < 0 || sel >= LDatei.ListCount()) {
+    LDatei.SetFocus();
+    return;
+  }
+  const std::string before = LDatei.List(sel);
+  CurrentRuleLine() = before;
+  std::string title;
+  for (int i = sel; i >= 0; --i) {
+    if (vm::StartsWith(LDatei.List(i), "---")) {
+      title = " - " + LDatei.List(i).substr(3);
+      break;
+    }
+  }
+  RuleDialog().Open("VMConf Rezo" + title, TStDatum.Text());
+  if (ui::App().Ended()) return;
+  if (CurrentRuleLine() != before) {
+    LDatei.SetList(sel, CurrentRuleLine());
+    modified_ = true;
+  }
+  LDatei.SetFocus();
+}
+
+void Filtered::BSuchEs_Click() {
+  if (TSuchen.Text().empty()) {
+    TSuchen.SetFocus();
+    return;
+  }
+  const int count = LDatei.ListCount();
+  int sel = LDatei.ListIndex();
+  if (sel < 0) sel = count - 1;  // without a selection the search starts at the top
+  const auto hit = SearchLines(Lines(), static_cast<size_t>(std::max(sel, 0)), TSuchen.Text());
+  if (hit) {
+    LDatei.SetListIndex(static_cast<int>(*hit));
+  } else {
+    show_message("Nicht gefunden", "VMConf");
+  }
+}
+
+bool Filtered::Save() {
+  FilterFile file;
+  for (int i = 0; i < LDatei.ListCount(); ++i) {
+    const std::string cut = CutHeaderOptions(LDatei.List(i));
+    if (cut != LDatei.List(i)) LDatei.SetList(i, cut);
+    file.lines.push_back(cut);
+  }
+  file.standard_target = TStBrett.Text();
+  file.standard_date = TStDatum.Text();
+  file.option_sets = sets_;
+  const std::string bytes = SerializeFilterFile(file);
+  if (bytes.size() > kMaxFilterFileBytes) {
+    show_message(TooLargeToSave(bytes.size()), "VMConf");
+    return false;
+  }
+  if (vm::Status s = vm::Files().ReplaceAll(path_, bytes); !s.ok()) {
+    show_message(s.message(), "VMConf");
+    return false;
+  }
+  if (!vmconf::App().Flags.KB) ShowText("@DATEISAVED");
+  modified_ = false;
+  return true;
+}
+
+void Filtered::BSpeichern_Click() {
+  Save();
+  LDatei.SetFocus();
+}
+
+void Filtered::BEnde_Click() {
+  if (modified_) {
+    switch (AskSave()) {
+      case 1:
+        if (!Save()) return;  // the changes stay in the window
+        break;
+      case 3:
+        return;
+      default:
+        break;
+    }
+  }
+  SetEditorTarget(path_ + "|FilterEd");
+  UnloadForm();
+  if (thread_mode_) ui::App().End();
+}
+
+void Filtered::BBretterAnlegen_Click() {
+  CreateBoards(Lines(), TStBrett.Text(), boards);
+  LDatei.SetFocus();
+}
+
+void Filtered::StandardField_KeyDown(ui::TextBox& field, int& key) {
+  if (key != ui::kKeyUp && key != ui::kKeyDown && key != ui::kKeyReturn) return;
+  const bool up = key == ui::kKeyUp;
+  ui::Control* to = nullptr;
+  if (&field == &TStBrett) to = &TStDatum;
+  if (&field == &TStDatum) to = up ? static_cast<ui::Control*>(&TStBrett) : &TKennzeichen;
+  if (&field == &TKennzeichen) to = up ? &TStDatum : &TStOptionen;
+  if (&field == &TStOptionen) to = up ? static_cast<ui::Control*>(&TKennzeichen) : &BEinfuegen;
+  key = 0;
+  if (to) to->SetFocus();
+}
+
+void Filtered::TKennzeichen_KeyPress(int& key) {
+  // The field holds one character: every key replaces what is there.
+  if (key != ui::kKeyReturn) TKennzeichen.SetText("");
+}
+
+int Filtered::CurrentSet() const {
+  const double value = std::nearbyint(vm::Val(TKennzeichen.Text()));
+  return value > -1 && value < 10 ? static_cast<int>(value) : -1;
+}
+
+void Filtered::TKennzeichen_Change() {
+  if (kennzeichen_busy_) return;
+  modified_ = true;
+  const double value = vm::Val(TKennzeichen.Text());
+  std::string shown;
+  if (value != 0) {
+    shown = value == std::trunc(value) && std::fabs(value) < 1e15
+                ? std::to_string(static_cast<long long>(value))
+                : vm::FormatNumber(value, "0.##########");
+  }
+  if (shown != TKennzeichen.Text()) {
+    kennzeichen_busy_ = true;
+    TKennzeichen.SetText(shown);
+    TKennzeichen.SetSelStart(static_cast<int>(shown.size()));
+    kennzeichen_busy_ = false;
+  }
+  if (value > -1 && value < 10) TStOptionen.SetText(sets_[static_cast<int>(std::nearbyint(value))]);
+}
+
+void Filtered::TKennzeichen_LostFocus() {
+  const ColourPair one = vmconf::App().Colours.mbox[0];
+  TKennzeichen.SetColors(one.fg, one.bg);
+  const double value = vm::Val(TKennzeichen.Text());
+  if (value < 0 || value > 9) {
+    ShowText("@KENNZEICHENUNG\x9ALTIG");
+    TKennzeichen.SetFocus();
+  }
+}
+
+void Filtered::TStOptionen_Change() {
+  modified_ = true;
+  const int n = CurrentSet();
+  if (n >= 0) sets_[n] = TStOptionen.Text();
+}
+
+void OpenFilterEditor() {
+  // One editor for the whole run; it is unloaded when closed and loaded
+  // afresh by the next opening. Kept to the program's end on purpose: the
+  // window layer may still refer to it while the last events run.
+  static Filtered* editor = new Filtered;
+  if (editor->Loaded()) return;
+  editor->Open();
+}
+
+}  // namespace vmconf::rules
