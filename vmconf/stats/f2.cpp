@@ -1,8 +1,85 @@
 #include "vmconf/stats/f2.h"
 
 #include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/terminal.h"
+#include "vmconf/xpbase/message_base.h"
 
 namespace vmconf {
+
+namespace {
+
+// Reachable from here for the whole run: the picker is never unloaded before
+// the program ends (UnloadBoardPicker aside).
+F2* picker = nullptr;
+
+}  // namespace
+
+F2::F2() {
+  Place(3, 17, 17, 40);
+  LBretter.Place(0, 0, 14, 40);
+  LBretter.SetSorted(true);
+  BOk.Place(14, 0, 3, 20);
+  BOk.SetCaption("Ok");
+  BOk.SetDefault(true);
+  BAbbruch.Place(14, 20, 3, 20);
+  BAbbruch.SetCaption("Abbruch");
+  BAbbruch.SetCancel(true);
+  KeyPreview = true;
+  Load = [this] { Form_Load(); };
+  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
+  BOk.Click = [this] { BOk_Click(); };
+  BAbbruch.Click = [this] { BAbbruch_Click(); };
+}
+
+void F2::Form_Load() {
+  if (App().LanguageFile) {
+    BOk.SetCaption(LookupText("@OK").text);
+    BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
+  }
+  const ColourSet& colours = App().Colours;
+  BOk.SetBackColor(colours.button1.bg);
+  BAbbruch.SetBackColor(colours.button1.bg);
+  LBretter.SetColors(colours.mbox[0].fg, colours.mbox[0].bg);
+  SetColors(colours.mbox[0].fg, colours.mbox[0].bg);
+
+  // Read once per program run: a board created later shows after a restart.
+  const xp::BoardList list = xp::LoadBoardList(App().XpDir);
+  switch (list.outcome) {
+    case xp::DbOutcome::kMissing:
+      ShowText("@NOBRETTERDB1");
+      return;
+    case xp::DbOutcome::kDamaged:
+      ShowText("@BRETTERDB1DEFEKT");
+      return;
+    case xp::DbOutcome::kRead:
+      break;
+  }
+  for (const std::string& name : xp::BoardListLines(list, false)) {
+    if (!LBretter.AddItem(name)) break;  // the list is full
+  }
+}
+
+void F2::Form_KeyDown(int& key, int) {
+  if (key != ui::kKeyF1) return;
+  key = 0;
+  const ui::Control* c = ActiveControl();
+  if (c == &LBretter) ShowText("@HILFEF2LISTE");
+  else if (c == &BOk) ShowText("@HILFEF2OK");
+  else if (c == &BAbbruch) ShowText("@HILFEF2ABBRUCH");
+}
+
+void F2::BOk_Click() {
+  const int index = LBretter.ListIndex();
+  App().HelpKey = index < 0 ? std::string() : SubstituteInPickedName(LBretter.List(index));
+  Hide();
+}
+
+void F2::BAbbruch_Click() {
+  App().HelpKey.clear();
+  Hide();
+}
 
 std::string SubstituteInPickedName(std::string name) {
   if (name.find('@') == std::string::npos) return name;
@@ -12,13 +89,25 @@ std::string SubstituteInPickedName(std::string name) {
   return name;
 }
 
-// The window itself follows once the window layer is in place; until then the
-// picker answers "nothing chosen".
-std::string PickBoard() {
-  App().HelpKey.clear();
-  return {};
+F2& BoardPicker() {
+  if (picker == nullptr) picker = new F2();
+  return *picker;
 }
 
-void UnloadBoardPicker() {}
+std::string PickBoard() {
+  F2& f2 = BoardPicker();
+  // Until Ok or Abbruch sets it, leaving the picker otherwise (the program
+  // ending) means nothing was chosen.
+  App().HelpKey.clear();
+  f2.Show(ui::kModal);
+  return App().HelpKey;
+}
+
+void UnloadBoardPicker() {
+  if (picker == nullptr) return;
+  if (picker->Loaded()) picker->UnloadForm();
+  delete picker;
+  picker = nullptr;
+}
 
 }  // namespace vmconf

@@ -12,7 +12,26 @@
 
 #include <string>
 
+#include "vmconf/ui/controls.h"
+#include "vmconf/ui/form.h"
+
 namespace vmconf {
+
+// The picker window itself. Callers use PickBoard; tests may drive it.
+class F2 : public ui::Form {
+ public:
+  F2();
+
+  ui::ListBox LBretter{*this};
+  ui::CommandButton BOk{*this};
+  ui::CommandButton BAbbruch{*this};
+
+ private:
+  void Form_Load();
+  void Form_KeyDown(int& key, int shift);
+  void BOk_Click();
+  void BAbbruch_Click();
+};
 
 // Shows the picker modally and returns the chosen board's display name, or
 // "" when the user cancelled or no entry was selected. The result is also
@@ -27,6 +46,9 @@ inline constexpr char kPickerQuestionMarkSubstitute = '_';
 
 // The substitution above on its own (names without "@" come back unchanged).
 std::string SubstituteInPickedName(std::string name);
+
+// The picker of this program run (loaded or not yet); created on first use.
+F2& BoardPicker();
 
 // Forgets the loaded picker (tests; the program never unloads it before it
 // ends).

@@ -1,0 +1,120 @@
+#include "vmconf/stats/f2.h"
+
+#include <gtest/gtest.h>
+
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/ui.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace vmconf {
+namespace {
+
+namespace ui = vmconf::ui;
+
+class F2Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppState state;
+    state.XpDir = dir_.path() + "/";
+    app_state_ = std::make_unique<ScopedAppState>(state);
+    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
+  }
+  void TearDown() override { UnloadBoardPicker(); }
+
+  void WriteBoards(const std::vector<std::string>& fields) {
+    xp::XpBaseFixture base;
+    for (const std::string& field : fields) base.AddBoard(field);
+    ASSERT_TRUE(base.WriteBoardsTo(dir_.path()).ok());
+  }
+
+  vm::TempDir dir_;
+  RecordedServices recorded_;
+  std::unique_ptr<ScopedAppState> app_state_;
+  std::unique_ptr<ScopedServiceHandlers> services_;
+  ui::HeadlessTerminal term_;
+  ui::Application app_{term_.screen, term_.input, term_.clock};
+};
+
+TEST_F(F2Test, EnterWithoutMovingReturnsNothing) {
+  WriteBoards({"A/TEST", "A/ALPHA"});
+  term_.input.Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(App().HelpKey, "");
+  EXPECT_FALSE(BoardPicker().Visible());
+  EXPECT_TRUE(BoardPicker().Loaded());
+  EXPECT_FALSE(term_.input.RanOutInModal());
+}
+
+TEST_F(F2Test, SortedDisplayNamesAndTheSecondOpeningKeepsTheChoice) {
+  WriteBoards({"A/Z-NETZ/ALT/TEST", "$/TIMEOUT", "A/ALPHA", "A/mitte"});
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyDown).Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "/mitte");
+  EXPECT_EQ(App().HelpKey, "/mitte");
+  const ui::ListBox& list = BoardPicker().LBretter;
+  ASSERT_EQ(list.ListCount(), 3);
+  EXPECT_EQ(list.List(0), "/ALPHA");
+  EXPECT_EQ(list.List(2), "/Z-NETZ/ALT/TEST");
+
+  // Boards created meanwhile do not appear: the list is read once.
+  WriteBoards({"A/ALPHA", "A/NEU", "A/mitte", "A/Z-NETZ/ALT/TEST"});
+  term_.input.Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "/mitte");
+  EXPECT_EQ(BoardPicker().LBretter.ListCount(), 3);
+}
+
+TEST_F(F2Test, EscapeReturnsNothingButKeepsTheSelection) {
+  WriteBoards({"A/EINS", "A/ZWEI"});
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyEscape);
+  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(BoardPicker().LBretter.ListIndex(), 0);
+  term_.input.Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "/EINS");
+}
+
+TEST_F(F2Test, QuestionMarksOfMailAddressesAreReplaced) {
+  WriteBoards({"U/wer?da@box.zer", "A/WAS?"});
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "/WAS?");  // no "@": unchanged
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "/wer_da@box.zer");
+}
+
+TEST_F(F2Test, MissingBoardDatabaseShowsTheMessageAndAnEmptyList) {
+  term_.input.Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(recorded_.shown, std::vector<std::string>{"@NOBRETTERDB1"});
+  EXPECT_EQ(BoardPicker().LBretter.ListCount(), 0);
+  // Only on the first use.
+  term_.input.Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(recorded_.shown.size(), 1u);
+}
+
+TEST_F(F2Test, F1ShowsTheHelpOfTheFocusedControl) {
+  WriteBoards({"A/EINS"});
+  term_.input.Press(ui::kKeyF1).Press(ui::kKeyTab).Press(ui::kKeyF1).Press(ui::kKeyTab).Press(ui::kKeyF1)
+      .Press(ui::kKeyEscape);
+  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(recorded_.shown,
+            (std::vector<std::string>{"@HILFEF2LISTE", "@HILFEF2OK", "@HILFEF2ABBRUCH"}));
+}
+
+TEST_F(F2Test, WindowPlaceAndButtons) {
+  WriteBoards({"A/EINS"});
+  term_.input.Then([&] {
+    const F2& f2 = BoardPicker();
+    EXPECT_EQ(f2.Row(), 3);
+    EXPECT_EQ(f2.Col(), 17);
+    EXPECT_EQ(f2.Height(), 17);
+    EXPECT_EQ(f2.Width(), 40);
+    EXPECT_NE(term_.screen.FindRow("Abbruch"), -1) << term_.screen.Dump();
+    EXPECT_NE(term_.screen.FindRow("/EINS"), -1) << term_.screen.Dump();
+  });
+  term_.input.Press(ui::kKeyEscape);
+  EXPECT_EQ(PickBoard(), "");
+}
+
+}  // namespace
+}  // namespace vmconf
