@@ -1,25 +1,101 @@
 #include "vmconf/core/hilfe.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "common/cp437.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
 
 namespace vmconf {
+namespace {
+
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
+
+void ToStderr(const std::string& cp437) {
+  std::string text = cp437;
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  vm::PrintConsole(text + "\n", stderr);
+}
+
+}  // namespace
 
 HilfeLayout HilfeLayoutFor(int width, int lines, int ok_width) {
   HilfeLayout l;
-  const int w = std::min(width, 76);
-  const int n = std::min(lines, 18);
+  const int w = std::clamp(width, 0, 76);
+  const int n = std::clamp(lines, 0, 18);
   l.width = w + 4;
   l.height = n + 5;
   l.text_height = n + 2;
-  l.left = 41 - l.width / 2;
-  l.top = 12 - l.height / 2;
+  // A window that would stick out (the title bar needs the row above) is
+  // moved back onto the screen.
+  l.left = std::clamp(41 - l.width / 2, 0, kScreenCols - l.width);
+  l.top = std::clamp(12 - l.height / 2, 1, kScreenRows - l.height);
   l.ok_top = l.height - 3;
   l.ok_left = l.width / 2 - ok_width / 2;
   return l;
 }
 
-// The window itself comes with the window layer; until then nothing is shown.
-void ShowHilfe() {}
-void ShowNotice(const std::string&) {}
+Hilfe::Hilfe() {
+  // The built-in layout; the load sizes it to the text.
+  Place(3, 15, 17, 35);
+  SetCaption("Hilfe");
+  HilfeText.Place(0, 0, 14, 35);
+  HilfeText.SetMultiLine(true);
+  HilfeText.SetLocked(true);
+  HilfeText.SetText("Text1");
+  BOk.Place(14, 10, 3, 16);
+  BOk.SetCaption("Ok");
+  BOk.SetDefault(true);
+  BOk.SetCancel(true);
+  BOk.Click = [this] { UnloadForm(); };
+  // The text cannot be changed; the cursor keys still move through it.
+  HilfeText.KeyPress = [](int& key) { key = 0; };
+  // The multi-line field would take Enter itself; Enter closes the window.
+  HilfeText.KeyDown = [this](int& key, int) {
+    if (key == ui::kKeyReturn) {
+      key = 0;
+      BOk.RaiseClick();
+    }
+  };
+  Load = [this] { Form_Load(); };
+}
+
+void Hilfe::Form_Load() {
+  const LangText t = LookupText(App().HelpKey);
+  HilfeText.SetText(t.text);
+  const ColourSet& c = App().Colours;
+  HilfeText.SetColors(c.mbox[0].fg, c.mbox[0].bg);
+  SetColors(c.mbox[0].fg, c.mbox[0].bg);
+  BOk.SetBackColor(c.button1.bg);
+  const HilfeLayout l = HilfeLayoutFor(t.width, t.lines, BOk.Width());
+  Place(l.top, l.left, l.height, l.width);
+  HilfeText.Place(0, 0, l.text_height, l.width);
+  // Only a text longer than the window needs to scroll.
+  HilfeText.SetScrollBars(t.lines > 18 || t.width > 76 ? ui::ScrollBars::kBoth : ui::ScrollBars::kNone);
+  BOk.SetRow(l.ok_top);
+  BOk.SetCol(l.ok_left);
+  // The focus starts in the text, so that long texts can be scrolled.
+  HilfeText.SetFocus();
+}
+
+void ShowHilfe() {
+  if (ui::Application::Current() == nullptr) {
+    ToStderr(LookupText(App().HelpKey).text);
+    return;
+  }
+  Hilfe window;
+  window.Show(ui::kModal);
+}
+
+void ShowNotice(const std::string& notice) {
+  if (ui::Application::Current() == nullptr) {
+    ToStderr(notice);
+    return;
+  }
+  ui::MsgBox(notice, ui::kOkOnly, "VMConf");
+}
 
 }  // namespace vmconf

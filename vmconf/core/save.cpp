@@ -1,8 +1,59 @@
 #include "vmconf/core/save.h"
 
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+
 namespace vmconf {
 
-// The window itself comes with the window layer; until then: do not save.
-int ShowSavePrompt() { return 2; }
+Save::Save() {
+  Place(0, 0, 5, 59);
+  SetCaption("Save");
+  Rahmen.Place(0, 0, 5, 59);
+  BSpeichern.Place(0, 0, 3, 19);
+  BNichtSpeichern.Place(0, 19, 3, 19);
+  BAbbruch.Place(0, 38, 3, 19);
+  BSpeichern.SetCaption("&Speichern");
+  BNichtSpeichern.SetCaption("&Nicht speichern");
+  BAbbruch.SetCaption("&Abbruch");
+  BSpeichern.SetDefault(true);
+  BAbbruch.SetCancel(true);
+  BSpeichern.Click = [this] { Choose(1); };
+  BNichtSpeichern.Click = [this] { Choose(2); };
+  BAbbruch.Click = [this] { Choose(3); };
+  Load = [this] { Form_Load(); };
+}
+
+void Save::Form_Load() {
+  SetCol(40 - Width() / 2);
+  SetRow(25 / 2 - Height() / 2);
+  if (App().LanguageFile) {
+    BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
+    BNichtSpeichern.SetCaption(LookupText("@NICHTSPEICHERN").text);
+    BAbbruch.SetCaption(LookupText("@ABBRUCH").text);
+  }
+  const ColourSet& c = App().Colours;
+  SetColors(c.mbox[0].fg, c.mbox[0].bg);
+  Rahmen.SetColors(c.mbox[0].fg, c.mbox[0].bg);
+  for (ui::CommandButton* b : {&BSpeichern, &BNichtSpeichern, &BAbbruch}) {
+    b->SetBackColor(c.button1.bg);
+  }
+  answer_ = 2;
+  BSpeichern.SetFocus();
+}
+
+void Save::Choose(int answer) {
+  answer_ = answer;
+  Hide();
+}
+
+int ShowSavePrompt() {
+  // Without a window system nobody can answer: nothing is saved, nothing
+  // dropped silently either -- the caller stays open.
+  if (ui::Application::Current() == nullptr) return 3;
+  Save window;
+  window.Show(ui::kModal);
+  return window.Answer();
+}
 
 }  // namespace vmconf

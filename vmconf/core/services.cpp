@@ -45,14 +45,29 @@ int AskSave() {
   return ShowSavePrompt();
 }
 
-void ShowNotAvailable(std::string_view what) {
-  const std::string notice =
-      std::string(what) + vm::Cp437(" ist in dieser Version noch nicht verfügbar.");
+void ShowMessage(std::string_view text) {
+  const std::string notice(text);
   if (Handlers().show_notice) {
     Handlers().show_notice(notice);
     return;
   }
   ShowNotice(notice);
+}
+
+void ShowNotAvailable(std::string_view what) {
+  ShowMessage(std::string(what) + vm::Cp437(" ist in dieser Version noch nicht verfügbar."));
+}
+
+void ReadColours() {
+  AppState& app = App();
+  const std::string path = app.XpDir + "XPOINT.COL";
+  std::string contents;
+  if (vm::Files().Exists(path) && vm::Files().ReadAll(path, &contents).ok()) {
+    const std::string_view view = contents;
+    app.Colours = MakeColourSet(&view, app.Flags.BT);
+  } else {
+    app.Colours = MakeColourSet(nullptr, app.Flags.BT);
+  }
 }
 
 vm::Status CopyFile(std::string_view source, std::string_view target) {

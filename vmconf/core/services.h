@@ -36,9 +36,17 @@ void ShowText(std::string_view key);
 // 3 = cancel (stay in the window). Callers treat any other answer as 2.
 int AskSave();
 
+// A message box with a German text (code page 437) that does not come from
+// the language file, e.g. the reason a file could not be written.
+void ShowMessage(std::string_view text);
+
 // A short German notice that a window is not part of this version
 // ("<what> ist in dieser Version noch nicht verfügbar."), in a message box.
 void ShowNotAvailable(std::string_view what);
+
+// Reads the colour set from App().XpDir + "XPOINT.COL" into App().Colours
+// ("/BT" of App().Flags applied); without the file the default colours.
+void ReadColours();
 
 // Copies source to target byte for byte in blocks of 4096 bytes. The target
 // is replaced atomically: when the copy fails, an existing target stays as
@@ -50,7 +58,7 @@ vm::Status CopyFile(std::string_view source, std::string_view target);
 struct ServiceHandlers {
   std::function<void(const std::string& key)> show_text;
   std::function<int()> ask_save;
-  std::function<void(const std::string& notice)> show_notice;
+  std::function<void(const std::string& notice)> show_notice;  // ShowMessage, ShowNotAvailable
 };
 
 // Puts handlers in place for its lifetime and restores the previous ones.

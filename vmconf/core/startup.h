@@ -1,0 +1,39 @@
+#pragma once
+// Start-up of vmconf: the program-wide state from the environment and the
+// command line, the language file and the colours, then one of the modes:
+// the main window, the statistics, the Shuffler, the appointment file, the
+// thread rule, or the usage text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vmconf {
+
+// Where start-up takes VM, XP and the current directory from.
+struct Environment {
+  std::optional<std::string> vm;  // nullopt: not set
+  std::optional<std::string> xp;
+  std::string current_dir;
+};
+
+// The host's environment and current directory.
+Environment HostEnvironment();
+
+// A working directory from an environment value: unset or empty means the
+// current directory; "\" counts as "/"; a trailing "/" is added.
+std::string DirectoryFrom(const std::optional<std::string>& value, const std::string& current_dir);
+
+// The message for an option-file name that holds a ":" (a drive letter):
+// VmDir + the name + ".VMC?¿!!" and an empty line; nullopt when the command
+// line names no such file (or selects the statistics or the Shuffler).
+std::optional<std::string> RefusedNameMessage(std::string_view command_line, const Environment& env);
+
+// Runs the program on the current ui::Application (a terminal, or a
+// headless one in tests): start-up, then the windows of the chosen mode
+// until the program ends. Returns the exit code: 0, or 1 when the program
+// had to stop (a refused name, an unusable thread-rule start, an option file
+// that cannot be read).
+int RunVmconf(std::string_view command_line, const Environment& env);
+
+}  // namespace vmconf

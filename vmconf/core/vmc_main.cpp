@@ -1,0 +1,602 @@
+#include "vmconf/core/vmc_main.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/board_check.h"
+#include "vmconf/core/language.h"
+#include "vmconf/core/openers.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+
+namespace vmconf {
+
+const std::vector<std::string_view> kMainCaptionKeys = {
+    "@NAME",        "@ADRESSE",     "@BOXNAME",    "@FILTER",      "@DATEI",
+    "@RESENTFERNEN", "@INFOZEILE",  "@SONDERFUNKTIONEN", "@DEBUG", "@TERMINKALENDER",
+    "@REPLYFKT",    "@REPLOG",      "@ALSPUFFER",  "@ECHOMAIL",    "@ZEZIVI",
+    "@AREA",        "@INCLUDE",     "@EXCLUDE",    "@SONSTIGES",   "@TOP5",
+    "@TOP5MASKE",   "@KLEINSTATS",  "@ANDERENETZE", "@PUFFER",     "@MINANSMSGS",
+    "@SPEICHERN",   "@ENTE",        "@KONFDATEI",  "@TITEL",       "@XPOST",
+    "@STATISTIK",   "@VMBRETT",     "@SHUFFLER",
+};
+
+namespace {
+
+VMCMain*& Current() {
+  static VMCMain* current = nullptr;
+  return current;
+}
+
+constexpr std::string_view kTearEditText = "    TEARLINE.TXT ";
+
+// A number as a plain decimal text: whole numbers without a point, others
+// with as many digits as they need.
+std::string PlainNumber(double value) {
+  char text[64];
+  if (value == std::floor(value) && std::fabs(value) < 1e18) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  } else {
+    std::snprintf(text, sizeof text, "%.15g", value);
+  }
+  return text;
+}
+
+std::string Cut8Upper(const std::string& text) { return UpperKey(text.substr(0, 8)); }
+
+}  // namespace
+
+VMCMain* MainWindow() { return Current(); }
+
+VMCMain::VMCMain() {
+  Current() = this;
+  Layout();
+  WireEvents();
+  SetEditorTargetListener([this](const std::string& target) { BEditor.SetTag(target); });
+}
+
+VMCMain::~VMCMain() {
+  SetEditorTargetListener(nullptr);
+  if (Current() == this) Current() = nullptr;
+}
+
+void VMCMain::Layout() {
+  Place(2, 1, 21, 78);
+  RTitelZeile.Place(0, 0, 21, 78);
+  RTitelZeile.SetCaption("VMConf 2.60 - Konfigurationsprogramm f\x81r Velmoranthicus");
+
+  struct Placement {
+    ui::Control* control;
+    int row, col, height, width, order;  // order -1: not in the tab order
+  };
+  const Placement placements[] = {
+      {&BKonfdatei, 0, 0, 1, 76, -1},      {&BName, 1, 0, 1, 9, -1},
+      {&TName, 1, 9, 1, 29, 0},            {&BBoxname, 2, 0, 1, 9, -1},
+      {&TBoxname, 2, 9, 1, 29, 1},         {&RFilter, 3, 0, 6, 26, -1},
+      {&BDatei, 0, 4, 1, 6, -1},           {&TFilterDatei, 0, 11, 1, 8, 2},
+      {&KREsEntfernen, 1, 0, 1, 20, 3},    {&KInfoZeile, 2, 0, 1, 19, 4},
+      {&RSonder, 3, 26, 6, 25, -1},        {&KDebug, 0, 0, 1, 23, 5},
+      {&KTerminkalender, 1, 0, 1, 23, 6},  {&TTearEdit, 3, 0, 1, 23, 7},
+      {&RReply, 3, 51, 6, 25, -1},         {&BAdresse, 0, 0, 1, 9, -1},
+      {&TAdresse, 0, 9, 1, 14, 8},         {&KReplyLog, 1, 0, 1, 23, 9},
+      {&BAlsPuffer, 2, 4, 1, 11, -1},      {&TAlsPuffer, 2, 16, 1, 5, 10},
+      {&KEchoMail, 3, 0, 1, 23, 11},       {&RZeZivi, 9, 0, 7, 26, -1},
+      {&KZeZivi, 0, 0, 1, 24, 12},         {&BZeZiviArea, 1, 4, 1, 5, -1},
+      {&TZeZivi, 1, 10, 1, 13, 13},        {&BInclude, 2, 4, 1, 8, -1},
+      {&TInclude, 2, 12, 1, 7, 14},        {&BExclude, 3, 4, 1, 8, -1},
+      {&TExclude, 3, 12, 1, 7, 15},        {&RSonst, 9, 26, 7, 50, -1},
+      {&KBrettStatistik, 0, 0, 1, 24, 16}, {&KKleineStatistik, 1, 0, 1, 24, 17},
+      {&BVMBrett, 2, 4, 1, 20, -1},        {&TVMBrett, 3, 4, 1, 20, 18},
+      {&KandereNetze, 4, 0, 1, 24, 19},    {&BTrenn, 0, 24, 5, 1, -1},
+      {&KXPost, 0, 26, 1, 22, 20},         {&KTop5, 1, 26, 1, 22, 21},
+      {&TTop5, 2, 30, 1, 18, 22},          {&BPuffer, 3, 26, 1, 7, -1},
+      {&TPuffer, 3, 34, 1, 7, 23},         {&BMinAnzMSGs, 4, 26, 1, 17, -1},
+      {&TMinAnzMSGs, 4, 43, 1, 5, 24},     {&BSpeichern, 16, 0, 3, 15, 45},
+      {&BAbbruch, 16, 15, 3, 15, 46},      {&BShuffler, 16, 34, 3, 14, 47},
+      {&BEditor, 16, 48, 3, 14, 51},       {&BStatistik, 16, 62, 3, 14, 52},
+  };
+  for (const Placement& p : placements) {
+    p.control->Place(p.row, p.col, p.height, p.width);
+    if (p.order >= 0) p.control->SetTabIndex(p.order);
+  }
+
+  BKonfdatei.SetCaption("Konfigurationsdatei: ");
+  BName.SetCaption("Name:");
+  BBoxname.SetCaption("Boxname:");
+  RFilter.SetCaption("Filter:");
+  BDatei.SetCaption("Datei:");
+  KREsEntfernen.SetCaption("REs entfernen");
+  KInfoZeile.SetCaption("Info-Zeile");
+  RSonder.SetCaption("Sonderfunktionen:");
+  KDebug.SetCaption("Debug-Modus");
+  KTerminkalender.SetCaption("Terminkalender");
+  TTearEdit.SetText(std::string(kTearEditText));
+  TTearEdit.SetLocked(true);
+  RReply.SetCaption("Reply-Funktion:");
+  BAdresse.SetCaption("Adresse:");
+  KReplyLog.SetCaption("Reply-Log l\x94schen");
+  BAlsPuffer.SetCaption("als Puffer:");
+  KEchoMail.SetCaption("Echomail");
+  RZeZivi.SetCaption("ZeZivi");
+  KZeZivi.SetCaption("ZeZivi aktivieren");
+  BZeZiviArea.SetCaption("Area:");
+  BInclude.SetCaption("Include:");
+  BExclude.SetCaption("Exclude:");
+  RSonst.SetCaption("Sonstiges");
+  KBrettStatistik.SetCaption("Brett-Statistik");
+  KKleineStatistik.SetCaption("kleine Statistik");
+  BVMBrett.SetCaption("VM-Statistik-Brett:");
+  KandereNetze.SetCaption("andere Netze");
+  KXPost.SetCaption("XPosts entfernen");
+  KTop5.SetCaption("Top 5");
+  TTop5.SetText(std::string(kDefaultTop5));
+  BPuffer.SetCaption("Puffer:");
+  BMinAnzMSGs.SetCaption("Min. Anz. Nachr.:");
+  BSpeichern.SetCaption("&Speichern");
+  BAbbruch.SetCaption("&Ende");
+  BAbbruch.SetCancel(true);
+  BShuffler.SetCaption("&Shuffler");
+  BEditor.SetCaption("&Editor");
+  BEditor.SetEnabled(false);
+  BStatistik.SetCaption("&Statistik");
+  // Labels show "&" as it stands except where a caption marks a hot key.
+  for (ui::Label* l : {&BKonfdatei, &BTrenn}) l->SetUseMnemonic(false);
+
+  struct Paint {
+    ui::Frame* in;
+    int row, col, height, width;
+    const char* text;
+    bool visible;  // 5 and 2 lie under the buttons and are never seen
+  };
+  const Paint paints[8] = {
+      {&RTitelZeile, 1, 38, 2, 38, "", true}, {&RZeZivi, 2, 19, 1, 4, ".TXT", true},
+      {&RTitelZeile, 16, 74, 3, 2, "", false}, {&RZeZivi, 3, 19, 1, 4, ".TXT", true},
+      {&RSonst, 3, 42, 1, 5, "Bytes", true},  {&RTitelZeile, 16, 0, 3, 2, "", false},
+      {&RFilter, 0, 19, 1, 5, ".TXT", true},  {&RTitelZeile, 16, 30, 3, 4, "", true},
+  };
+  for (int i = 0; i < 8; ++i) {
+    BPaint[i] = std::make_unique<ui::Label>(*paints[i].in);
+    BPaint[i]->SetIndex(i);
+    BPaint[i]->Place(paints[i].row, paints[i].col, paints[i].height, paints[i].width);
+    BPaint[i]->SetCaption(paints[i].text);
+    BPaint[i]->SetVisible(paints[i].visible);
+  }
+}
+
+void VMCMain::ApplyCaptions(const std::vector<std::pair<std::string, std::string>>& captions) {
+  for (const auto& [key, text] : captions) {
+    if (key == "@NAME") BName.SetCaption(text);
+    else if (key == "@ADRESSE") BAdresse.SetCaption(text);
+    else if (key == "@BOXNAME") BBoxname.SetCaption(text);
+    else if (key == "@FILTER") RFilter.SetCaption(text);
+    else if (key == "@DATEI") BDatei.SetCaption(text);
+    else if (key == "@RESENTFERNEN") KREsEntfernen.SetCaption(text);
+    else if (key == "@INFOZEILE") KInfoZeile.SetCaption(text);
+    else if (key == "@SONDERFUNKTIONEN") RSonder.SetCaption(text);
+    else if (key == "@DEBUG") KDebug.SetCaption(text);
+    else if (key == "@TERMINKALENDER") KTerminkalender.SetCaption(text);
+    else if (key == "@REPLYFKT") RReply.SetCaption(text);
+    else if (key == "@REPLOG") KReplyLog.SetCaption(text);
+    // "als Puffer:" keeps its built-in text: this key labels BPuffer.
+    else if (key == "@ALSPUFFER") BPuffer.SetCaption(text);
+    else if (key == "@ECHOMAIL") KEchoMail.SetCaption(text);
+    else if (key == "@ZEZIVI") RZeZivi.SetCaption(text);
+    else if (key == "@AREA") BZeZiviArea.SetCaption(text);
+    else if (key == "@INCLUDE") BInclude.SetCaption(text);
+    else if (key == "@EXCLUDE") BExclude.SetCaption(text);
+    else if (key == "@SONSTIGES") RSonst.SetCaption(text);
+    else if (key == "@TOP5") KTop5.SetCaption(text);
+    else if (key == "@TOP5MASKE") TTop5.SetText(text);
+    else if (key == "@KLEINSTATS") KKleineStatistik.SetCaption(text);
+    else if (key == "@ANDERENETZE") KandereNetze.SetCaption(text);
+    else if (key == "@PUFFER") BPuffer.SetCaption(text);
+    else if (key == "@MINANSMSGS") BMinAnzMSGs.SetCaption(text);
+    else if (key == "@SPEICHERN") BSpeichern.SetCaption(text);
+    else if (key == "@ENTE") BAbbruch.SetCaption(text);
+    else if (key == "@KONFDATEI") BKonfdatei.SetCaption(text);
+    else if (key == "@TITEL") RTitelZeile.SetCaption(std::string(kTitlePrefix) + text);
+    else if (key == "@XPOST") KXPost.SetCaption(text);
+    else if (key == "@STATISTIK") BStatistik.SetCaption(text);
+    else if (key == "@VMBRETT") BVMBrett.SetCaption(text);
+    else if (key == "@SHUFFLER") BShuffler.SetCaption(text);
+  }
+}
+
+void VMCMain::ApplyColours() {
+  const ColourSet& c = App().Colours;
+  const ColourPair box = c.mbox[0];
+  SetColors(box.fg, box.bg);
+  RTitelZeile.SetColors(c.mbox[1].fg, c.mbox[1].bg);
+  for (ui::Control* k : Controls()) {
+    if (k == &RTitelZeile) continue;
+    if (auto* b = dynamic_cast<ui::CommandButton*>(k)) {
+      b->SetBackColor(c.button1.bg);
+    } else if (k != &TTearEdit && dynamic_cast<ui::TextBox*>(k) != nullptr) {
+      k->SetColors(box.bg, box.fg);  // text fields: the pair inverted
+    } else {
+      k->SetColors(box.fg, box.bg);
+    }
+  }
+  // The separator: five rows of two "│", rows separated by CR.
+  std::string line;
+  for (int i = 0; i < 5; ++i) line += i == 0 ? "\xB3\xB3" : "\r\xB3\xB3";
+  BTrenn.SetCaption(line);
+}
+
+OptionValues VMCMain::Values() const {
+  OptionValues v;
+  v.TName = TName.Text();
+  v.TBoxname = TBoxname.Text();
+  v.TFilterDatei = TFilterDatei.Text();
+  v.KREsEntfernen = KREsEntfernen.Value();
+  v.KInfoZeile = KInfoZeile.Value();
+  v.KDebug = KDebug.Value();
+  v.KTerminkalender = KTerminkalender.Value();
+  v.TAdresse = TAdresse.Text();
+  v.KReplyLog = KReplyLog.Value();
+  v.TAlsPuffer = TAlsPuffer.Text();
+  v.KEchoMail = KEchoMail.Value();
+  v.KZeZivi = KZeZivi.Value();
+  v.TZeZivi = TZeZivi.Text();
+  v.TInclude = TInclude.Text();
+  v.TExclude = TExclude.Text();
+  v.KBrettStatistik = KBrettStatistik.Value();
+  v.KKleineStatistik = KKleineStatistik.Value();
+  v.TVMBrett = TVMBrett.Text();
+  v.KandereNetze = KandereNetze.Value();
+  v.KXPost = KXPost.Value();
+  v.KTop5 = KTop5.Value();
+  v.TTop5 = TTop5.Text();
+  v.TPuffer = TPuffer.Text();
+  v.TMinAnzMSGs = TMinAnzMSGs.Text();
+  return v;
+}
+
+void VMCMain::SetValues(const OptionValues& v) {
+  TName.SetText(v.TName);
+  TBoxname.SetText(v.TBoxname);
+  KREsEntfernen.SetValue(v.KREsEntfernen);
+  KInfoZeile.SetValue(v.KInfoZeile);
+  KDebug.SetValue(v.KDebug);
+  KTerminkalender.SetValue(v.KTerminkalender);
+  KReplyLog.SetValue(v.KReplyLog);
+  TAlsPuffer.SetText(v.TAlsPuffer);
+  KEchoMail.SetValue(v.KEchoMail);
+  KZeZivi.SetValue(v.KZeZivi);
+  TZeZivi.SetText(v.TZeZivi);
+  KBrettStatistik.SetValue(v.KBrettStatistik);
+  KKleineStatistik.SetValue(v.KKleineStatistik);
+  TVMBrett.SetText(v.TVMBrett);
+  KandereNetze.SetValue(v.KandereNetze);
+  KXPost.SetValue(v.KXPost);
+  KTop5.SetValue(v.KTop5);
+  TTop5.SetText(v.TTop5);
+  TPuffer.SetText(v.TPuffer);
+  TMinAnzMSGs.SetText(v.TMinAnzMSGs);
+  // The fields with side files come last and the filter file last of all,
+  // as reading leaves it: the editor button then names the filter file.
+  TInclude.SetText(v.TInclude);
+  TExclude.SetText(v.TExclude);
+  TAdresse.SetText(v.TAdresse);
+  TFilterDatei.SetText(v.TFilterDatei);
+}
+
+vm::Status VMCMain::WriteOptionFile() {
+  OptionValues v = Values();
+  const std::string line = BuildOptionString(v);
+  TAdresse.SetText(v.TAdresse);
+  return vm::Files().ReplaceAll(App().ConfigPath, line + "\r\n");
+}
+
+void VMCMain::SaveAction() {
+  const vm::Status written = WriteOptionFile();
+  if (!written.ok()) {
+    ShowMessage(written.message());
+    return;
+  }
+  if (!App().Flags.KB) ShowText("@DATEISAVED");
+  if (KZeZivi.Value()) {
+    // The area as written: the value read from a file may carry the blank
+    // that separated it from the next switch.
+    CheckZeZiviBoard(vm::TrimRight(TZeZivi.Text()));
+  }
+  App().Modified = false;
+}
+
+void VMCMain::PointEditorAt(const std::string& target, const std::string& file_name) {
+  if (EditorTarget() == kEditorActive) return;
+  SetEditorTarget(target);
+  BEditor.SetCaption("&" + file_name);
+  BEditor.SetEnabled(true);
+}
+
+void VMCMain::DisableEditor() {
+  if (EditorTarget() == kEditorActive) return;
+  BEditor.SetEnabled(false);
+}
+
+void VMCMain::WireEvents() {
+  BSpeichern.Click = [this] { BSpeichern_Click(); };
+  BAbbruch.Click = [this] { BAbbruch_Click(); };
+  BEditor.Click = [this] { BEditor_Click(); };
+  BStatistik.Click = [this] { BStatistik_Click(); };
+  BShuffler.Click = [this] { BShuffler_Click(); };
+  WireMoves();
+  WireEditorTarget();
+  WireChecks();
+}
+
+void VMCMain::WireMoves() {
+  // Enter and Down move to the next field, Up to the previous one, F1
+  // shows the field's help: in text fields when F1 is released, on check
+  // boxes and buttons when it is pressed.
+  struct TextMove {
+    ui::TextBox* field;
+    ui::Control* next;
+    ui::Control* previous;
+    const char* help;
+  };
+  const TextMove text_moves[] = {
+      {&TName, &TBoxname, &TMinAnzMSGs, "@HILFENAME"},
+      {&TBoxname, &TFilterDatei, &TName, "@HILFEBOXNAME"},
+      {&TFilterDatei, &KREsEntfernen, &TBoxname, "@HILFEFILTERDATEI"},
+      {&TAdresse, &KReplyLog, &TTearEdit, "@HILFEADRESSE"},
+      {&TAlsPuffer, &KEchoMail, &KReplyLog, "@HILFEALSPUFFER"},
+      {&TZeZivi, &TInclude, &KZeZivi, "@HILFEZEZIVIAREA"},
+      {&TInclude, &TExclude, &TZeZivi, "@HILFEINCLUDE"},
+      {&TExclude, &KBrettStatistik, &TInclude, "@HILFEEXCLUDE"},
+      {&TVMBrett, &KandereNetze, &KKleineStatistik, "@HILFEVMBRETT"},
+      {&TTop5, &TPuffer, &KTop5, "@HILFETOP5MASKE"},
+      {&TPuffer, &TMinAnzMSGs, &TTop5, "@HILFEPUFFER"},
+      {&TMinAnzMSGs, &TName, &TPuffer, "@HILFEMINANZMSGS"},
+  };
+  for (const TextMove& m : text_moves) {
+    ui::TextBox* field = m.field;
+    ui::Control* next = m.next;
+    ui::Control* previous = m.previous;
+    const std::string help = m.help;
+    field->KeyDown = [this, field, next, previous](int& key, int shift) {
+      if (shift != 0) return;
+      ui::Control* to = nullptr;
+      if (key == ui::kKeyReturn || key == ui::kKeyDown) to = next;
+      else if (key == ui::kKeyUp) to = previous;
+      if (to == nullptr) return;
+      key = 0;
+      adresse_moves_itself_ = field == &TAdresse;
+      to->SetFocus();
+      adresse_moves_itself_ = false;
+    };
+    field->KeyUp = [this, field, help](int& key, int shift) {
+      if (key != ui::kKeyF1 || shift != 0) return;
+      adresse_moves_itself_ = field == &TAdresse;
+      ShowText(help);
+      adresse_moves_itself_ = false;
+    };
+  }
+
+  // TTearEdit only selects TEARLINE.TXT: Enter goes to KReplyLog, Down to
+  // TAdresse, Up back; every other key is ignored.
+  TTearEdit.KeyDown = [this](int& key, int shift) {
+    const int k = key;
+    if (k != ui::kKeyTab && k != ui::kKeyF1) key = 0;
+    if (shift != 0) return;
+    if (k == ui::kKeyReturn) KReplyLog.SetFocus();
+    else if (k == ui::kKeyDown) TAdresse.SetFocus();
+    else if (k == ui::kKeyUp) KTerminkalender.SetFocus();
+  };
+  TTearEdit.KeyUp = [](int& key, int shift) {
+    if (key == ui::kKeyF1 && shift == 0) ShowText("@HILFETEARLINE");
+  };
+  TTearEdit.KeyPress = [](int& key) { key = 0; };
+
+  // On check boxes only Enter moves on.
+  struct BoxMove {
+    ui::CheckBox* box;
+    ui::Control* next;
+    const char* help;
+  };
+  const BoxMove box_moves[] = {
+      {&KREsEntfernen, &KInfoZeile, "@HILFERESENTFERNEN"},
+      {&KInfoZeile, &KDebug, "@HILFEINFOZEILE"},
+      {&KDebug, &KTerminkalender, "@HILFEDEBUG"},
+      {&KTerminkalender, &TTearEdit, "@HILFETERMINKALENDER"},
+      {&KReplyLog, &TAlsPuffer, "@HILFEREPLYLOG"},
+      {&KEchoMail, &KZeZivi, "@HILFEECHOMAIL"},
+      {&KZeZivi, &TZeZivi, "@HILFEZEZIVI"},
+      {&KBrettStatistik, &KKleineStatistik, "@HILFEBRETTSTATISTIK"},
+      {&KKleineStatistik, &TVMBrett, "@HILFEKLEINESTAT"},
+      {&KandereNetze, &KXPost, "@HILFEANDERENETZE"},
+      {&KXPost, &KTop5, "@HILFEXPOST"},
+      {&KTop5, &TTop5, "@HILFETOP5"},
+  };
+  for (const BoxMove& m : box_moves) {
+    ui::Control* next = m.next;
+    const std::string help = m.help;
+    m.box->KeyDown = [next, help](int& key, int shift) {
+      if (shift != 0) return;
+      if (key == ui::kKeyReturn) {
+        key = 0;
+        next->SetFocus();
+      } else if (key == ui::kKeyF1) {
+        key = 0;
+        ShowText(help);
+      }
+    };
+  }
+
+  // On buttons only F1 is handled.
+  const std::pair<ui::CommandButton*, const char*> button_help[] = {
+      {&BSpeichern, "@HILFESPEICHERN"}, {&BAbbruch, "@HILFEENDE"},
+      {&BShuffler, "@HILFESHUFFLER"},   {&BEditor, "@HILFEEDITBUTTON"},
+      {&BStatistik, "@HILFESTATBUTTON"},
+  };
+  for (const auto& [button, key_name] : button_help) {
+    const std::string help = key_name;
+    button->KeyDown = [help](int& key, int shift) {
+      if (key == ui::kKeyF1 && shift == 0) {
+        key = 0;
+        ShowText(help);
+      }
+    };
+  }
+}
+
+void VMCMain::WireEditorTarget() {
+  // Every change of a field and every click of a box marks the window as
+  // changed; the fields with side files point the editor button at theirs.
+  for (ui::Control* k : Controls()) {
+    if (auto* t = dynamic_cast<ui::TextBox*>(k)) {
+      t->Change = [] { App().Modified = true; };
+    } else if (auto* b = dynamic_cast<ui::CheckBox*>(k)) {
+      b->Click = [] { App().Modified = true; };
+    }
+  }
+
+  struct SideFile {
+    ui::TextBox* field;
+    const char* got_focus_mode;  // mode word behind "|", or null
+    const char* change_mode;
+  };
+  const SideFile side_files[] = {
+      {&TFilterDatei, "|Filter", "|FilterEd"},
+      {&TInclude, nullptr, nullptr},
+      {&TExclude, nullptr, nullptr},
+  };
+  for (const SideFile& s : side_files) {
+    ui::TextBox* field = s.field;
+    const std::string got_focus_mode = s.got_focus_mode ? s.got_focus_mode : "";
+    const std::string change_mode = s.change_mode ? s.change_mode : "";
+    field->GotFocus = [this, field, got_focus_mode] {
+      if (field->Text().empty()) return;
+      const std::string name = field->Text() + ".TXT";
+      PointEditorAt(App().VmDir + name + got_focus_mode, name);
+    };
+    field->Change = [this, field, change_mode] {
+      App().Modified = true;
+      if (field->Text().empty()) {
+        DisableEditor();
+        return;
+      }
+      const std::string name = field->Text() + ".TXT";
+      PointEditorAt(App().VmDir + name + change_mode, name);
+    };
+  }
+  TAdresse.GotFocus = [this] {
+    if (!TAdresse.Text().empty()) PointEditorAt(App().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
+  };
+  TAdresse.Change = [this] {
+    App().Modified = true;
+    if (TAdresse.Text().empty()) {
+      DisableEditor();
+    } else {
+      PointEditorAt(App().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
+    }
+  };
+  auto termin = [this] {
+    if (KTerminkalender.Value()) PointEditorAt(App().VmDir + "TERMIN.TXT", "TERMIN.TXT");
+  };
+  KTerminkalender.GotFocus = termin;
+  KTerminkalender.Click = [termin] {
+    App().Modified = true;
+    termin();
+  };
+  TTearEdit.GotFocus = [this] { PointEditorAt(App().VmDir + "TEARLINE.TXT", "TEARLINE.TXT"); };
+}
+
+void VMCMain::WireChecks() {
+  TFilterDatei.LostFocus = [this] { TFilterDatei_LostFocus(); };
+  TInclude.LostFocus = [this] { TInclude_LostFocus(); };
+  TExclude.LostFocus = [this] { TExclude_LostFocus(); };
+  TPuffer.LostFocus = [this] { TPuffer_LostFocus(); };
+  TMinAnzMSGs.LostFocus = [this] { TMinAnzMSGs_LostFocus(); };
+  TAdresse.LostFocus = [this] { TAdresse_LostFocus(); };
+  // The extension ".TXT" of the lists is fixed; a value cannot hold "/".
+  TInclude.KeyPress = [](int& key) {
+    if (key == '.') key = 0;
+  };
+  TExclude.KeyPress = TInclude.KeyPress;
+  TZeZivi.KeyPress = [](int& key) {
+    if (key == '/') key = 0;
+  };
+  TAlsPuffer.KeyPress = [this](int& key) { TAlsPuffer_KeyPress(key); };
+}
+
+void VMCMain::TFilterDatei_LostFocus() { TFilterDatei.SetText(Cut8Upper(TFilterDatei.Text())); }
+
+void VMCMain::TInclude_LostFocus() {
+  TInclude.SetText(UpperKey(vm::TrimRight(TInclude.Text().substr(0, 8))));
+}
+
+void VMCMain::TExclude_LostFocus() { TExclude.SetText(Cut8Upper(TExclude.Text())); }
+
+void VMCMain::TPuffer_LostFocus() {
+  const double value = vm::Val(TPuffer.Text());
+  TPuffer.SetText(value > 32000 || value < 0 ? std::string("500") : PlainNumber(value));
+}
+
+void VMCMain::TMinAnzMSGs_LostFocus() {
+  const double value = vm::Val(TMinAnzMSGs.Text());
+  TMinAnzMSGs.SetText(value > 32000 ? std::string("32000") : PlainNumber(value));
+}
+
+void VMCMain::TAdresse_LostFocus() {
+  if (adresse_moves_itself_ || TAdresse.Text().empty() || App().Flags.KH) return;
+  ShowText("@REPLYAKTIV");
+}
+
+void VMCMain::TAlsPuffer_KeyPress(int& key) {
+  if (TAlsPuffer.Text().size() == 2 && key != ui::kKeyBack && key != ui::kKeyDelete) {
+    key = 0;
+    ui::App().Beep();
+  }
+}
+
+void VMCMain::BSpeichern_Click() { SaveAction(); }
+
+void VMCMain::BAbbruch_Click() {
+  if (App().Modified) {
+    const int answer = AskSave();
+    if (answer == 3) return;
+    if (answer == 1) {
+      // No board check here, unlike BSpeichern. A failed write keeps the
+      // window open with the changes.
+      const vm::Status written = WriteOptionFile();
+      if (!written.ok()) {
+        ShowMessage(written.message());
+        return;
+      }
+      if (!App().Flags.KB) ShowText("@DATEISAVED");
+    }
+  }
+  ui::App().SetDesktopBlank();
+  UnloadForm();
+  ui::App().End();
+}
+
+void VMCMain::BEditor_Click() {
+  const std::string target = EditorTarget();
+  // An editor is open already (it holds the target).
+  if (target == kEditorActive) return;
+  if (target.find('|') != std::string::npos) {
+    if (Openers().filter_editor) Openers().filter_editor();
+    else ShowNotAvailable("Der Filter-Editor");
+  } else {
+    if (Openers().side_editor) Openers().side_editor(false);
+    else ShowNotAvailable("Der Texteditor");
+  }
+}
+
+void VMCMain::BStatistik_Click() {
+  if (Openers().statistics) Openers().statistics("");
+  else ShowNotAvailable("Die Statistik");
+}
+
+void VMCMain::BShuffler_Click() {
+  if (Openers().shuffler) Openers().shuffler();
+  else ShowNotAvailable("Der Shuffler");
+}
+
+}  // namespace vmconf

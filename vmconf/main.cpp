@@ -1,0 +1,56 @@
+// vmconf: the configuration program of the mail filter Velmoranthicus.
+//   vmconf <option file> [/3D] [/BT] [/KH] [/KB] [/TE] [/AC:file]
+//   vmconf /STAT | /STATS:file | /SHUFF
+#include <cstdio>
+#include <string>
+
+#include "common/cp437.h"
+#include "vmconf/core/command_line.h"
+#include "vmconf/core/openers.h"
+#include "vmconf/core/startup.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/memory_terminal.h"
+#include "vmconf/ui/ncurses_terminal.h"
+
+namespace {
+
+// The windows of the feature folders, one line each; an opener left empty
+// makes its button show a short notice instead.
+void WireOpeners() {
+  vmconf::WindowOpeners& openers = vmconf::Openers();
+  (void)openers;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace ui = vmconf::ui;
+  WireOpeners();
+  const std::string line = vmconf::JoinArguments(argc, argv);
+  const vmconf::Environment env = vmconf::HostEnvironment();
+  if (const auto refused = vmconf::RefusedNameMessage(line, env)) {
+    vm::PrintConsole(*refused, stderr);
+    return 1;
+  }
+  ui::SteadyClock clock;
+  if (vmconf::ParseCommandLine(line).Stats) {
+    // The unattended statistics run (cron): no terminal, nothing drawn.
+    ui::MemoryScreen screen;
+    ui::NoInput input;
+    ui::Application app(screen, input, clock);
+    return vmconf::RunVmconf(line, env);
+  }
+  std::string error;
+  auto terminal = ui::NcursesTerminal::Open(&error);
+  if (!terminal) {
+    vm::PrintConsole("vmconf: " + error + "\n", stderr);
+    return 1;
+  }
+  int status = 0;
+  {
+    ui::Application app(*terminal, *terminal, clock);
+    status = vmconf::RunVmconf(line, env);
+  }
+  terminal.reset();
+  return status;
+}
