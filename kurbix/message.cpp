@@ -10,8 +10,10 @@
 namespace kurbix {
 namespace {
 
-// Input files move in blocks of this size through one buffer.
-constexpr std::size_t kCopyBlock = 4096;
+// Input files move in blocks of this size through one buffer: memory stays
+// small whatever the size of the mail, and a 100 MB mail is not slowed down
+// by tens of thousands of small reads.
+constexpr std::size_t kCopyBlock = 64 * 1024;
 
 constexpr const char* kDevices[] = {"PRN", "LPT1", "LPT2", "COM1", "COM2", "CON", "NUL"};
 

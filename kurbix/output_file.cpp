@@ -1,5 +1,7 @@
 #include "kurbix/output_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "common/cp437.h"
@@ -11,8 +13,14 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
   path_ = std::string(path);
   vm::FileSystem& fs = vm::Files();
   switch (mode) {
-    case Mode::kNew:
-      return fs.CreateAtomic(path, &writer_);
+    case Mode::kNew: {
+      const std::string resolved = fs.Resolve(path);
+      temp_path_ = vm::DirName(resolved) + ".~" + vm::BaseName(resolved) + "." +
+                   std::to_string(getpid());
+      vm::Status s = fs.Open(temp_path_, vm::OpenMode::kTruncate, &file_);
+      if (!s.ok()) temp_path_.clear();
+      return s;
+    }
     case Mode::kAppendExisting: {
       vm::Status s = fs.Open(path, vm::OpenMode::kAppend, &file_);
       if (s.ok()) s = file_->Size(&old_size_);
@@ -26,32 +34,34 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
 }
 
 vm::Status OutputFile::Write(std::string_view data) {
-  vm::Status s = writer_ ? writer_->Write(data) : file_->Write(data);
+  vm::Status s = file_->Write(data);
   if (!s.ok()) failed_ = true;
   return s;
 }
 
 vm::Status OutputFile::Finish() {
   vm::Status s;
-  if (writer_) {
+  s = file_->Close();
+  if (s.ok() && mode_ == Mode::kNew) {
     if (vm::Files().Exists(path_)) {
+      // Another run took the name meanwhile: its file stays.
       s = vm::Status::Error(vm::Cp437("Datei ") + path_ +
                                 vm::Cp437(" ist inzwischen angelegt worden"),
                             EEXIST);
     } else {
-      s = writer_->Commit();
+      s = vm::Files().Rename(temp_path_, path_);
     }
-  } else {
-    s = file_->Close();
   }
   if (!s.ok()) failed_ = true;
   return s;
 }
 
 void OutputFile::RollBack() {
-  if (writer_) {
-    writer_->Abandon();
-  } else if (file_ && mode_ == Mode::kAppendExisting) {
+  if (!file_) return;
+  if (mode_ == Mode::kNew) {
+    (void)file_->Close();
+    (void)vm::Files().Remove(temp_path_);
+  } else if (mode_ == Mode::kAppendExisting) {
     (void)file_->Truncate(old_size_);
     (void)file_->Close();
   }

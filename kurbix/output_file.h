@@ -1,9 +1,13 @@
 #pragma once
-// The one output of a run. A new file is written under a temporary name and
-// put in place when it is complete, so that CrossPoint never picks up half
-// a message and a failure leaves no file behind; an existing file in append
-// mode is cut back to its old length when writing fails; a device is
-// written directly.
+// The one output of a run. A new file is written under a hidden temporary
+// name in its directory and renamed when it is complete, so that CrossPoint
+// never picks up half a message and a failure leaves no file behind; an
+// existing file in append mode is cut back to its old length when writing
+// fails; a device is written directly.
+//
+// The new file is not flushed to the disk before its rename: it replaces
+// nothing, and a forced flush of a large message would cost more than the
+// whole copy.
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +42,8 @@ class OutputFile : public vm::Sink {
  private:
   Mode mode_ = Mode::kNew;
   std::string path_;
+  std::string temp_path_;  // kNew: where the file grows until Finish()
   std::unique_ptr<vm::File> file_;
-  std::unique_ptr<vm::AtomicWriter> writer_;
   std::uint64_t old_size_ = 0;
   bool failed_ = false;
 };
