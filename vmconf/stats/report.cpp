@@ -1,0 +1,360 @@
+#include "vmconf/stats/report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/stats/tally.h"
+
+namespace vmconf::stats {
+
+namespace {
+
+constexpr char kH = '\xCD';          // ═
+constexpr char kTopLeft = '\xC9';    // ╔
+constexpr char kTopCross = '\xCB';   // ╦
+constexpr char kTopTee = '\xD1';     // ╤
+constexpr char kTopRight = '\xB8';   // ╕
+constexpr char kMidLeft = '\xCC';    // ╠
+constexpr char kMidCross = '\xCE';   // ╬
+constexpr char kMidTee = '\xD8';     // ╪
+constexpr char kMidRight = '\xB5';   // ╡
+constexpr char kBotLeft = '\xC8';    // ╚
+constexpr char kBotCross = '\xCA';   // ╩
+constexpr char kBotTee = '\xCF';     // ╧
+constexpr char kBotRight = '\xBE';   // ╛
+constexpr char kV = '\xBA';          // ║
+constexpr char kBar = '\xB3';        // │
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string Str(long long value) { return vm::SignedText(value); }
+
+// A border line: left, 29 × ═, cross, x × ═, per extra column tee and 8 × ═,
+// right.
+std::string Border(char left, char cross, char tee, char right, int x, int extras) {
+  std::string line(1, left);
+  line.append(29, kH);
+  line += cross;
+  line.append(static_cast<size_t>(x), kH);
+  for (int i = 0; i < extras; ++i) {
+    line += tee;
+    line.append(8, kH);
+  }
+  line += right;
+  return line;
+}
+
+// Size field (units of 100 bytes) in kilobytes, in its shortest decimal form.
+std::string KiloText(int size) {
+  std::string text = std::to_string(size / 10);
+  if (size % 10 != 0) text += "." + std::to_string(size % 10);
+  return text;
+}
+
+struct RankEntry {
+  std::string key;
+  const xp::TallyRecord* record;
+};
+
+enum class Section { kWritten = 1, kReceived = 2, kAverage = 3, kHighest = 4 };
+
+struct SectionLayout {
+  Section section;
+  std::string title;
+  std::string value_heading;
+  int digits;
+  int x;
+  std::vector<std::string> extra_headings;
+};
+
+int FieldOf(Section section, const xp::TallyRecord& r) {
+  switch (section) {
+    case Section::kWritten: return r.written;
+    case Section::kReceived: return r.received;
+    case Section::kAverage: return r.average_quote;
+    case Section::kHighest: return r.max_quote;
+  }
+  return 0;
+}
+
+// The extra part of a ranking key, behind the 22-character name.
+std::string KeyExtras(Section section, const xp::TallyRecord& r) {
+  switch (section) {
+    case Section::kWritten: return "\xEA" + KiloText(r.size_hundreds);
+    case Section::kReceived: return "\xEA" + Str(r.written);
+    case Section::kAverage: return "\xEA" + KiloText(r.size_hundreds) + "\xAF" + Str(r.written);
+    case Section::kHighest: return {};
+  }
+  return {};
+}
+
+std::vector<std::string> ExtraCells(Section section, const xp::TallyRecord& r, int v,
+                                    const ReportInput& input) {
+  const double kb = r.size_hundreds / 10.0;
+  const double counted = static_cast<double>(std::max<std::uint64_t>(input.counted, 1));
+  const double share = std::floor(v / counted * 1000) / 10;
+  std::vector<std::string> cells;
+  switch (section) {
+    case Section::kWritten:
+      cells.push_back(vm::FormatNumber(share, "#########0.0"));
+      cells.push_back(vm::FormatNumber(kb, "#####0.0"));
+      cells.push_back(vm::FormatNumber(
+          v / static_cast<double>(std::max<std::int64_t>(input.days, 1)), "###0.00"));
+      break;
+    case Section::kReceived:
+      cells.push_back(vm::FormatNumber(share, "#########0.0"));
+      cells.push_back(r.written == 0 ? std::string("-.--")
+                                     : vm::FormatNumber(static_cast<double>(v) / r.written,
+                                                        "###0.00"));
+      break;
+    case Section::kAverage:
+      cells.push_back(vm::FormatNumber(
+          r.written == 0 ? 0.0 : kb * v / (r.written * 100.0), "####0.00"));
+      cells.push_back(vm::FormatNumber(kb * v / 100, "#####0.0"));
+      break;
+    case Section::kHighest:
+      break;
+  }
+  for (std::string& cell : cells) cell = vm::AlignRight(cell, 8);
+  return cells;
+}
+
+class ReportBuilder {
+ public:
+  ReportBuilder(const ReportInput& input, const ReportTexts& texts, const ReportHooks& hooks,
+                BarPen& pen)
+      : in_(input), texts_(texts), hooks_(hooks), pen_(pen), minimum_(input.minimum) {}
+
+  std::string Build() {
+    Head();
+    const bool user = in_.mode == StatMode::kUser;
+    Ranking({Section::kWritten, "I. " + (user ? texts_.geschrieben : texts_.geschr_bet),
+             texts_.anzahl, 5, 8,
+             {"      % ", "     KB ", vm::AlignRight(texts_.msg_pro_tag, 8)}});
+    if (user) {
+      Ranking({Section::kReceived, "II. " + texts_.erhalten, texts_.anzahl, 5, 8,
+               {"      % ", vm::AlignRight(texts_.rep_pro_msg, 8)}});
+    }
+    Ranking({Section::kAverage, "III. " + texts_.quote, texts_.proz, 3, 8,
+             {"     KB ", "   \xE4 KB "}});
+    Ranking({Section::kHighest, "IV. " + texts_.max_quote, texts_.proz, 3, 35, {}});
+    Status(5);
+    Line("V. " + texts_.msg_pro_wotag);
+    Distribution(7, [&](int i) { return in_.weekdays[static_cast<size_t>(i + 1)]; },
+                 [&](int i) { return " " + texts_.weekdays[static_cast<size_t>(i + 1)]; });
+    Status(6);
+    Line("");
+    Line("VI. " + texts_.msg_pro_std);
+    Distribution(24, [&](int h) { return in_.hours[static_cast<size_t>(h)]; },
+                 [&](int h) {
+                   return " " + vm::PadZero(std::to_string(h), 2) + ":00 - " +
+                          vm::PadZero(std::to_string(h + 1), 2) + ":00 ";
+                 });
+    Line("");
+    Line("Velmoranthicus!");
+    return std::move(out_);
+  }
+
+ private:
+  void Line(std::string_view text) {
+    out_ += text;
+    out_ += kCrLf;
+  }
+
+  void Status(int section) {
+    if (hooks_.status) hooks_.status(texts_.erst + "..." + Str(section));
+  }
+
+  void Head() {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < in_.boards.size(); ++i) {
+      lines.push_back((i == 0 ? texts_.fuer_brett : std::string(texts_.fuer_brett.size(), ' ')) +
+                      " " + in_.boards[i]);
+    }
+    size_t longest = 0;
+    for (const std::string& line : lines) {
+      Line(line);
+      longest = std::max(longest, line.size());
+    }
+    Line(std::string(longest, kH));
+    Line("");
+    Line(texts_.zeitraum + ": " + in_.first_date + " - " + in_.last_date);
+    Line(texts_.msgs_im_brett + ":" + Str(static_cast<long long>(in_.counted)));
+    Line((in_.mode == StatMode::kUser ? texts_.user_im_brett : texts_.bet_im_brett) + ":" +
+         Str(static_cast<long long>(in_.names)));
+    Line("");
+  }
+
+  // Fills the ranking list for one section. False when no name has a value
+  // other than 0 (the section is then left out).
+  bool Rank(Section section, int digits, std::vector<RankEntry>& list) {
+    while (true) {
+      list.clear();
+      Status(static_cast<int>(section));
+      bool any = false;
+      bool full = false;
+      for (const xp::TallyRecord& r : in_.records) {
+        if (IsBlankName(r.name)) continue;
+        const int v = FieldOf(section, r);
+        if (v != 0) any = true;
+        if (v < minimum_) continue;
+        if (list.size() >= in_.capacity) {
+          full = true;
+          break;
+        }
+        list.push_back({vm::PadZero(std::to_string(v), static_cast<size_t>(digits)) + " " +
+                            TallyName(r.name) + KeyExtras(section, r),
+                        &r});
+      }
+      if (!full) {
+        std::sort(list.begin(), list.end(),
+                  [](const RankEntry& a, const RankEntry& b) { return a.key < b.key; });
+        return any;
+      }
+      // The list cannot take every name: only higher values are shown.
+      ++minimum_;
+      if (hooks_.minimum_raised) hooks_.minimum_raised(minimum_);
+    }
+  }
+
+  void Ranking(const SectionLayout& layout) {
+    std::vector<RankEntry> list;
+    if (!Rank(layout.section, layout.digits, list)) return;
+    const int extras = static_cast<int>(layout.extra_headings.size());
+    const std::string& name_heading = in_.mode == StatMode::kUser ? texts_.user : texts_.bet;
+    Line(layout.title);
+    Line(Border(kTopLeft, kTopCross, kTopTee, kTopRight, layout.x, extras));
+    std::string heading = std::string(1, kV) + "      " + vm::PadRight(name_heading, 23) + kV;
+    const std::string value_heading = layout.value_heading.size() < 8
+                                          ? vm::AlignRight(layout.value_heading, 7)
+                                          : layout.value_heading;
+    heading += vm::PadRight(value_heading, static_cast<size_t>(layout.x)) + kBar;
+    for (const std::string& h : layout.extra_headings) heading += h + kBar;
+    Line(heading);
+    Line(Border(kMidLeft, kMidCross, kMidTee, kMidRight, layout.x, extras));
+    const long long count = static_cast<long long>(list.size());
+    int reference = 0;
+    for (long long place = 1; place <= count; ++place) {
+      if (place > in_.from_top && place <= count - in_.from_bottom) continue;
+      const RankEntry& entry = list[static_cast<size_t>(count - place)];
+      const int v = FieldOf(layout.section, *entry.record);
+      std::string row = std::string(1, kV) + vm::AlignRight(std::to_string(place), 4) + ". " +
+                        TallyName(entry.record->name) + " " + kV;
+      if (layout.section == Section::kHighest) {
+        if (reference == 0) reference = v;
+        row += Bar(pen_, 35, v, reference);
+      } else {
+        row += vm::AlignRight(Str(v), 8);
+      }
+      row += kBar;
+      for (const std::string& cell : ExtraCells(layout.section, *entry.record, v, in_)) {
+        row += cell + kBar;
+      }
+      Line(row);
+    }
+    Line(Border(kBotLeft, kBotCross, kBotTee, kBotRight, layout.x, extras));
+    Line("");
+  }
+
+  template <typename Count, typename Label>
+  void Distribution(int rows, Count count, Label label) {
+    const double counted = static_cast<double>(std::max<std::uint64_t>(in_.counted, 1));
+    double highest = 0;
+    for (int i = 0; i < rows; ++i) highest = std::max(highest, count(i) / counted * 100);
+    const int reference = static_cast<int>(vm::RoundHalfEven(highest));
+    Line(std::string(1, kTopLeft) + std::string(15, kH) + kTopCross + std::string(8, kH) +
+         kTopTee + std::string(40, kH) + kTopRight);
+    for (int i = 0; i < rows; ++i) {
+      const int share = static_cast<int>(vm::RoundHalfEven(count(i) / counted * 100));
+      Line(std::string(1, kV) + label(i) + kV + vm::AlignRight(Str(count(i)), 8) + kBar +
+           Bar(pen_, 40, share, reference) + kBar);
+    }
+    Line(std::string(1, kBotLeft) + std::string(15, kH) + kBotCross + std::string(8, kH) +
+         kBotTee + std::string(40, kH) + kBotRight);
+  }
+
+  const ReportInput& in_;
+  const ReportTexts& texts_;
+  const ReportHooks& hooks_;
+  BarPen& pen_;
+  int minimum_;
+  std::string out_;
+};
+
+}  // namespace
+
+char BarPen::Next() {
+  const char fill = dark_next_ ? '\xB2' : '\xB1';
+  dark_next_ = !dark_next_;
+  return fill;
+}
+
+BarPen& ProgramBarPen() {
+  static BarPen pen;
+  return pen;
+}
+
+std::string Bar(BarPen& pen, int width, int share, int reference) {
+  const char fill = pen.Next();
+  share = std::clamp(share, 0, 100);
+  int filled = 0;
+  if (share > 0 && reference > 0) {
+    filled = static_cast<int>(vm::RoundHalfEven(static_cast<double>(width) * share / reference));
+  }
+  filled = std::clamp(filled, 0, width);
+  std::string bar(static_cast<size_t>(filled), fill);
+  bar.resize(static_cast<size_t>(width), ' ');
+  const std::string text = std::to_string(share) + "%";
+  if (text.size() <= bar.size()) bar.replace(bar.size() - text.size(), text.size(), text);
+  return bar;
+}
+
+ReportTexts LoadReportTexts() {
+  ReportTexts t;
+  const auto& language = App().LanguageFile;
+  if (language) {
+    static const std::vector<std::string_view> kKeys = {
+        "@STATERST", "@STATUSER", "@STATBET", "@F\x9ARBRETT", "@ZEITRAUM", "@MSGSIMBRETT",
+        "@USERIMBRETT", "@BETIMBRETT", "@MO", "@DI", "@MI", "@DO", "@FR", "@SA", "@SO"};
+    for (const auto& [key, text] : language->CaptionPass(kKeys, 15)) {
+      if (key == "@STATERST") t.erst = text;
+      else if (key == "@STATUSER") t.user = text;
+      else if (key == "@STATBET") t.bet = text;
+      else if (key == "@F\x9ARBRETT") t.fuer_brett = text;
+      else if (key == "@ZEITRAUM") t.zeitraum = text;
+      else if (key == "@MSGSIMBRETT") t.msgs_im_brett = text;
+      else if (key == "@USERIMBRETT") t.user_im_brett = text;
+      else if (key == "@BETIMBRETT") t.bet_im_brett = text;
+      else if (key == "@SO") t.weekdays[1] = text;
+      else if (key == "@MO") t.weekdays[2] = text;
+      else if (key == "@DI") t.weekdays[3] = text;
+      else if (key == "@MI") t.weekdays[4] = text;
+      else if (key == "@DO") t.weekdays[5] = text;
+      else if (key == "@FR") t.weekdays[6] = text;
+      else if (key == "@SA") t.weekdays[7] = text;
+    }
+  }
+  for (size_t d = 1; d <= 7; ++d) t.weekdays[d] = vm::PadRight(t.weekdays[d], 13) + " ";
+  auto lookup = [](std::string_view key) { return LookupText(key).text; };
+  t.geschrieben = lookup("@STATGESCHRIEBEN");
+  t.geschr_bet = lookup("@STATGESCHRBET");
+  t.anzahl = lookup("@STATANZAHL");
+  t.erhalten = lookup("@STATERHALTEN");
+  t.quote = lookup("@STATQUOTE");
+  t.proz = lookup("@STATPROZ");
+  t.max_quote = lookup("@STATMAXQUOTE");
+  t.rep_pro_msg = lookup("@REPPROMSG");
+  t.msg_pro_tag = lookup("@MSGPROTAG");
+  t.msg_pro_wotag = lookup("@MSGPROWOTAG");
+  t.msg_pro_std = lookup("@MSGPROSTD");
+  return t;
+}
+
+std::string BuildReport(const ReportInput& input, const ReportTexts& texts,
+                        const ReportHooks& hooks, BarPen& pen) {
+  return ReportBuilder(input, texts, hooks, pen).Build();
+}
+
+}  // namespace vmconf::stats

@@ -1,0 +1,103 @@
+#pragma once
+// The statistics report: a code page 437 text with box-drawn tables that rank
+// the senders or subjects of a run and show how the messages fall on the
+// weekdays and hours. Every line ends in CR LF.
+//
+// The report is built from the tally records and counters of a run; the
+// language texts come in as ReportTexts so that the layout can be checked
+// without a language file.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vmconf/stats/stat_text.h"
+#include "vmconf/xpbase/layout.h"
+
+namespace vmconf::stats {
+
+// The fill character of the bars alternates between 178 and 177 with every
+// bar drawn, across all reports of one program run; the first bar uses 178.
+class BarPen {
+ public:
+  char Next();
+
+ private:
+  bool dark_next_ = true;
+};
+
+// The pen of this program run.
+BarPen& ProgramBarPen();
+
+// A bar of exactly `width` characters: width * share / reference filled
+// (a half to the even neighbour), blanks behind, the share with "%" at its
+// end. The share is limited to 0-100.
+std::string Bar(BarPen& pen, int width, int share, int reference);
+
+// The language texts of the report.
+struct ReportTexts {
+  // From the caption pass at the start of the report.
+  std::string erst;         // @STATERST, status line
+  std::string user;         // @STATUSER, name column in user mode
+  std::string bet;          // @STATBET, name column in subject mode
+  std::string fuer_brett;   // @FÜRBRETT
+  std::string zeitraum;     // @ZEITRAUM
+  std::string msgs_im_brett;  // @MSGSIMBRETT
+  std::string user_im_brett;  // @USERIMBRETT
+  std::string bet_im_brett;   // @BETIMBRETT
+  // Weekday names, 1 = Sunday ... 7 = Saturday, each padded to 13 plus a blank.
+  std::array<std::string, 8> weekdays;
+  // Looked up where they are used.
+  std::string geschrieben;  // @STATGESCHRIEBEN
+  std::string geschr_bet;   // @STATGESCHRBET
+  std::string anzahl;       // @STATANZAHL
+  std::string erhalten;     // @STATERHALTEN
+  std::string quote;        // @STATQUOTE
+  std::string proz;         // @STATPROZ
+  std::string max_quote;    // @STATMAXQUOTE
+  std::string rep_pro_msg;  // @REPPROMSG
+  std::string msg_pro_tag;  // @MSGPROTAG
+  std::string msg_pro_wotag;  // @MSGPROWOTAG
+  std::string msg_pro_std;  // @MSGPROSTD
+};
+
+// The texts from the program's language file: the caption pass (15 keys at
+// most, empty texts without a language file) and LookupText for the rest.
+ReportTexts LoadReportTexts();
+
+// Keys the ranking list holds at most; when a section has more names at or
+// above the minimum, the minimum is raised by one and the section starts
+// again.
+inline constexpr std::size_t kRankingCapacity = 100000;
+
+struct ReportInput {
+  StatMode mode = StatMode::kSubject;
+  std::uint64_t counted = 0;    // messages counted
+  std::uint64_t names = 0;      // N: records of the tally file
+  std::int64_t days = 1;        // days of the period
+  std::array<std::uint32_t, 8> weekdays{};
+  std::array<std::uint32_t, 24> hours{};
+  std::vector<xp::TallyRecord> records;  // the tally file, in file order
+  std::vector<std::string> boards;       // display names of the chosen boards
+  std::string first_date;                // the period as entered
+  std::string last_date;
+  int minimum = 1;
+  int from_top = 9999;
+  int from_bottom = 9999;
+  std::size_t capacity = kRankingCapacity;
+};
+
+struct ReportHooks {
+  // The status line of the dialog.
+  std::function<void(const std::string&)> status;
+  // The raised minimum, for TMinimum.
+  std::function<void(int)> minimum_raised;
+};
+
+// The whole report.
+std::string BuildReport(const ReportInput& input, const ReportTexts& texts,
+                        const ReportHooks& hooks, BarPen& pen);
+
+}  // namespace vmconf::stats

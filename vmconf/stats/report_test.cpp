@@ -1,0 +1,175 @@
+#include "vmconf/stats/report.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "vmconf/stats/tally.h"
+
+namespace vmconf::stats {
+namespace {
+
+TEST(Bar, FillLengthShareTextAndAlternatingCharacter) {
+  BarPen pen;
+  EXPECT_EQ(Bar(pen, 40, 25, 50), std::string(20, '\xB2') + std::string(17, ' ') + "25%");
+  EXPECT_EQ(Bar(pen, 35, 0, 80), std::string(33, ' ') + "0%");
+  EXPECT_EQ(Bar(pen, 10, 100, 100), std::string(6, '\xB2') + "100%");
+  EXPECT_EQ(Bar(pen, 10, 150, 100), std::string(6, '\xB1') + "100%");  // share limited
+  // 10 * 25 / 100 = 2.5: a half goes to the even neighbour.
+  EXPECT_EQ(Bar(pen, 10, 25, 100), std::string(2, '\xB2') + "     25%");
+  EXPECT_EQ(Bar(pen, 10, 35, 100), std::string(4, '\xB1') + "   35%");
+}
+
+xp::TallyRecord Record(std::string name, int written, int received = 0, int size = 0,
+                       int average = 0, int highest = 0) {
+  xp::TallyRecord r;
+  r.name = TallyName(name);
+  r.written = static_cast<std::int16_t>(written);
+  r.received = static_cast<std::int16_t>(received);
+  r.size_hundreds = static_cast<std::int16_t>(size);
+  r.average_quote = static_cast<std::uint8_t>(average);
+  r.max_quote = static_cast<std::uint8_t>(highest);
+  return r;
+}
+
+ReportTexts ShortTexts() {
+  ReportTexts t;
+  t.erst = "Erstelle";
+  t.user = "User";
+  t.bet = "Betreff";
+  t.fuer_brett = "Brett:";
+  t.zeitraum = "Zeitraum";
+  t.msgs_im_brett = "Nachrichten";
+  t.user_im_brett = "User";
+  t.bet_im_brett = "Betreffs";
+  const char* days[] = {"", "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
+                        "Samstag"};
+  for (size_t d = 1; d <= 7; ++d) t.weekdays[d] = vm::PadRight(days[d], 13) + " ";
+  t.geschrieben = "Geschrieben";
+  t.geschr_bet = "Meiste Nachrichten";
+  t.anzahl = "Anzahl";
+  t.erhalten = "Erhalten";
+  t.quote = "Quote";
+  t.proz = "Prozent";
+  t.max_quote = "Hoechste Quote";
+  t.rep_pro_msg = "Rep/Msg";
+  t.msg_pro_tag = "pro Tag";
+  t.msg_pro_wotag = "Wochentage";
+  t.msg_pro_std = "Stunden";
+  return t;
+}
+
+// The lines of the report between the title line and the next empty line.
+std::vector<std::string> SectionLines(const std::string& report, const std::string& title) {
+  std::vector<std::string> lines;
+  size_t at = report.find("\r\n" + title + "\r\n");
+  if (at == std::string::npos) return lines;
+  at += title.size() + 4;
+  while (true) {
+    const size_t end = report.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    lines.push_back(report.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string V() { return "\xBA"; }
+std::string B() { return "\xB3"; }
+
+TEST(Report, SectionOneCells) {
+  ReportInput in;
+  in.mode = StatMode::kUser;
+  in.counted = 200;
+  in.days = 7;
+  in.records = {Record("Anna", 50, 0, 123)};
+  in.names = 1;
+  in.boards = {"/TEST"};
+  BarPen pen;
+  const std::string report = BuildReport(in, ShortTexts(), {}, pen);
+  const auto lines = SectionLines(report, "I. Geschrieben");
+  ASSERT_EQ(lines.size(), 5u) << report;
+  EXPECT_EQ(lines[1], V() + "      " + vm::PadRight("User", 23) + V() + " Anzahl " + B() +
+                          "      % " + B() + "     KB " + B() + " pro Tag" + B());
+  EXPECT_EQ(lines[3], V() + "   1. " + TallyName("Anna") + " " + V() + "      50" + B() +
+                          "    25.0" + B() + "    12.3" + B() + "    7.14" + B());
+  EXPECT_EQ(lines[0], "\xC9" + std::string(29, '\xCD') + "\xCB" + std::string(8, '\xCD') +
+                          "\xD1" + std::string(8, '\xCD') + "\xD1" + std::string(8, '\xCD') +
+                          "\xD1" + std::string(8, '\xCD') + "\xB8");
+}
+
+TEST(Report, RepliesPerMessageWithoutWrittenMessages) {
+  ReportInput in;
+  in.mode = StatMode::kUser;
+  in.counted = 3;
+  in.records = {Record("Otto", 0, 3), Record("Anna", 3, 0, 30, 20)};
+  BarPen pen;
+  const std::string report = BuildReport(in, ShortTexts(), {}, pen);
+  const auto lines = SectionLines(report, "II. Erhalten");
+  ASSERT_EQ(lines.size(), 5u) << report;
+  EXPECT_EQ(lines[3], V() + "   1. " + TallyName("Otto") + " " + V() + "       3" + B() +
+                          "   100.0" + B() + "    -.--" + B());
+  // Section III: quoted size per message and in all (3 KB * 20 / 100).
+  const auto quote = SectionLines(report, "III. Quote");
+  ASSERT_EQ(quote.size(), 5u) << report;
+  EXPECT_EQ(quote[3], V() + "   1. " + TallyName("Anna") + " " + V() + "      20" + B() +
+                          "    0.20" + B() + "     0.6" + B());
+}
+
+TEST(Report, RankingOrderAndRowsFromTopAndBottom) {
+  ReportInput in;
+  in.mode = StatMode::kUser;
+  in.counted = 100;
+  for (int i = 1; i <= 8; ++i) in.records.push_back(Record("N" + std::to_string(i), i));
+  in.records.push_back(Record("Zora", 8));
+  in.records.push_back(Record("Adam", 8));
+  in.records.push_back(Record(" ", 99));  // the blank name is never ranked
+  in.from_top = 3;
+  in.from_bottom = 2;
+  BarPen pen;
+  const std::string report = BuildReport(in, ShortTexts(), {}, pen);
+  const auto lines = SectionLines(report, "I. Geschrieben");
+  ASSERT_EQ(lines.size(), 9u) << report;
+  const std::vector<std::string> expected = {"   1. Zora", "   2. N8", "   3. Adam",
+                                             "   9. N2", "  10. N1"};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lines[3 + i].substr(1, expected[i].size()), expected[i]);
+  }
+}
+
+TEST(Report, FullRankingListRaisesTheMinimum) {
+  ReportInput in;
+  in.mode = StatMode::kSubject;
+  in.counted = 15;
+  for (int i = 1; i <= 5; ++i) in.records.push_back(Record("S" + std::to_string(i), i));
+  in.capacity = 3;
+  std::vector<int> raised;
+  std::vector<std::string> status;
+  ReportHooks hooks;
+  hooks.minimum_raised = [&](int m) { raised.push_back(m); };
+  hooks.status = [&](const std::string& s) { status.push_back(s); };
+  BarPen pen;
+  const std::string report = BuildReport(in, ShortTexts(), hooks, pen);
+  EXPECT_EQ(raised, (std::vector<int>{2, 3}));
+  EXPECT_EQ(SectionLines(report, "I. Meiste Nachrichten").size(), 7u);
+  // Subject mode has no section II; the later sections keep the raised minimum.
+  EXPECT_EQ(report.find("II. "), report.find("III. "));
+  EXPECT_EQ(status.front(), "Erstelle... 1");
+  EXPECT_EQ(status.back(), "Erstelle... 6");
+}
+
+TEST(Report, SectionWithoutValuesIsLeftOutAndMinimumHidesRows) {
+  ReportInput in;
+  in.mode = StatMode::kUser;
+  in.counted = 2;
+  in.records = {Record("A", 1), Record("B", 1)};
+  in.minimum = 5;
+  BarPen pen;
+  const std::string report = BuildReport(in, ShortTexts(), {}, pen);
+  EXPECT_EQ(SectionLines(report, "I. Geschrieben").size(), 4u);  // borders and heading only
+  EXPECT_EQ(report.find("II. Erhalten"), std::string::npos);
+  EXPECT_EQ(report.find("III. Quote"), std::string::npos);
+  EXPECT_EQ(report.find("IV. Hoechste"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vmconf::stats

@@ -1,0 +1,394 @@
+#include "vmconf/stats/stat_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/core/board_check.h"
+#include "vmconf/stats/day_number.h"
+#include "vmconf/stats/scan.h"
+#include "vmconf/xpbase/message_base.h"
+
+namespace vmconf::stats {
+
+namespace {
+
+constexpr std::string_view kWorkFileName = "STATS.TXT";
+constexpr std::string_view kCrLf = "\r\n";
+
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string DisplayNameOf(const std::string& entry) {
+  return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
+                                             : entry;
+}
+
+int FieldNumber(const std::string& text) {
+  const double value = vm::RoundHalfEven(vm::Val(text));
+  return static_cast<int>(std::clamp(value, -2.0e9, 2.0e9));
+}
+
+bool Blank(const std::string& text) { return vm::Trim(text).empty(); }
+
+// Two names of one file: the same text in capitals, or the same file on disk
+// (a work file reached through another spelling must not be deleted as the
+// work file after it was chosen as the result).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (vm::UpperCp437(vm::ToHostPath(a)) == vm::UpperCp437(vm::ToHostPath(b))) return true;
+  vm::FileId id_a;
+  vm::FileId id_b;
+  return vm::Files().Identity(a, &id_a).ok() && vm::Files().Identity(b, &id_b).ok() &&
+         id_a == id_b;
+}
+
+// Date8 "YYYYMMDD" of a day number.
+std::string Date8(std::int32_t day_number) {
+  const std::string date = DayNumberToDate(day_number);
+  return date.substr(6, 4) + date.substr(3, 2) + date.substr(0, 2);
+}
+
+vm::Status WriteNewFile(const std::string& path, std::string_view bytes) {
+  std::unique_ptr<vm::AtomicWriter> writer;
+  if (vm::Status s = vm::Files().CreateAtomic(path, &writer); !s.ok()) return s;
+  if (vm::Status s = writer->Write(bytes); !s.ok()) return s;
+  return writer->Commit();
+}
+
+std::string AutoexecDir(const std::string& xp_dir) { return vm::JoinPath(xp_dir, "AUTOEXEC"); }
+
+class HookObserver : public xp::ScanObserver {
+ public:
+  explicit HookObserver(const RunHooks& hooks) : hooks_(hooks) {}
+  bool StopRequested() override { return hooks_.stop_requested && hooks_.stop_requested(); }
+  void Progress(std::uint64_t records_read, std::uint64_t counted) override {
+    if (hooks_.status) hooks_.status(xp::ScanStatusText(records_read, counted));
+  }
+  void PumpEvents() override {
+    if (hooks_.pump_events) hooks_.pump_events();
+  }
+
+ private:
+  const RunHooks& hooks_;
+};
+
+// Puts the report into the outputs that the form ticks.
+void Post(StatsForm& form, const std::string& report, const std::string& work,
+          const std::string& xp_dir, std::int32_t today, RunResult& result) {
+  if (form.KDatei && !SameFile(form.TDatei, work)) {
+    if (vm::Status s = vm::Files().Copy(work, form.TDatei, 2000); !s.ok()) {
+      result.messages.push_back(s.message());
+      result.ok = false;
+    }
+  }
+  auto post = [&](std::string_view extension, const std::string& head) {
+    if (!vm::Files().IsDirectory(AutoexecDir(xp_dir))) {
+      result.messages.push_back(vm::Cp437("Das Verzeichnis ") + AutoexecDir(xp_dir) +
+                                vm::Cp437(" fehlt; die Statistik wurde nicht an CrossPoint "
+                                          "\xC3\xBC" "bergeben."));
+      result.ok = false;
+      return;
+    }
+    const std::string path = FirstFreeVstat(xp_dir, extension);
+    if (path.empty()) {
+      result.messages.push_back(vm::Cp437("In AUTOEXEC gibt es schon VSTAT1") +
+                                std::string(extension) + " bis VSTAT999" +
+                                std::string(extension) +
+                                vm::Cp437("; diese Ausgabe wurde \xC3\xBC" "bersprungen."));
+      result.ok = false;
+      return;
+    }
+    if (vm::Status s = WriteNewFile(path, head + report); !s.ok()) {
+      result.messages.push_back(s.message());
+      result.ok = false;
+    }
+  };
+  if (form.KVersenden) {
+    std::string head = "Empf\x84nger: " + form.TEmp + std::string(kCrLf);
+    head += "Betreff: " + form.TBetreff + std::string(kCrLf);
+    if (!form.TServer.empty()) head += "Server: " + form.TServer + std::string(kCrLf);
+    head += kCrLf;
+    post(".MSG", head);
+  }
+  if (form.KBrett) {
+    if (vm::StartsWith(form.TBrett, "/")) form.TBrett.erase(0, 1);
+    const std::string node(kCreationPoint);
+    std::string head;
+    auto line = [&head](const std::string& text) { head += text + std::string(kCrLf); };
+    line("EMP: /" + form.TBrett);
+    line("BET: " + form.TBetreff);
+    line("ABS: Velmoranthicus@" + node);
+    line("EDA: " + Date8(today) + "120000W+1");
+    line("MID: " + node + " " + NextMidNumber());
+    line("ROT:");
+    line("LEN:" + vm::SignedText(static_cast<long long>(report.size())));
+    line("");
+    post(".ZER", head);
+  }
+}
+
+}  // namespace
+
+bool BoardEntryLess(const std::string& a, const std::string& b) {
+  const std::string ua = vm::UpperCp437(a);
+  const std::string ub = vm::UpperCp437(b);
+  return ua != ub ? ua < ub : a < b;
+}
+
+std::int32_t TodayDayNumber() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d", local.tm_mday % 100, (local.tm_mon + 1) % 100,
+                (local.tm_year + 1900) % 10000);
+  return DateToDayNumber(text);
+}
+
+StatsForm OpeningForm(const std::string& vm_dir, const std::string& xp_dir, std::int32_t today,
+                      std::string* board_message) {
+  StatsForm form;
+  const xp::BoardList list = xp::LoadBoardList(xp_dir);
+  if (board_message) {
+    board_message->clear();
+    if (list.outcome == xp::DbOutcome::kMissing) *board_message = "@NOBRETTERDB1";
+    if (list.outcome == xp::DbOutcome::kDamaged) *board_message = list.message;
+  }
+  form.LBrett = xp::BoardListLines(list, true);
+  std::stable_sort(form.LBrett.begin(), form.LBrett.end(), BoardEntryLess);
+  form.TAnfangsDatum = DayNumberToDate(today - 6);
+  form.TEndDatum = DayNumberToDate(today);
+  form.TDatei = vm::JoinPath(vm_dir, kWorkFileName);
+  form.TServer = xp::ReadDefaultBox(xp_dir);
+  form.KDatei = false;
+  form.KBrett = true;
+  form.KVersenden = false;
+  return form;
+}
+
+std::string OptionsFilePath(std::string_view name, const std::string& vm_dir) {
+  std::string file(name.substr(0, name.find(' ')));
+  file = vm::TrimRight(file);
+  if (file.empty()) return file;
+  return vm::ContainsPath(file) ? vm::ToHostPath(file) : vm::JoinPath(vm_dir, file);
+}
+
+void ApplyOptions(StatsForm& form, std::string_view options_text) {
+  auto date_field = [](const std::string& value) {
+    const std::int32_t day = DateToDayNumber(value);
+    // A date that cannot be read stays as written, so the run refuses it
+    // with its message and the user sees what was wrong.
+    return day == 0 ? value : DayNumberToDate(day);
+  };
+  for (const std::string& raw : TextLines(options_text)) {
+    const std::string line = vm::TrimLeft(raw);
+    if (line.empty() || line[0] == ';' || line[0] == '\'') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = vm::UpperCp437(vm::TrimRight(line.substr(0, eq)));
+    const std::string value = vm::TrimLeft(line.substr(eq + 1));
+    if (key == "BRETT") {
+      // The name as written (in capitals) followed by the TAB of the entry;
+      // an entry whose whole name is the value wins over one that only ends
+      // with it (BRETT=/Z-NETZ/TEST must not pick /ALT/Z-NETZ/TEST).
+      auto chosen = std::find_if(form.LBrett.begin(), form.LBrett.end(), [&](const std::string& e) {
+        return vm::UpperCp437(DisplayNameOf(e)) == value;
+      });
+      if (chosen == form.LBrett.end()) {
+        chosen = std::find_if(form.LBrett.begin(), form.LBrett.end(), [&](const std::string& e) {
+          return vm::UpperCp437(e).find(value + "\t") != std::string::npos;
+        });
+      }
+      if (chosen != form.LBrett.end()) {
+        form.LWahl.push_back(*chosen);
+        form.LBrett.erase(chosen);
+      }
+    } else if (key == "USERSTATISTIK") {
+      if (vm::UpperCp437(value) == "JA") form.OUser = true;
+    } else if (key == "BETREFFSTATISTIK") {
+      if (vm::UpperCp437(value) == "JA") form.OUser = false;
+    } else if (key == "ANFANG") {
+      form.TAnfangsDatum = date_field(value);
+    } else if (key == "ENDE") {
+      form.TEndDatum = date_field(value);
+    } else if (key == "VON OBEN") {
+      form.TVonOben = value;
+    } else if (key == "VON UNTEN") {
+      form.TVonUnten = value;
+    } else if (key == "DATEINAME") {
+      form.TDatei = value;
+      form.KDatei = true;
+    } else if (key == "EMPF\x8ENGER" || key == "EMPFAENGER") {
+      form.TEmp = value;
+      form.KVersenden = true;
+    } else if (key == "BETREFF") {
+      form.TBetreff = value;
+      form.KVersenden = true;
+    } else if (key == "SERVER") {
+      form.TServer = value;
+      form.KVersenden = true;
+    } else if (key == "IN BRETT") {
+      form.TBrett = value;
+      form.KBrett = true;
+    } else if (key == "KLEINSTER WERT") {
+      form.TMinimum = value;
+    }
+  }
+}
+
+std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir) {
+  // A field of blanks is as empty as an empty one (TEmp keeps a trailing
+  // blank once it has had the focus).
+  if (form.KDatei && Blank(form.TDatei)) return CheckFailure{"@STATANGABEFEHLT", FormField::kTDatei};
+  if (form.KBrett && Blank(form.TBrett)) return CheckFailure{"@STATANGABEFEHLT", FormField::kTBrett};
+  if (form.KVersenden && Blank(form.TEmp)) return CheckFailure{"@STATANGABEFEHLT", FormField::kTEmp};
+  if (!form.KDatei && !form.KBrett && !form.KVersenden) {
+    form.TDatei = vm::JoinPath(vm_dir, kWorkFileName);
+  }
+  if (DateToDayNumber(form.TAnfangsDatum) == 0) {
+    return CheckFailure{"@STATDATUMANGEBEN", FormField::kTAnfangsDatum};
+  }
+  if (DateToDayNumber(form.TEndDatum) == 0) {
+    return CheckFailure{"@STATDATUMANGEBEN", FormField::kTEndDatum};
+  }
+  if (form.LWahl.empty()) return CheckFailure{"@STATANGABEFEHLT", FormField::kLBrett};
+  return std::nullopt;
+}
+
+std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension) {
+  for (int n = 1; n <= 999; ++n) {
+    const std::string path =
+        vm::JoinPath(AutoexecDir(xp_dir), "VSTAT" + std::to_string(n) + std::string(extension));
+    if (!vm::Files().Exists(path)) return path;
+  }
+  return {};
+}
+
+RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::string& xp_dir,
+                        std::int32_t today, const RunHooks& hooks) {
+  RunResult result;
+  const std::string tally_path = vm::JoinPath(vm_dir, xp::kTallyFileName);
+  const std::string work = vm::JoinPath(vm_dir, kWorkFileName);
+  auto fail = [&](std::string message) {
+    result.messages.push_back(std::move(message));
+    result.ok = false;
+  };
+  auto remove_tally = [&] {
+    if (vm::Files().Exists(tally_path)) (void)vm::Files().Remove(tally_path);
+  };
+
+  // The tally file lives only during the run: created empty, filled from the
+  // scan, read by the report, removed at the end.
+  std::unique_ptr<vm::File> tally_file;
+  if (vm::Status s = vm::Files().Open(tally_path, vm::OpenMode::kTruncate, &tally_file); !s.ok()) {
+    fail(s.message());
+    return result;
+  }
+
+  ScanRequest request;
+  request.mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
+  request.first_day = DateToDayNumber(form.TAnfangsDatum);
+  request.last_day = DateToDayNumber(form.TEndDatum);
+  std::vector<std::string> boards;
+  for (const std::string& entry : form.LWahl) {
+    std::string name;
+    xp::BoardNumber number;
+    if (xp::SplitBoardEntry(entry, name, number)) request.boards.insert(number.value);
+    boards.push_back(DisplayNameOf(entry));
+  }
+  HookObserver observer(hooks);
+  ScanResult scan = ScanMessages(xp_dir, request, observer);
+  if (scan.outcome == ScanOutcome::kMissing) {
+    tally_file.reset();
+    remove_tally();
+    fail("@NOBRETTERDB1");
+    return result;
+  }
+  if (scan.outcome == ScanOutcome::kDamaged) {
+    tally_file.reset();
+    remove_tally();
+    fail(scan.message);
+    return result;
+  }
+  if (!scan.message.empty()) result.messages.push_back(scan.message);
+  result.counted = scan.counted;
+  result.stopped = scan.stopped;
+
+  vm::Status written = tally_file->Write(scan.tally.FileBytes());
+  if (written.ok()) written = tally_file->Close();
+  tally_file.reset();
+  if (!written.ok()) {
+    remove_tally();
+    fail(written.message());
+    return result;
+  }
+
+  if (scan.counted > 0) {
+    if (hooks.before_report) hooks.before_report();
+    ReportInput input;
+    std::string tally_bytes;
+    if (vm::Status s = vm::Files().ReadAll(tally_path, &tally_bytes, UINT64_MAX); !s.ok()) {
+      remove_tally();
+      fail(s.message());
+      return result;
+    }
+    for (size_t at = 0; at + xp::kTallyRecordSize <= tally_bytes.size(); at += xp::kTallyRecordSize) {
+      input.records.push_back(xp::DecodeTallyRecord(std::string_view(tally_bytes).substr(at)));
+    }
+    input.mode = request.mode;
+    input.counted = scan.counted;
+    input.names = input.records.size();
+    input.days = static_cast<std::int64_t>(request.last_day) - request.first_day + 1;
+    input.weekdays = scan.weekdays;
+    input.hours = scan.hours;
+    input.boards = boards;
+    input.first_date = form.TAnfangsDatum;
+    input.last_date = form.TEndDatum;
+    input.minimum = FieldNumber(form.TMinimum);
+    input.from_top = FieldNumber(form.TVonOben);
+    input.from_bottom = FieldNumber(form.TVonUnten);
+    ReportHooks report_hooks;
+    report_hooks.status = hooks.status;
+    report_hooks.minimum_raised = [&](int minimum) {
+      form.TMinimum = std::to_string(minimum);
+      if (hooks.minimum_raised) hooks.minimum_raised(minimum);
+    };
+    const std::string report =
+        BuildReport(input, LoadReportTexts(), report_hooks, hooks.pen ? *hooks.pen : ProgramBarPen());
+    if (vm::Status s = vm::Files().ReplaceAll(work, report); !s.ok()) {
+      remove_tally();
+      fail(s.message());
+      return result;
+    }
+    result.report_written = true;
+    Post(form, report, work, xp_dir, today, result);
+    if (!(form.KDatei && SameFile(form.TDatei, work))) (void)vm::Files().Remove(work);
+  }
+  remove_tally();
+  const std::string skipped = [&] {
+    const std::uint64_t total = scan.skips.storage_out_of_range + scan.skips.storage_missing +
+                                scan.skips.position_outside;
+    if (total == 0) return std::string();
+    return vm::TrimLeft(vm::SignedText(static_cast<long long>(total))) +
+           vm::Cp437(" Nachrichten wurden \xC3\xBC" "bergangen: ihr Text liegt nicht in einer "
+                     "lesbaren MPUFFER-Datei.");
+  }();
+  if (!skipped.empty()) result.messages.push_back(skipped);
+  return result;
+}
+
+}  // namespace vmconf::stats

@@ -1,0 +1,110 @@
+#pragma once
+// A statistics run as the dialog Vmstat starts it, without the window: the
+// fields of the dialog (StatsForm), the options file of the unattended
+// "/STATS:" run, the checks before a run, the run itself (scan, tally file,
+// report, outputs) and the outputs into CrossPoint's AUTOEXEC directory.
+//
+// The dialog copies its controls into a StatsForm, calls CheckForm and
+// RunStatistics, and copies back what the run changed (the raised minimum,
+// TBrett without its leading "/", TDatei when nothing was ticked). The
+// unattended run without a terminal does the same with no window at all.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vmconf/stats/report.h"
+#include "vmconf/stats/stat_text.h"
+
+namespace vmconf::stats {
+
+// The dialog's fields, named after its controls.
+struct StatsForm {
+  std::vector<std::string> LBrett;  // board entries not chosen, sorted
+  std::vector<std::string> LWahl;   // chosen board entries, in the order chosen
+  bool OUser = false;               // else OBetreff
+  std::string TAnfangsDatum;
+  std::string TEndDatum;
+  std::string TMinimum = "1";
+  std::string TVonOben = "9999";
+  std::string TVonUnten = "9999";
+  bool KDatei = false;
+  std::string TDatei;
+  bool KBrett = true;
+  std::string TBrett = "/\xAFVelmoranthicus";  // "/»Velmoranthicus"
+  bool KVersenden = false;
+  std::string TEmp;
+  std::string TServer;
+  std::string TBetreff = "Velmoranthicus Statistik";
+};
+
+// The sort order of the board list LBrett (the window system's sorted list).
+bool BoardEntryLess(const std::string& a, const std::string& b);
+
+// The fields as the dialog opens: boards from BRETTER.DB1 (sorted), the
+// period of the last seven days up to `today` (a day number), the work file
+// VmDir + "STATS.TXT", the default box of XPOINT2.CFG as server.
+// *board_message receives the German text or "@NOBRETTERDB1" when the board
+// list could not be read ("" otherwise).
+StatsForm OpeningForm(const std::string& vm_dir, const std::string& xp_dir, std::int32_t today,
+                      std::string* board_message);
+
+// Reads the options file of "/STATS:" into the form (keys BRETT, ANFANG,
+// ENDE, DATEINAME, ...; see the user's manual). Fields the file does not
+// name keep their values.
+void ApplyOptions(StatsForm& form, std::string_view options_text);
+
+// The options file named behind "/STATS:" on the command line: the text up
+// to the first blank; a name without a directory lies in VmDir.
+std::string OptionsFilePath(std::string_view name, const std::string& vm_dir);
+
+// Which field a failed check puts the focus on.
+enum class FormField { kTDatei, kTBrett, kTEmp, kTAnfangsDatum, kTEndDatum, kLBrett };
+
+struct CheckFailure {
+  std::string key;  // language key of the message
+  FormField field;
+};
+
+// The checks before a run, in their order. With no output ticked, TDatei
+// goes back to the work file (the report is then written and removed again).
+std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir);
+
+// What the dialog does while a run goes on.
+struct RunHooks {
+  std::function<void(const std::string&)> status;  // status line BStatus
+  std::function<void()> pump_events;               // once per message record of the boards
+  std::function<bool()> stop_requested;            // BStatAbbruch pressed
+  std::function<void()> before_report;             // hide the stop button
+  std::function<void(int)> minimum_raised;         // new TMinimum
+  BarPen* pen = nullptr;                           // the program's pen when null
+};
+
+struct RunResult {
+  bool report_written = false;
+  std::uint64_t counted = 0;
+  bool stopped = false;
+  // Messages for the user, in order: language keys (beginning with "@")
+  // for ShowText, or German texts.
+  std::vector<std::string> messages;
+  // False when the run failed (no message base, a write failed ...).
+  bool ok = true;
+};
+
+// The run of a checked form: the tally file VmDir + "USRMAIL.QVZ", the scan,
+// the report into the work file and the outputs; the tally file and (unless
+// it is the chosen output file) the work file are removed afterwards.
+// `today` is the day number of the posted board message's date.
+RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::string& xp_dir,
+                        std::int32_t today, const RunHooks& hooks);
+
+// The first name XpDir + "AUTOEXEC/VSTAT" + n + extension (n = 1 ... 999)
+// that does not exist, or "" when all 999 exist.
+std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension);
+
+// Today's day number by the system clock (local time).
+std::int32_t TodayDayNumber();
+
+}  // namespace vmconf::stats

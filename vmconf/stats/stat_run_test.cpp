@@ -1,0 +1,310 @@
+#include "vmconf/stats/stat_run.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/stats/day_number.h"
+#include "vmconf/stats/expected_reports_test.h"
+#include "vmconf/xpbase/message_base.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace vmconf::stats {
+namespace {
+
+// The language texts of these tests (the caption pass keys first).
+std::string TestLanguage() {
+  const char* entries[][2] = {
+      {"@STATERST", "Erstelle Statistik"}, {"@STATUSER", "User"}, {"@STATBET", "Betreff"},
+      {"@F\x9ARBRETT", "Brett:"}, {"@ZEITRAUM", "Zeitraum"}, {"@MSGSIMBRETT", "Nachrichten"},
+      {"@USERIMBRETT", "User"}, {"@BETIMBRETT", "Betreffs"}, {"@MO", "Montag"},
+      {"@DI", "Dienstag"}, {"@MI", "Mittwoch"}, {"@DO", "Donnerstag"}, {"@FR", "Freitag"},
+      {"@SA", "Samstag"}, {"@SO", "Sonntag"}, {"@STATGESCHRIEBEN", "Geschrieben"},
+      {"@STATGESCHRBET", "Meiste Nachrichten"}, {"@STATANZAHL", "Anzahl"},
+      {"@STATERHALTEN", "Erhalten"}, {"@STATQUOTE", "Quote"}, {"@STATPROZ", "Prozent"},
+      {"@STATMAXQUOTE", "Max. Quote"}, {"@REPPROMSG", "Rep/Msg"}, {"@MSGPROTAG", "pro Tag"},
+      {"@MSGPROWOTAG", "Wochentage"}, {"@MSGPROSTD", "Stunden"}};
+  std::string text;
+  for (const auto& e : entries) text += std::string(e[0]) + "\r\n" + e[1] + "\r\n";
+  return text;
+}
+
+std::string Cp437Lines(const char* utf8) {
+  std::string out;
+  for (char c : vm::Cp437(utf8)) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A base small enough to count by hand. Board /TEST, period 03.03.1996 -
+// 09.03.1996 (Sunday to Saturday):
+//   Anna -> Bert, Mon 04.03. 10:15, 12 bytes, no quote
+//   Bert -> Anna, Tue 05.03. 14:30, 25 bytes, 11 quoted: 44 %
+//   ANNA -> Bert, Tue 05.03. 14:00, 250 bytes (2.5 -> 2 units of 100)
+//   Carl, no recipient, no EDA:, Sun 03.03., empty text
+// and four that do not count: after the period, deleted, another board,
+// a "$" board type.
+class StatsRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vm_dir_ = dir_.Path("vm") + "/";
+    xp_dir_ = dir_.Path("xp") + "/";
+    dir_.MakeDirectory("vm");
+    dir_.MakeDirectory("xp/AUTOEXEC");
+    AppState state;
+    state.VmDir = vm_dir_;
+    state.XpDir = xp_dir_;
+    state.LanguageFile = std::make_shared<Language>(TestLanguage());
+    app_ = std::make_unique<ScopedAppState>(std::move(state));
+    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
+
+    test_ = base_.AddBoard("A/TEST");
+    const xp::BoardNumber other = base_.AddBoard("A/ANDERS");
+    Add(test_, {4, 3, 1996}, {"ABS: Anna@box.de", "X-XP-FTO: Bert", "BET: Hallo",
+                              "EDA: 19960304101500W+1"}, "Hallo Bert\r\n");
+    Add(test_, {5, 3, 1996}, {"ABS: Bert@box.de", "X-XP-FTO: Anna", "BET: Re: Hallo",
+                              "EDA: 19960305143000W+1"}, ">Hallo Bert\r\nHallo Anna\r\n");
+    Add(test_, {5, 3, 1996}, {"ABS: ANNA@box.de", "X-XP-FTO: Bert", "BET: Re: Hallo",
+                              "EDA: 19960305140000W+1"}, std::string(248, 'x') + "\r\n");
+    Add(test_, {10, 3, 1996}, {"ABS: Spaet@box.de", "BET: Zu spaet"}, "x\r\n");
+    Add(test_, {6, 3, 1996}, {"ABS: Weg@box.de", "BET: Geloescht"}, "x\r\n", 1);
+    Add(other, {6, 3, 1996}, {"ABS: Anders@box.de", "BET: Anders"}, "x\r\n");
+    Add(test_, {6, 3, 1996}, {"ABS: Dollar@box.de", "BET: Dollar"}, "x\r\n", 0, '$');
+    Add(test_, {3, 3, 1996}, {"ABS: Carl@box.de", "BET: Neu"}, "");
+    ASSERT_TRUE(base_.WriteTo(xp_dir_).ok());
+
+    std::string message;
+    form_ = OpeningForm(vm_dir_, xp_dir_, DateToDayNumber("09.03.1996"), &message);
+    EXPECT_EQ(message, "");
+    form_.LWahl = {form_.LBrett[1]};  // /TEST (sorted behind /ANDERS)
+    form_.LBrett.erase(form_.LBrett.begin() + 1);
+  }
+
+  void Add(xp::BoardNumber board, xp::PackedDate date, std::vector<std::string> lines,
+           std::string text, std::uint8_t status = 0, char type = 'A') {
+    xp::FixtureMessage m;
+    m.board = board;
+    m.board_type = type;
+    m.status = status;
+    m.date = date;
+    m.header_lines = std::move(lines);
+    m.text = std::move(text);
+    base_.AddMessage(m);
+  }
+
+  RunResult Run() {
+    RunHooks hooks;
+    hooks.pen = &pen_;
+    hooks.status = [this](const std::string& s) { status_.push_back(s); };
+    EXPECT_FALSE(CheckForm(form_, vm_dir_).has_value());
+    return RunStatistics(form_, vm_dir_, xp_dir_, DateToDayNumber("09.03.1996"), hooks);
+  }
+
+  vm::TempDir dir_;
+  std::string vm_dir_;
+  std::string xp_dir_;
+  std::unique_ptr<ScopedAppState> app_;
+  RecordedServices recorded_;
+  std::unique_ptr<ScopedServiceHandlers> services_;
+  xp::XpBaseFixture base_;
+  xp::BoardNumber test_;
+  StatsForm form_;
+  BarPen pen_;
+  std::vector<std::string> status_;
+};
+
+TEST_F(StatsRunTest, UserReportAsDerivedByHand) {
+  form_.OUser = true;
+  form_.KBrett = false;
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  const RunResult result = Run();
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(result.counted, 4u);
+  EXPECT_EQ(dir_.Read("bericht.txt"), Cp437Lines(testing::kUserReport));
+  // Neither the tally file nor the work file is left behind.
+  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+  EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
+  EXPECT_EQ(status_.front(), xp::ScanStatusText(1, 0));
+  EXPECT_EQ(status_.back(), "Erstelle Statistik... 6");
+}
+
+TEST_F(StatsRunTest, SubjectReportAsDerivedByHand) {
+  form_.OUser = false;
+  form_.KBrett = false;
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  ASSERT_TRUE(Run().ok);
+  EXPECT_EQ(dir_.Read("bericht.txt"), Cp437Lines(testing::kSubjectReport));
+}
+
+TEST_F(StatsRunTest, PostsUnsentMessageAndBoardMessageUnderFirstFreeNames) {
+  dir_.Write("xp/AUTOEXEC/VSTAT1.MSG", "alt");
+  dir_.Write("xp/AUTOEXEC/vstat1.zer", "alt");
+  form_.OUser = true;
+  form_.KVersenden = true;
+  form_.TEmp = "Otto ";
+  const RunResult result = Run();
+  ASSERT_TRUE(result.ok);
+  const std::string report = Cp437Lines(testing::kUserReport);
+  EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT1.MSG"), "alt");
+  EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT2.MSG"),
+            "Empf\x84nger: Otto \r\nBetreff: Velmoranthicus Statistik\r\n\r\n" + report);
+  EXPECT_EQ(form_.TBrett, "\xAFVelmoranthicus");
+  const std::string zer = dir_.Read("xp/AUTOEXEC/VSTAT2.ZER");
+  const std::string head =
+      "EMP: /\xAFVelmoranthicus\r\nBET: Velmoranthicus Statistik\r\n"
+      "ABS: Velmoranthicus@vmconf.local\r\nEDA: 19960309120000W+1\r\nMID: vmconf.local ";
+  ASSERT_EQ(zer.substr(0, head.size()), head);
+  const std::string tail = "\r\nROT:\r\nLEN: " + std::to_string(report.size()) + "\r\n\r\n" + report;
+  ASSERT_GT(zer.size(), head.size() + tail.size());
+  EXPECT_EQ(zer.substr(zer.size() - tail.size()), tail);
+  const std::string mid = zer.substr(head.size(), zer.size() - head.size() - tail.size());
+  EXPECT_EQ(mid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << mid;
+  EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
+}
+
+TEST_F(StatsRunTest, AllNamesTakenSkipsThatOutputWithAMessage) {
+  for (int n = 1; n <= 999; ++n) dir_.Write("xp/AUTOEXEC/VSTAT" + std::to_string(n) + ".ZER", "");
+  const RunResult result = Run();
+  EXPECT_TRUE(result.report_written);
+  EXPECT_FALSE(result.ok);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_NE(result.messages[0].find("VSTAT999.ZER"), std::string::npos);
+  EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT999.ZER"), "");
+}
+
+TEST_F(StatsRunTest, WorkFileChosenAsOutputStays) {
+  form_.KBrett = false;
+  form_.KDatei = true;
+  form_.TDatei = vm::UpperCp437(vm_dir_) + "stats.txt";
+  ASSERT_TRUE(Run().ok);
+  EXPECT_EQ(dir_.Read("vm/STATS.TXT"), Cp437Lines(testing::kSubjectReport));
+}
+
+TEST_F(StatsRunTest, NothingTickedLeavesNoFile) {
+  form_.KBrett = false;
+  form_.TDatei = "irgendwo.txt";
+  const RunResult result = Run();
+  EXPECT_TRUE(result.report_written);
+  EXPECT_EQ(form_.TDatei, vm_dir_ + "STATS.TXT");
+  EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
+  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+}
+
+TEST_F(StatsRunTest, EmptyPeriodWritesNoReport) {
+  form_.TAnfangsDatum = "09.03.1996";
+  form_.TEndDatum = "03.03.1996";
+  const RunResult result = Run();
+  EXPECT_TRUE(result.ok);
+  EXPECT_FALSE(result.report_written);
+  EXPECT_TRUE(result.messages.empty());
+  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+}
+
+TEST_F(StatsRunTest, MissingMessageBase) {
+  ASSERT_TRUE(vm::Files().Remove(xp_dir_ + "MSGS.DB1").ok());
+  const RunResult result = Run();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.messages, std::vector<std::string>{"@NOBRETTERDB1"});
+  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+}
+
+TEST_F(StatsRunTest, StopRequestReportsWhatWasCounted) {
+  RunHooks hooks;
+  hooks.pen = &pen_;
+  int records = 0;
+  hooks.status = [&](const std::string& s) {
+    if (s.rfind("Durchsuche", 0) == 0) ++records;
+  };
+  hooks.stop_requested = [&] { return records >= 3; };  // after the second record's progress
+  form_.KBrett = false;
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  const RunResult result = RunStatistics(form_, vm_dir_, xp_dir_, 0, hooks);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.counted, 2u);
+  EXPECT_NE(dir_.Read("bericht.txt").find("Nachrichten: 2\r\n"), std::string::npos);
+}
+
+TEST(StatsChecks, InTheirOrder) {
+  StatsForm form;
+  form.LWahl = {};
+  form.TAnfangsDatum = "01.03.1996";
+  form.TEndDatum = "07.03.1996";
+  form.KDatei = true;
+  form.TDatei = "";
+  form.KBrett = true;
+  form.TBrett = "";
+  form.KVersenden = true;
+  form.TEmp = " ";
+  auto check = [&] { return CheckForm(form, "/vm/"); };
+  EXPECT_EQ(check()->field, FormField::kTDatei);
+  form.TDatei = "x.txt";
+  EXPECT_EQ(check()->field, FormField::kTBrett);
+  form.TBrett = "/b";
+  EXPECT_EQ(check()->field, FormField::kTEmp);  // a blank recipient is no recipient
+  form.TEmp = "Otto ";
+  form.TAnfangsDatum = "1.1.1";
+  EXPECT_EQ(check()->key, "@STATDATUMANGEBEN");
+  EXPECT_EQ(check()->field, FormField::kTAnfangsDatum);
+  form.TAnfangsDatum = "01.03.1996";
+  form.TEndDatum = "";
+  EXPECT_EQ(check()->field, FormField::kTEndDatum);
+  form.TEndDatum = "07.03.1996";
+  EXPECT_EQ(check()->key, "@STATANGABEFEHLT");
+  EXPECT_EQ(check()->field, FormField::kLBrett);
+  form.LWahl = {"x"};
+  EXPECT_FALSE(check().has_value());
+}
+
+TEST(StatsOptions, KeysValuesAndBoards) {
+  StatsForm form;
+  form.LBrett = {xp::MakeBoardEntry("/ALT/Z-NETZ/TEST", {1}), xp::MakeBoardEntry("/Z-NETZ/TEST", {2}),
+                 xp::MakeBoardEntry("/Z-NETZ/ANDERS", {3})};
+  ApplyOptions(form,
+               "; Kommentar\r\n"
+               "' auch Kommentar\r\n"
+               "BRETT=/Z-NETZ/TEST\r\n"
+               "brett = /z-netz/anders\n"
+               "  userstatistik = ja\r\n"
+               "ANFANG=1.3.1996\r\n"
+               "ENDE=31.02.1996\r\n"
+               "VON OBEN = 10\r\n"
+               "EMPFAENGER= Otto\r\n"
+               "KLEINSTER WERT=3\r\n"
+               "ohne Gleichheitszeichen\r\n"
+               "UNBEKANNT=1\r\n");
+  ASSERT_EQ(form.LWahl.size(), 1u);
+  EXPECT_EQ(form.LWahl[0], xp::MakeBoardEntry("/Z-NETZ/TEST", {2}));
+  EXPECT_EQ(form.LBrett.size(), 2u);
+  EXPECT_TRUE(form.OUser);
+  // Read by position, 1.3.1996 has no year of four digits: it stays as written.
+  EXPECT_EQ(form.TAnfangsDatum, "1.3.1996");
+  EXPECT_EQ(form.TEndDatum, "02.03.1996");
+  EXPECT_EQ(form.TVonOben, "10");
+  EXPECT_EQ(form.TEmp, "Otto");
+  EXPECT_TRUE(form.KVersenden);
+  EXPECT_FALSE(form.KDatei);
+  EXPECT_EQ(form.TMinimum, "3");
+  ApplyOptions(form, "BRETT=TEST\r\nANFANG=kein Datum\r\nIN BRETT=/X\r\nDATEINAME=a.txt\r\n");
+  EXPECT_EQ(form.LWahl.size(), 2u);  // the first entry that ends with the value
+  EXPECT_EQ(form.TAnfangsDatum, "kein Datum");
+  EXPECT_EQ(form.TBrett, "/X");
+  EXPECT_TRUE(form.KDatei);
+  EXPECT_EQ(OptionsFilePath("STAT.INI /3D", "/vm/"), "/vm/STAT.INI");
+  EXPECT_EQ(OptionsFilePath("C:\\XP\\STAT.INI", "/vm/"), "C:/XP/STAT.INI");
+}
+
+}  // namespace
+}  // namespace vmconf::stats
