@@ -60,6 +60,7 @@ class FaultyAtomicWriter : public AtomicWriter {
       base_->Abandon();
       return s;
     }
+    base_->set_sync(sync_);
     return base_->Commit();
   }
   void Abandon() override { base_->Abandon(); }

@@ -100,9 +100,10 @@ BufferedSink::BufferedSink(Sink& out, std::size_t capacity) : out_(out), capacit
 
 Status BufferedSink::Write(std::string_view data) {
   written_ += data.size();
-  if (buffer_.size() + data.size() > capacity_) {
+  // A large piece goes out directly rather than being copied first.
+  if (buffer_.size() + data.size() > capacity_ || data.size() >= kDirect) {
     if (Status s = Flush(); !s.ok()) return s;
-    if (data.size() >= capacity_) return out_.Write(data);
+    if (data.size() >= kDirect || data.size() >= capacity_) return out_.Write(data);
   }
   buffer_.append(data);
   return {};
@@ -293,7 +294,7 @@ class RealAtomicWriter : public AtomicWriter {
       ::close(fd);
       return {};
     }
-    if (::fsync(fd_) != 0) {
+    if (sync_ && ::fsync(fd_) != 0) {
       const int err = errno;
       Abandon();
       return Status::Error(FileError("geschrieben", target_, err), err);
@@ -310,6 +311,7 @@ class RealAtomicWriter : public AtomicWriter {
       ::unlink(temp_.c_str());
       return Status::Error(FileError("umbenannt", target_, err), err);
     }
+    if (!sync_) return {};
     // The rename itself reaches the disk with the directory.
     const std::string dir = DirName(real_target_);
     const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -70,6 +70,7 @@ class BufferedSink : public Sink {
   std::uint64_t written() const { return written_; }
 
  private:
+  static constexpr std::size_t kDirect = 16 * 1024;
   Sink& out_;
   std::string buffer_;
   std::size_t capacity_;
@@ -139,6 +140,14 @@ class AtomicWriter : public Sink {
   virtual void Abandon() = 0;
   // The resolved path of the target.
   virtual const std::string& path() const = 0;
+  // Commit flushes the data to the disk (fsync) before the rename unless
+  // this is turned off: an output that can be made again from a source that
+  // stays untouched (the converter's target) needs only the rename, which
+  // still never shows a half-written file.
+  void set_sync(bool sync) { sync_ = sync; }
+
+ protected:
+  bool sync_ = true;
 };
 
 // Identity of a file on the host: two paths name the same file when their

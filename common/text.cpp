@@ -43,7 +43,9 @@ std::string SignedText(long long value) {
   // The magnitude as unsigned, so that the smallest value does not overflow.
   const unsigned long long magnitude =
       value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text.append(std::to_string(magnitude));
+  return text;
 }
 
 double Val(std::string_view text) {

@@ -21,7 +21,7 @@ std::string_view Tail(std::string_view text, std::size_t from) {
 }  // namespace
 
 HeaderLineReader::HeaderLineReader(File& file, LineEnds ends, std::size_t /*block_size*/, std::size_t max_line)
-    : file_(file), ends_(ends), max_line_(max_line) {
+    : file_(file), ends_(ends), max_line_(max_line), buffer_(kReadAhead) {
   position_ = file_.Tell();
   if (Status s = file_.Size(&file_size_); !s.ok()) {
     failed_ = true;
@@ -31,45 +31,47 @@ HeaderLineReader::HeaderLineReader(File& file, LineEnds ends, std::size_t /*bloc
 }
 
 Status HeaderLineReader::Fill() {
-  if (buffer_pos_ > 0) {
-    buffer_.erase(0, buffer_pos_);
-    buffer_pos_ = 0;
+  const std::size_t held = Held();
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, held);
+    begin_ = 0;
+    end_ = held;
   }
-  const std::size_t old_size = buffer_.size();
-  buffer_.resize(old_size + kReadAhead);
+  // A long line grows the buffer; the cap in ReadLine bounds it.
+  if (buffer_.size() - end_ < kReadAhead / 2) buffer_.resize(end_ + kReadAhead);
   std::size_t got = 0;
-  Status s = file_.ReadAt(position_ + old_size, buffer_.data() + old_size, kReadAhead, &got);
-  buffer_.resize(old_size + got);
+  Status s = file_.ReadAt(position_ + held, buffer_.data() + end_, buffer_.size() - end_, &got);
+  end_ += got;
   return s;
 }
 
 HeaderLineReader::Result HeaderLineReader::ReadLine(std::string* line) {
   line->clear();
   if (failed_) return failure_;
-  std::size_t scan = buffer_pos_;  // where the search for CR LF goes on
+  std::size_t scan = 0;  // how far from begin_ the search for CR LF has come
   for (;;) {
-    const char* base = buffer_.data();
+    const char* base = buffer_.data() + begin_;
+    const std::size_t held = Held();
     std::size_t i = scan;
-    while (i < buffer_.size()) {
-      const void* cr = std::memchr(base + i, '\r', buffer_.size() - i);
+    while (i < held) {
+      const void* cr = std::memchr(base + i, '\r', held - i);
       if (!cr) {
-        i = buffer_.size();
+        i = held;
         break;
       }
       i = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
-      if (i + 1 >= buffer_.size()) break;  // a CR at the end waits for the next piece
+      if (i + 1 >= held) break;  // a CR at the end waits for the next piece
       if (base[i + 1] == '\n') {
-        const std::size_t length = i + 2 - buffer_pos_;
+        const std::size_t length = i + 2;
         if (length - 2 > max_line_) break;
-        line->assign(base + buffer_pos_, ends_ == LineEnds::kKeep ? length : length - 2);
-        buffer_pos_ += length;
+        line->assign(base, ends_ == LineEnds::kKeep ? length : length - 2);
+        begin_ += length;
         position_ += length;
         return Result::kLine;
       }
       ++i;
     }
-    const std::size_t pending = buffer_.size() - buffer_pos_;
-    if (pending > max_line_ + 1) {
+    if (held > max_line_ + 1) {
       failed_ = true;
       failure_ = Result::kTooLong;
       error_ = Status::Error(Cp437("Datei ") + file_.path() +
@@ -77,50 +79,55 @@ HeaderLineReader::Result HeaderLineReader::ReadLine(std::string* line) {
                              std::to_string(max_line_) + Cp437(" Bytes (Datei beschädigt)."));
       return failure_;
     }
-    scan = i - buffer_pos_;  // Fill moves the pending bytes to the front
+    scan = i;
     if (Status s = Fill(); !s.ok()) {
       failed_ = true;
       failure_ = Result::kReadError;
       error_ = s;
       return failure_;
     }
-    if (buffer_.size() == pending) {  // nothing more in the file
-      if (pending == 0) return Result::kEnd;
-      line->assign(buffer_.data() + buffer_pos_, pending);
-      buffer_pos_ += pending;
-      position_ += pending;
+    if (Held() == held) {  // nothing more in the file
+      if (held == 0) return Result::kEnd;
+      line->assign(buffer_.data() + begin_, held);
+      begin_ += held;
+      position_ += held;
       return Result::kCutOff;
     }
-    scan += buffer_pos_;
   }
+}
+
+Status HeaderLineReader::ReadPiece(std::size_t n, std::string_view* piece) {
+  *piece = {};
+  if (Held() == 0) {
+    if (Status s = Fill(); !s.ok()) return s;
+  }
+  const std::size_t take = std::min(n, Held());
+  *piece = std::string_view(buffer_.data() + begin_, take);
+  begin_ += take;
+  position_ += take;
+  return {};
 }
 
 Status HeaderLineReader::ReadBytes(char* buffer, std::size_t n, std::size_t* got) {
   *got = 0;
-  const std::size_t from_buffer = std::min(n, buffer_.size() - buffer_pos_);
-  if (from_buffer > 0) {
-    std::memcpy(buffer, buffer_.data() + buffer_pos_, from_buffer);
-    buffer_pos_ += from_buffer;
-    position_ += from_buffer;
-    *got = from_buffer;
-  }
-  if (buffer_pos_ == buffer_.size()) {
-    buffer_.clear();
-    buffer_pos_ = 0;
-  }
-  if (*got < n) {
-    std::size_t direct = 0;
-    Status s = file_.ReadAt(position_, buffer + *got, n - *got, &direct);
-    position_ += direct;
-    *got += direct;
-    if (!s.ok()) return s;
+  while (*got < n) {
+    std::string_view piece;
+    if (Status s = ReadPiece(n - *got, &piece); !s.ok()) return s;
+    if (piece.empty()) break;
+    std::memcpy(buffer + *got, piece.data(), piece.size());
+    *got += piece.size();
   }
   return {};
 }
 
 Status HeaderLineReader::Seek(std::uint64_t offset) {
-  buffer_.clear();
-  buffer_pos_ = 0;
+  // Going back to a body that is still in the read-ahead costs no reading.
+  const std::uint64_t start = position_ - begin_;
+  if (offset >= start && offset <= start + end_) {
+    begin_ = static_cast<std::size_t>(offset - start);
+  } else {
+    begin_ = end_ = 0;
+  }
   position_ = offset;
   return {};
 }
@@ -175,28 +182,25 @@ Status CutShort(const std::string& path) {
 }  // namespace
 
 Status CopyBody(HeaderLineReader& source, Sink& out, std::uint64_t length, std::uint64_t* copied) {
-  std::array<char, kBodyPiece> piece;
   std::uint64_t done = 0;
   Status result;
   while (done < length) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kBodyPiece));
-    std::size_t got = 0;
-    Status s = source.ReadBytes(piece.data(), want, &got);
-    if (got > 0) {
-      if (Status w = out.Write(std::string_view(piece.data(), got)); !w.ok()) {
-        result = w;
-        break;
-      }
-      done += got;
-    }
+    std::string_view piece;
+    Status s = source.ReadPiece(want, &piece);
     if (!s.ok()) {
       result = s;
       break;
     }
-    if (got < want) {
+    if (piece.empty()) {
       result = CutShort(source.path());
       break;
     }
+    if (Status w = out.Write(piece); !w.ok()) {
+      result = w;
+      break;
+    }
+    done += piece.size();
   }
   if (copied) *copied = done;
   return result;

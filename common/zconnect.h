@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.h"
 #include "common/status.h"
@@ -62,6 +63,10 @@ class HeaderLineReader {
   // Reads up to n raw bytes from Position() on (bodies); *got < n only at
   // the end of the file.
   Status ReadBytes(char* buffer, std::size_t n, std::size_t* got);
+  // Up to n raw bytes from Position() on, as a view into the read-ahead
+  // (valid until the next call), and moves past them; an empty view at the
+  // end of the file.
+  Status ReadPiece(std::size_t n, std::string_view* piece);
 
   // The byte where the next line or body begins (P - C).
   std::uint64_t Position() const { return position_; }
@@ -75,14 +80,18 @@ class HeaderLineReader {
   const std::string& path() const { return file_.path(); }
 
  private:
+  // Reads more of the file behind the bytes held; false at the end of the
+  // file or on a read error (then failed_ is set).
   Status Fill();
+  std::size_t Held() const { return end_ - begin_; }
 
   File& file_;
   LineEnds ends_;
   std::size_t max_line_;
-  std::string buffer_;          // read-ahead: bytes from buffer_start_ on
-  std::size_t buffer_pos_ = 0;  // first unused byte in buffer_
-  std::uint64_t position_ = 0;  // file offset of buffer_[buffer_pos_]
+  std::vector<char> buffer_;    // read-ahead; bytes [begin_, end_) are held
+  std::size_t begin_ = 0;       // first byte not yet taken
+  std::size_t end_ = 0;
+  std::uint64_t position_ = 0;  // file offset of buffer_[begin_]
   std::uint64_t file_size_ = 0;
   bool failed_ = false;
   Result failure_ = Result::kLine;

@@ -114,7 +114,8 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
   while (in.Position() < in.FileSize()) {
     progress.Counter(counter);
     const std::uint64_t start = in.Position();
-    const std::string where = SourceMessage(++index, start);
+    ++index;
+    const auto where = [&] { return SourceMessage(index, start); };
     for (int i = 0; i < 8; ++i) {
       const HeaderLineReader::Result r = in.ReadLine(&lines[i]);
       if (i == 0 && (r == HeaderLineReader::Result::kLine || r == HeaderLineReader::Result::kCutOff) &&
@@ -126,7 +127,7 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
         return refused;
       }
       if (r != HeaderLineReader::Result::kLine) {
-        Outcome failed = LineFailure(in, r, where);
+        Outcome failed = LineFailure(in, r, where());
         failed.written = o.written;
         return failed;
       }
@@ -134,7 +135,7 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
     const std::uint64_t length = vm::ValUnsigned(lines[7]);
     const std::uint64_t available = in.FileSize() - in.Position();
     if (length > available) {
-      Outcome failed = BodyCutShort(where, length, available);
+      Outcome failed = BodyCutShort(where(), length, available);
       failed.written = o.written;
       return failed;
     }
@@ -152,7 +153,7 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
     if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
     std::uint64_t copied = 0;
     if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
-      Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where, length, copied) : FromStatus(s);
+      Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s);
       failed.written = o.written;
       return failed;
     }
@@ -172,7 +173,8 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
   while (in.Position() < in.FileSize()) {
     progress.Counter(counter);
     const std::uint64_t start = in.Position();
-    const std::string where = SourceMessage(++index, start);
+    ++index;
+    const auto where = [&] { return SourceMessage(index, start); };
     for (std::string& slot : slots) slot.clear();
     recipients.clear();
     bool have_length = false;
@@ -181,7 +183,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
     for (;;) {
       const HeaderLineReader::Result r = in.ReadLine(&line);
       if (r != HeaderLineReader::Result::kLine) {
-        Outcome failed = LineFailure(in, r, where);
+        Outcome failed = LineFailure(in, r, where());
         failed.written = o.written;
         failed.skipped = o.skipped;
         failed.warnings = o.warnings;
@@ -190,7 +192,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       if (line == vm::kCrLf) break;
       kept += line.size();
       if (kept > kMaxHeaderBytes) {
-        Outcome failed = Damaged(where + ": der Nachrichtenkopf ist länger als " + std::to_string(kMaxHeaderBytes) +
+        Outcome failed = Damaged(where() + ": der Nachrichtenkopf ist länger als " + std::to_string(kMaxHeaderBytes) +
                                  " Bytes, die Quelldatei ist beschädigt; die Nachricht wurde nicht übertragen.");
         failed.written = o.written;
         failed.skipped = o.skipped;
@@ -217,7 +219,8 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       } else if (keyword == "TYP:") {
         if (rest.find("BIN") != std::string_view::npos) slots[7] = "B\r\n";
       } else if (keyword == "LEN:") {
-        slots[8] = " " + vm::TrimLeft(rest);
+        slots[8] = ' ';
+        slots[8] += vm::TrimLeft(rest);
         length = vm::ValUnsigned(slots[8]);
         have_length = true;
       } else {
@@ -225,7 +228,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       }
     }
     if (!have_length) {
-      Outcome failed = Damaged(where + " hat keine LEN:-Zeile; ohne Länge ist das Ende der Nachricht unbekannt, "
+      Outcome failed = Damaged(where() + " hat keine LEN:-Zeile; ohne Länge ist das Ende der Nachricht unbekannt, "
                                        "die Umwandlung wurde abgebrochen.");
       failed.written = o.written;
       failed.skipped = o.skipped;
@@ -235,7 +238,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
     const std::uint64_t body_start = in.Position();
     const std::uint64_t available = in.FileSize() - body_start;
     if (length > available) {
-      Outcome failed = BodyCutShort(where, length, available);
+      Outcome failed = BodyCutShort(where(), length, available);
       failed.written = o.written;
       failed.skipped = o.skipped;
       failed.warnings = o.warnings;
@@ -243,7 +246,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
     }
     if (recipients.empty()) {
       ++o.skipped;
-      o.warnings += Cp437(where + " hat keinen Empfänger (EMP:) und wurde übersprungen.\n");
+      o.warnings += Cp437(where() + " hat keinen Empfänger (EMP:) und wurde übersprungen.\n");
       if (vm::Status s = in.Seek(body_start + length); !s.ok()) return FromStatus(s);
       continue;
     }
@@ -262,7 +265,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
       std::uint64_t copied = 0;
       if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
-        Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where, length, copied) : FromStatus(s);
+        Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s);
         failed.written = o.written;
         return failed;
       }
@@ -332,10 +335,15 @@ int Run(std::string_view command_line, Screen& screen) {
     return kExitFileError;
   }
   std::unique_ptr<vm::AtomicWriter> target;
+  const bool target_existed = fs.Exists(cl.target);
+  const std::string unchanged = target_existed ? Cp437("Die Zieldatei wurde nicht verändert.\n") : std::string();
   if (vm::Status s = fs.CreateAtomic(cl.target, &target); !s.ok()) {
-    screen.Write(s.message() + "\n");
+    screen.Write(s.message() + "\n" + unchanged);
     return kExitFileError;
   }
+  // The source stays untouched, so the target can always be made again:
+  // the rename keeps it whole, a flush to the disk would only cost time.
+  target->set_sync(false);
   ScreenProgress progress(screen);
   vm::BufferedSink sink(*target, 256 * 1024);
   Outcome outcome = cl.direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
@@ -348,7 +356,7 @@ int Run(std::string_view command_line, Screen& screen) {
   if (outcome.kind == Outcome::Kind::kFileError || !saved.ok()) {
     target->Abandon();
     screen.Write((saved.ok() ? outcome.message : saved.message()) + "\n");
-    screen.Write(Cp437("Die Zieldatei wurde nicht verändert.\n"));
+    screen.Write(unchanged);
     return kExitFileError;
   }
   screen.Write(outcome.warnings);

@@ -62,7 +62,7 @@ std::string BinaryBody(std::mt19937_64& rng, std::size_t size) {
 
 Message MakeMessage(std::mt19937_64& rng, std::uint64_t index, std::size_t body_size, bool multi) {
   Message m;
-  const int recipients = multi && rng() % 4 == 0 ? 2 + static_cast<int>(rng() % 3) : 1;
+  const int recipients = multi && rng() % 12 == 0 ? 2 + static_cast<int>(rng() % 2) : 1;
   for (int i = 0; i < recipients; ++i) {
     m.recipients.push_back(rng() % 2 ? std::string(Pick(rng, kBoards)) : Address(rng));
   }
@@ -111,7 +111,8 @@ std::string ZerberusMessages(const Message& m) {
     out += m.route + "\r\n";
     out += m.mid + "\r\n";
     out += m.binary ? "B\r\n" : "T\r\n";
-    out += " " + std::to_string(m.body.size()) + "\r\n";
+    out += ' ';
+    out += std::to_string(m.body.size()) + "\r\n";
     out += m.body;
   }
   return out;

@@ -1,0 +1,403 @@
+#include "konvbuf/konvbuf.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "tools/zbuf_gen.h"
+
+namespace konvbuf {
+namespace {
+
+// A Zerberus 3.8 message from its eight lines (without line ends) and body.
+std::string Z38(const std::vector<std::string>& lines, const std::string& body) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out + body;
+}
+
+// A ZCONNECT message from its header lines (without line ends) and body.
+std::string Zc(const std::vector<std::string>& header, const std::string& body) {
+  std::string out;
+  for (const std::string& l : header) out += l + "\r\n";
+  return out + "\r\n" + body;
+}
+
+class CounterLog : public Progress {
+ public:
+  void Counter(std::uint64_t next) override { shown.push_back(next); }
+  std::vector<std::uint64_t> shown;
+};
+
+// Converts bytes in one direction through a temporary file.
+struct Converted {
+  Outcome outcome;
+  std::string target;
+  std::vector<std::uint64_t> counters;
+};
+
+Converted Convert(Direction direction, const std::string& source) {
+  vm::TempDir dir;
+  dir.Write("src", source);
+  std::unique_ptr<vm::File> file;
+  EXPECT_TRUE(vm::RealFileSystem().Open(dir.Path("src"), vm::OpenMode::kRead, &file).ok());
+  vm::HeaderLineReader reader(*file, vm::HeaderLineReader::LineEnds::kKeep, vm::kConverterBlock);
+  vm::StringSink sink;
+  CounterLog log;
+  Converted c;
+  c.outcome = direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, log)
+                                                          : ZconnectToZerberus(reader, sink, log);
+  c.target = sink.data();
+  c.counters = log.shown;
+  return c;
+}
+
+TEST(KonvBufCommandLine, Splitting) {
+  using K = CommandLine::Kind;
+  using D = Direction;
+  struct Row {
+    const char* line;
+    K kind;
+    D direction;
+    const char* source;
+    const char* target;
+  } rows[] = {
+      {"-3Z A.Z38 B.ZER", K::kConvert, D::kZerberusToZconnect, "A.Z38", "B.ZER"},
+      {"-3ZX A B", K::kConvert, D::kZerberusToZconnect, "A", "B"},  // merely begins with -3Z
+      {"-Z3 A B", K::kConvert, D::kZconnectToZerberus, "A", "B"},
+      {"-X A B", K::kConvert, D::kZconnectToZerberus, "A", "B"},
+      {"-3Z A B C", K::kConvert, D::kZerberusToZconnect, "A", "B C"},  // the target is the rest
+      {"-3Z  B", K::kConvert, D::kZerberusToZconnect, "", "B"},
+      {"3Z A B", K::kUsage, D::kZconnectToZerberus, "", ""},
+      {"-3Z", K::kUsage, D::kZconnectToZerberus, "", ""},
+      {"", K::kUsage, D::kZconnectToZerberus, "", ""},
+      {"-3Z A", K::kNoTarget, D::kZerberusToZconnect, "A", ""},
+      {"-3Z A ", K::kNoTarget, D::kZerberusToZconnect, "A", ""},
+  };
+  for (const Row& r : rows) {
+    const CommandLine cl = ParseCommandLine(r.line);
+    EXPECT_EQ(cl.kind, r.kind) << r.line;
+    if (cl.kind != K::kUsage) {
+      EXPECT_EQ(cl.direction, r.direction) << r.line;
+    }
+    EXPECT_EQ(cl.source, r.source) << r.line;
+    EXPECT_EQ(cl.target, r.target) << r.line;
+  }
+}
+
+TEST(KonvBufZerberus, LinesBecomeHeaderLines) {
+  struct Row {
+    const char* name;
+    std::string date, kind, length, body;
+    std::string expected_date, expected_typ, expected_len;
+  } rows[] = {
+      {"79 is this century", "790101120000W+1", "T", " 3", "abc", "20790101120000W+1", "", "LEN:  3"},
+      {"80 is the last one", "800101120000W+1", "T", " 3", "abc", "19800101120000W+1", "", "LEN:  3"},
+      {"94 gives 1994", "940101120000", "T", "3", "abc", "19940101120000", "", "LEN: 3"},
+      {"05 gives 2005", "050101120000S+2", "T", "3", "abc", "20050101120000S+2", "", "LEN: 3"},
+      {"19 carries its century", "19940101", "T", "3", "abc", "19940101", "", "LEN: 3"},
+      {"20 carries its century", "20050101", "T", "3", "abc", "20050101", "", "LEN: 3"},
+      {"no digits read as 0", "xx0101", "T", "3", "abc", "20xx0101", "", "LEN: 3"},
+      {"binary body", "940101", "B", " 6", "\r\n\r\n\0\xFF", "19940101", "TYP: BIN\r\n", "LEN:  6"},
+      {"empty body", "940101", "T", " 0", "", "19940101", "", "LEN:  0"},
+  };
+  for (const Row& r : rows) {
+    const std::string body(r.body.c_str(), r.name == std::string("binary body") ? 6 : r.body.size());
+    const std::string source =
+        Z38({"/FIDO/TEST.GER", "Betreff", "a@b.zer", r.date, "", "mid@b.zer", r.kind, r.length}, body);
+    const Converted c = Convert(Direction::kZerberusToZconnect, source);
+    EXPECT_EQ(c.outcome.kind, Outcome::Kind::kDone) << r.name;
+    EXPECT_EQ(c.target, "EMP: /FIDO/TEST.GER\r\nBET: Betreff\r\nABS: a@b.zer\r\nEDA: " + r.expected_date +
+                            "\r\nROT: \r\nMID: mid@b.zer\r\n" + r.expected_typ + r.expected_len + "\r\n\r\n" + body)
+        << r.name;
+  }
+}
+
+TEST(KonvBufZerberus, CounterAndMessagesInOrder) {
+  const std::string one = Z38({"a", "s1", "x", "940101", "", "m1", "T", " 2"}, "\r\n");
+  const std::string two = Z38({"b", "s2", "x", "940101", "", "m2", "T", " 0"}, "");
+  const Converted c = Convert(Direction::kZerberusToZconnect, one + two + one);
+  EXPECT_EQ(c.outcome.kind, Outcome::Kind::kDone);
+  EXPECT_EQ(c.outcome.written, 3u);
+  EXPECT_EQ(c.counters, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(c.target.find("EMP: b\r\n"), c.target.find("LEN:  2\r\n\r\n\r\n") + 13);
+}
+
+TEST(KonvBufZerberus, AZconnectSourceIsRefused) {
+  const std::string zc = Zc({"EMP: /A", "LEN: 1"}, "x");
+  Converted c = Convert(Direction::kZerberusToZconnect, zc);
+  EXPECT_EQ(c.outcome.kind, Outcome::Kind::kNotZerberus);
+  EXPECT_EQ(vm::Cp437ToUtf8(c.outcome.message), "Kein gültiger Zerberus 3.8 Puffer.");
+  EXPECT_EQ(c.target, "");
+  // Messages before it stay converted.
+  const std::string z = Z38({"a", "s", "x", "940101", "", "m", "T", " 1"}, "y");
+  c = Convert(Direction::kZerberusToZconnect, z + zc);
+  EXPECT_EQ(c.outcome.kind, Outcome::Kind::kNotZerberus);
+  EXPECT_EQ(c.outcome.written, 1u);
+  EXPECT_EQ(c.target, Convert(Direction::kZerberusToZconnect, z).target);
+}
+
+TEST(KonvBufZconnect, HeaderLinesBecomeTheEightLines) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> header;
+    std::string body;
+    std::string expected;
+  } rows[] = {
+      {"all lines", {"EMP: /FIDO/TEST.GER", "BET: Hallo", "ABS: a@b.zer", "EDA: 19940101120000W+1", "ROT: X!Y",
+                     "MID: m@b", "LEN: 3"}, "abc",
+       "/FIDO/TEST.GER\r\nHallo\r\na@b.zer\r\n940101120000W+1\r\nX!Y\r\nm@b\r\nT\r\n 3\r\nabc"},
+      {"binary, two blanks, other lines dropped",
+       {"EMP:  u@b", "X-XP-FTO: Heinz", "BET:  x ", "ABS: a", "EDA: 20050101120000S+2", "ROT:", "MID: m",
+        "TYP: BIN", "MAILER: CrossPoint", "LEN:  2"}, "\r\n",
+       "u@b\r\nx \r\n\x61\r\n050101120000S+2\r\n\r\nm\r\nB\r\n 2\r\n\r\n"},
+      {"a zone without offset loses its letter and sign",
+       {"EMP: u", "BET: s", "ABS: a", "EDA: 19940101120000W+", "ROT: ", "MID: m", "LEN: 0"}, "",
+       "u\r\ns\r\na\r\n940101120000\r\n\r\nm\r\nT\r\n 0\r\n"},
+      {"missing lines stay empty lines", {"EMP: u", "LEN: 1"}, "z", "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\nz"},
+      {"an empty LEN: value is an empty body", {"EMP: u", "LEN:"}, "", "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n \r\n"},
+      {"keywords are compared in capitals as they stand", {"EMP: u", "bet: s", "LEN: 0"}, "",
+       "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 0\r\n"},
+  };
+  for (const Row& r : rows) {
+    const Converted c = Convert(Direction::kZconnectToZerberus, Zc(r.header, r.body));
+    EXPECT_EQ(c.outcome.kind, Outcome::Kind::kDone) << r.name << ": " << c.outcome.message;
+    EXPECT_EQ(c.target, r.expected) << r.name;
+  }
+}
+
+TEST(KonvBufZconnect, TwoRecipientsGiveTwoMessages) {
+  const std::string body = "EMP: kein Kopf\r\n\r\nLEN: 99\r\n";
+  const std::string source = Zc({"EMP: /A", "BET: s", "EMP: u@b", "LEN: " + std::to_string(body.size())}, body) +
+                             Zc({"EMP: /C", "LEN: 0"}, "");
+  const Converted c = Convert(Direction::kZconnectToZerberus, source);
+  EXPECT_EQ(c.outcome.kind, Outcome::Kind::kDone);
+  EXPECT_EQ(c.outcome.written, 3u);
+  EXPECT_EQ(c.counters, (std::vector<std::uint64_t>{1, 3}));  // the counter rises by two
+  const std::string rest = "s\r\n\r\n\r\n\r\n\r\nT\r\n " + std::to_string(body.size()) + "\r\n" + body;
+  EXPECT_EQ(c.target, "/A\r\n" + rest + "u@b\r\n" + rest + "/C\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 0\r\n");
+}
+
+TEST(KonvBufZconnect, AMessageWithoutRecipientIsSkippedAndReported) {
+  const std::string source = Zc({"BET: niemand", "EMP:", "LEN: 2"}, "ab") + Zc({"EMP: u", "LEN: 1"}, "c");
+  const Converted c = Convert(Direction::kZconnectToZerberus, source);
+  EXPECT_EQ(c.outcome.kind, Outcome::Kind::kDone);
+  EXPECT_EQ(c.outcome.skipped, 1u);
+  EXPECT_NE(vm::Cp437ToUtf8(c.outcome.warnings).find("Nachricht 1 der Quelldatei (ab Byte 0) hat keinen Empfänger"),
+            std::string::npos);
+  EXPECT_EQ(c.target, "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\nc");
+}
+
+TEST(KonvBuf, DamagedSourcesStopAfterTheLastCompleteMessage) {
+  const std::string z_ok = Z38({"a", "s", "x", "940101", "", "m", "T", " 1"}, "y");
+  const std::string zc_ok = Zc({"EMP: u", "LEN: 1"}, "y");
+  struct Row {
+    const char* name;
+    Direction direction;
+    std::string source;
+    const char* message_part;
+  } rows[] = {
+      {"Zerberus body cut short", Direction::kZerberusToZconnect,
+       z_ok + Z38({"a", "s", "x", "940101", "", "m", "T", " 10"}, "abc"), "mitten im Nachrichtentext (LEN: 10, vorhanden: 3"},
+      {"Zerberus header ends early", Direction::kZerberusToZconnect, z_ok + "a\r\ns\r\nx\r\n", "mitten im Nachrichtenkopf"},
+      {"Zerberus line without end", Direction::kZerberusToZconnect, z_ok + "a\r\ns", "mitten im Nachrichtenkopf"},
+      {"ZCONNECT LEN past the end", Direction::kZconnectToZerberus, zc_ok + Zc({"EMP: u", "LEN: 999999999999"}, "abc"),
+       "vorhanden: 3 Bytes"},
+      {"ZCONNECT header without empty line", Direction::kZconnectToZerberus, zc_ok + "EMP: u\r\nLEN: 1\r\n",
+       "mitten im Nachrichtenkopf"},
+      {"ZCONNECT without LEN", Direction::kZconnectToZerberus, zc_ok + Zc({"EMP: u", "BET: s"}, "body"),
+       "hat keine LEN:-Zeile"},
+      {"ZCONNECT header line without end", Direction::kZconnectToZerberus, zc_ok + std::string(3 << 20, 'x'),
+       "Kopfzeile ohne Zeilenende ist l"},
+  };
+  for (const Row& r : rows) {
+    const Converted c = Convert(r.direction, r.source);
+    EXPECT_EQ(c.outcome.kind, Outcome::Kind::kDamaged) << r.name;
+    EXPECT_EQ(c.outcome.written, 1u) << r.name;
+    EXPECT_NE(vm::Cp437ToUtf8(c.outcome.message).find(r.message_part), std::string::npos)
+        << r.name << ": " << vm::Cp437ToUtf8(c.outcome.message);
+    EXPECT_NE(c.outcome.message.find("Nachricht 2 der Quelldatei"), std::string::npos) << r.name;
+    const std::string& ok = r.direction == Direction::kZerberusToZconnect ? z_ok : zc_ok;
+    EXPECT_EQ(c.target, Convert(r.direction, ok).target) << r.name;
+  }
+}
+
+TEST(KonvBuf, GeneratedBuffersConvertBothWays) {
+  std::mt19937_64 rng(5);
+  std::string z38, zc_expected, zc, z38_expected;
+  for (int i = 1; i <= 300; ++i) {
+    const std::size_t size = i % 50 == 0 ? 70000 : static_cast<std::size_t>(i * 13 % 900);
+    zbuf::Message m = zbuf::MakeMessage(rng, static_cast<std::uint64_t>(i), size, i % 3 == 0);
+    z38 += zbuf::ZerberusMessages(m);
+    zc_expected += zbuf::ZconnectFromZerberus(m);
+    zc += zbuf::ZconnectMessage(m);
+    z38_expected += zbuf::ZerberusMessages(m);
+  }
+  const Converted to_zc = Convert(Direction::kZerberusToZconnect, z38);
+  EXPECT_EQ(to_zc.outcome.kind, Outcome::Kind::kDone);
+  EXPECT_TRUE(to_zc.target == zc_expected);
+  const Converted to_z38 = Convert(Direction::kZconnectToZerberus, zc);
+  EXPECT_EQ(to_z38.outcome.kind, Outcome::Kind::kDone);
+  EXPECT_TRUE(to_z38.target == z38_expected);
+  // And back again: a Zerberus buffer survives the way there and back.
+  EXPECT_TRUE(Convert(Direction::kZconnectToZerberus, to_zc.target).target == z38);
+}
+
+// The whole program in this process, in a temporary working directory.
+class KonvBufRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(::getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override { EXPECT_EQ(::chdir(old_cwd_), 0); }
+
+  int Run(const std::string& line) {
+    Screen screen(stdout, false);
+    const int code = konvbuf::Run(line, screen);
+    text_ = vm::Cp437ToUtf8Text(screen.Text());
+    row6_ = screen.Row(6);
+    return code;
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    EXPECT_TRUE(vm::RealFileSystem().List(dir_.path(), &names).ok());
+    return names;
+  }
+
+  vm::TempDir dir_;
+  char old_cwd_[4096];
+  std::string text_;
+  std::string row6_;
+  const std::string z_ = Z38({"a", "s", "x", "940101", "", "m", "T", " 1"}, "y");
+  const std::string zc_ = Zc({"EMP: a", "BET: s", "ABS: x", "EDA: 19940101", "ROT: ", "MID: m", "LEN:  1"}, "y");
+};
+
+TEST_F(KonvBufRun, ConvertsAndShowsTheScreen) {
+  dir_.Write("demo.z38", z_ + z_);
+  EXPECT_EQ(Run("-3z demo.z38 neu.zer"), kExitOk);
+  EXPECT_EQ(text_,
+            "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\nAus Datei: DEMO.Z38\nIn Datei:  NEU.ZER\n\n"
+            "Nachricht:  2\n");
+  EXPECT_EQ(dir_.Read("NEU.ZER"), zc_ + zc_);  // created under the typed spelling, in capitals
+  EXPECT_EQ(dir_.Read("demo.z38"), z_ + z_);
+  EXPECT_EQ(Run("  -Z3 NEU.ZER back.z38"), kExitOk);
+  EXPECT_EQ(dir_.Read("BACK.Z38"), z_ + z_);
+}
+
+TEST_F(KonvBufRun, AnEmptySourceGivesAnEmptyTarget) {
+  dir_.Write("leer.zer", "");
+  EXPECT_EQ(Run("-z3 leer.zer x.z38"), kExitOk);
+  EXPECT_EQ(row6_, "Nachricht:");
+  EXPECT_TRUE(dir_.Exists("X.Z38"));
+  EXPECT_EQ(dir_.Read("X.Z38"), "");
+}
+
+TEST_F(KonvBufRun, AnOlderLongerTargetIsReplacedWhole) {
+  dir_.Write("a.z38", z_);
+  dir_.Write("b.zer", std::string(10000, 'o'));
+  EXPECT_EQ(Run("-3z a.z38 b.zer"), kExitOk);
+  EXPECT_EQ(dir_.Read("b.zer"), zc_);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.z38", "b.zer"}));
+}
+
+TEST_F(KonvBufRun, CommandLineChecks) {
+  struct Row {
+    const char* line;
+    int code;
+    const char* text_part;
+  } rows[] = {
+      {"", kExitOk, "Aufruf: -3z|z3 <Quelldatei> <Zieldatei>\n\n"},
+      {"3z a b", kExitOk, "Aufruf: -3z|z3 <Quelldatei> <Zieldatei>\n\n"},
+      {"-3z a.z38", kExitNoTarget, "Die Zieldatei fehlt.\nAufruf: -3z|z3 <Quelldatei> <Zieldatei>\n"},
+      {"-3z a.z38 A.Z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-3z a.z38 ./A.Z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-z3 a.z38 link.z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-z3 a.z38 hard.z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-3z fehlt.z38 x.zer", kExitSourceMissing, "Quelldatei FEHLT.Z38 nicht gefunden.\n"},
+      {"-3z sub x.zer", kExitFileError, "Datei sub kann nicht"},
+      {"-3z a.z38 sub", kExitFileError, "Datei sub kann nicht"},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("a.z38", z_);
+    dir_.MakeDirectory("sub");
+    ::unlink(dir_.Path("link.z38").c_str());
+    ::unlink(dir_.Path("hard.z38").c_str());
+    ASSERT_EQ(::symlink("a.z38", dir_.Path("link.z38").c_str()), 0);
+    ASSERT_EQ(::link(dir_.Path("a.z38").c_str(), dir_.Path("hard.z38").c_str()), 0);
+    EXPECT_EQ(Run(r.line), r.code) << r.line;
+    EXPECT_NE(text_.find(r.text_part), std::string::npos) << r.line << ":\n" << text_;
+    EXPECT_EQ(dir_.Read("a.z38"), z_) << r.line;
+    // Nothing else appeared: no empty source, no target, no temporary file.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.z38", "hard.z38", "link.z38", "sub"})) << r.line;
+  }
+}
+
+TEST_F(KonvBufRun, DamageIsReportedAndTheCompleteMessagesKept) {
+  dir_.Write("kaputt.z38", z_ + "a\r\ns\r\n");
+  EXPECT_EQ(Run("-3z kaputt.z38 ziel.zer"), kExitDamaged);
+  EXPECT_NE(text_.find("Nachricht 2 der Quelldatei (ab Byte 30): die Quelldatei endet mitten im Nachrichtenkopf"),
+            std::string::npos)
+      << text_;
+  EXPECT_NE(text_.find("Die 1 Nachrichten davor stehen vollständig in der Zieldatei."), std::string::npos);
+  EXPECT_EQ(dir_.Read("ZIEL.ZER"), zc_);
+  EXPECT_EQ(dir_.Read("kaputt.z38"), z_ + "a\r\ns\r\n");
+}
+
+TEST_F(KonvBufRun, ASourceWithoutRecipientEndsWithTheDamageCode) {
+  dir_.Write("a.zer", Zc({"BET: s", "LEN: 0"}, "") + zc_);
+  EXPECT_EQ(Run("-z3 a.zer b.z38"), kExitDamaged);
+  EXPECT_NE(text_.find("hat keinen Empfänger (EMP:) und wurde übersprungen."), std::string::npos) << text_;
+  EXPECT_EQ(dir_.Read("B.Z38"), z_);
+}
+
+TEST_F(KonvBufRun, AFullDiskOrAFailedRenameLeavesTheOldTarget) {
+  struct Row {
+    const char* name;
+    vm::FaultyFileSystem::Op op;
+    int nth;
+    int error;
+    const char* reason;
+  } rows[] = {
+      {"disk full", vm::FaultyFileSystem::Op::kWrite, 1, ENOSPC, "Datenträger voll"},
+      {"failed rename", vm::FaultyFileSystem::Op::kRename, 1, EIO, "Ein-/Ausgabefehler"},
+      {"no temporary file", vm::FaultyFileSystem::Op::kCreate, 1, EACCES, "Zugriff verweigert"},
+  };
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += z_;
+  for (const Row& r : rows) {
+    dir_.Write("a.z38", big);
+    dir_.Write("b.zer", "old target");
+    vm::FaultyFileSystem faulty;
+    vm::ScopedFileSystem scope(faulty);
+    faulty.FailNth(r.op, r.nth, r.error);
+    EXPECT_EQ(Run("-3z a.z38 b.zer"), kExitFileError) << r.name;
+    EXPECT_NE(text_.find(r.reason), std::string::npos) << r.name << ":\n" << text_;
+    EXPECT_NE(text_.find("b.zer"), std::string::npos) << r.name << ":\n" << text_;
+    EXPECT_NE(text_.find("Die Zieldatei wurde nicht verändert."), std::string::npos) << r.name;
+    EXPECT_EQ(dir_.Read("b.zer"), "old target") << r.name;
+    EXPECT_EQ(dir_.Read("a.z38"), big) << r.name;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.z38", "b.zer"})) << r.name;
+  }
+}
+
+TEST_F(KonvBufRun, DiskFullLateInALargeBuffer) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += z_;
+  dir_.Write("a.z38", big);
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scope(faulty);
+  faulty.FailAfterBytes(500000);
+  EXPECT_EQ(Run("-3z a.z38 b.zer"), kExitFileError);
+  EXPECT_FALSE(dir_.Exists("B.ZER"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.z38"});
+}
+
+}  // namespace
+}  // namespace konvbuf

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# tools/bench_konvbuf.sh <build-dir> [megabytes]: converts a buffer of about
+# 200 MB in both directions and prints the median time of several runs as a
+# ratio against cp of the same file in the same run, and the peak resident
+# memory. Not part of the tests.
+set -euo pipefail
+bin=$(cd "$1" && pwd)/bin
+mb=${2:-200}
+runs=${RUNS:-5}
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench_konvbuf.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+if [ ! -x /usr/bin/time ]; then
+  echo "bench_konvbuf: /usr/bin/time fehlt (apt-get install time)" >&2
+  exit 1
+fi
+
+"$bin/make_zbuf" z38 big.z38 "$mb" 7 >/dev/null
+"$bin/make_zbuf" zer big.zer "$mb" 8 >/dev/null
+
+# now_ns; run <rss-file> <cmd...>: wall time in ns on stdout.
+now_ns() { date +%s%N; }
+run() {
+  local rss=$1; shift
+  local t0 t1
+  t0=$(now_ns)
+  /usr/bin/time -f %M -o "$rss" "$@" >/dev/null
+  t1=$(now_ns)
+  echo $((t1 - t0))
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+bench() {
+  local name=$1 option=$2 source=$3
+  local size cp_times=() kb_times=() rss_max=0
+  size=$(stat -c %s "$source")
+  for ((i = 0; i < runs; i++)); do
+    rm -f copy out
+    cp_times+=("$(run cp.rss cp "$source" copy)")
+    rm -f copy out
+    kb_times+=("$(run kb.rss "$bin/konvbuf" "$option" "$source" out)")
+    local rss
+    rss=$(cat kb.rss)
+    ((rss > rss_max)) && rss_max=$rss
+  done
+  local cp_med kb_med
+  cp_med=$(printf '%s\n' "${cp_times[@]}" | median)
+  kb_med=$(printf '%s\n' "${kb_times[@]}" | median)
+  awk -v n="$name" -v s="$size" -v c="$cp_med" -v k="$kb_med" -v r="$rss_max" -v runs="$runs" 'BEGIN {
+    printf "%-26s %6.1f MB  cp %7.3f s  konvbuf %7.3f s  ratio %5.2f x cp  peak RSS %6.1f MB  (median of %d)\n",
+      n, s / 1048576, c / 1e9, k / 1e9, k / c, r / 1024, runs }'
+}
+
+bench "Zerberus 3.8 -> ZCONNECT" -3z big.z38
+bench "ZCONNECT -> Zerberus 3.8" -z3 big.zer
