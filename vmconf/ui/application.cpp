@@ -150,8 +150,12 @@ void Application::Pass(bool wait) {
   }
   if (ended_) return;
   if (auto e = input_->Next(timeout)) {
+    Form* active = ActiveForm();
     any |= Dispatch(*e);
-    for (int i = 0; i < 256 && !ended_; ++i) {
+    // DoEvents takes everything that is waiting, as long as the same form
+    // gets it; a loop's pass takes one event, so that a modal loop returns
+    // to its caller before the next key is read.
+    for (int i = 0; !wait && i < 256 && !ended_ && ActiveForm() == active; ++i) {
       auto more = input_->Next(std::chrono::milliseconds(0));
       if (!more) break;
       any |= Dispatch(*more);

@@ -255,7 +255,8 @@ void TextBox::ScrollIntoView() const {
   if (line < top_line_) top_line_ = line;
   if (line >= top_line_ + rows) top_line_ = line - rows + 1;
   // Single-line fields keep one cell free behind the text for the cursor.
-  if (col < left_col_) left_col_ = std::max(0, col - (multi_line_ ? 0 : cols / 4));
+  // Scrolling back shows as much of the line's beginning as fits.
+  if (col < left_col_) left_col_ = col < cols ? 0 : col - cols / 2;
   if (col >= left_col_ + cols) left_col_ = col - cols + 1;
 }
 

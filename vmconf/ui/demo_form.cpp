@@ -4,6 +4,27 @@
 
 namespace vmconf::ui {
 
+std::string KeyName(int key, int shift) {
+  static const char* const kNames[] = {"Up", "Down", "Left", "Right", "Home",
+                                       "End", "PgUp", "PgDn", "Ins"};
+  std::string s;
+  if (shift & kCtrlMask) s += "Ctrl+";
+  if (shift & kAltMask) s += "Alt+";
+  if (shift & kShiftMask) s += "Shift+";
+  if (key >= kKeyF1 && key <= kKeyF12) return s + "F" + std::to_string(key - kKeyF1 + 1);
+  if (key >= kKeyUp && key <= kKeyInsert) return s + kNames[key - kKeyUp];
+  switch (key) {
+    case kKeyBack: return s + "Back";
+    case kKeyTab: return s + "Tab";
+    case kKeyReturn: return s + "Enter";
+    case kKeyEscape: return s + "Esc";
+    case kKeyDelete: return s + "Del";
+    default: break;
+  }
+  if (key < 0x20) return s + "^" + char('@' + key);
+  return s + "'" + char(key) + "'";
+}
+
 DemoForm::DemoForm() {
   Place(1, 1, 22, 78);
   SetCaption(FromUtf8("Demo der Fensterschicht"));
@@ -52,6 +73,11 @@ DemoForm::DemoForm() {
   BWert.SetCaption("Wert: 0");
   BTicks.Place(13, 0, 1, 30);
   BTicks.SetCaption("Takte: 0");
+  BTaste.Place(14, 0, 1, 40);
+  BTaste.SetCaption("Taste:");
+  BTaste.SetUseMnemonic(false);
+  KeyPreview = true;
+  KeyDown = [this](int& key, int shift) { BTaste.SetCaption("Taste: " + KeyName(key, shift)); };
 
   BHinzu.Place(16, 0, 3, 18);
   BHinzu.SetCaption(FromUtf8("&Hinzufügen"));

@@ -7,6 +7,9 @@
 
 namespace vmconf::ui {
 
+// A key as text ("Ctrl+Home", "F1", "'a'"): the demo shows the last key.
+std::string KeyName(int key, int shift);
+
 class DemoForm : public Form {
  public:
   DemoForm();
@@ -25,6 +28,7 @@ class DemoForm : public Form {
   HScrollBar HWert{RMain};
   Label BWert{RMain};
   Label BTicks{RMain};
+  Label BTaste{RMain};
   CommandButton BHinzu{RMain};
   CommandButton BFrage{RMain};
   CommandButton BEnde{RMain};
