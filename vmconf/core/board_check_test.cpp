@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "common/files.h"
@@ -120,7 +119,9 @@ TEST_F(BoardCheckTest, TwoSavesAppendTwoMessagesWithTheirOwnMid) {
   const std::vector<std::string> mids = Mids();
   ASSERT_EQ(mids.size(), 2u);
   EXPECT_NE(mids[0], mids[1]);
-  EXPECT_TRUE(std::regex_match(mids[0], std::regex("MID: vmconf\\.local [0-9A-F]+")));
+  const std::string prefix = "MID: vmconf.local ";
+  ASSERT_EQ(mids[0].substr(0, prefix.size()), prefix);
+  EXPECT_EQ(mids[0].find_first_not_of("0123456789ABCDEF", prefix.size()), std::string::npos) << mids[0];
   // Today's date with the fixed time and zone.
   char today[16];
   const std::time_t now = std::time(nullptr);

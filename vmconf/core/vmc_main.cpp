@@ -360,12 +360,13 @@ void VMCMain::WireMoves() {
     const std::string help = m.help;
     field->KeyDown = [this, field, next, previous](int& key, int shift) {
       if (shift != 0) return;
+      const int key_code = key;
       ui::Control* to = nullptr;
       if (key == ui::kKeyReturn || key == ui::kKeyDown) to = next;
       else if (key == ui::kKeyUp) to = previous;
       if (to == nullptr) return;
       key = 0;
-      adresse_moves_itself_ = field == &TAdresse;
+      adresse_moves_itself_ = field == &TAdresse && key_code != ui::kKeyReturn;
       to->SetFocus();
       adresse_moves_itself_ = false;
     };

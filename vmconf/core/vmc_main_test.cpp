@@ -1,0 +1,478 @@
+#include "vmconf/core/vmc_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/openers.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/memory_terminal.h"
+
+namespace vmconf {
+namespace {
+
+// The main window on a headless terminal, with ShowText and AskSave
+// recorded instead of opened, VmDir and XpDir in a fresh directory.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : app_(term_.screen, term_.input, term_.clock), handlers_(rec_.Handlers()) {
+    dir_.MakeDirectory("vm");
+    dir_.MakeDirectory("xp");
+    App().VmDir = dir_.Path("vm") + "/";
+    App().XpDir = dir_.Path("xp") + "/";
+    App().ConfigPath = App().VmDir + "TEST.VMC";
+    main_ = std::make_unique<VMCMain>();
+    main_->ApplyColours();
+    main_->Show();
+  }
+  ~MainWindowTest() override { Openers() = saved_openers_; }
+
+  // Runs the script given so far.
+  void Run() { app_.Run(); }
+  // Focuses `from`, presses `key`, and answers where the focus went.
+  ui::Control* FocusAfter(ui::Control& from, int key) {
+    term_.input.Then([&from] { from.SetFocus(); }).Press(key);
+    Run();
+    return main_->ActiveControl();
+  }
+  // Types into `field` and leaves it with Tab.
+  void TypeAndLeave(ui::TextBox& field, const std::string& cp437) {
+    term_.input.Then([&field] {
+      field.SetText("");
+      field.SetFocus();
+    });
+    term_.input.TypeBytes(cp437).Press(ui::kKeyTab);
+    Run();
+  }
+  bool Shown(const std::string& key) const {
+    for (const std::string& k : rec_.shown) {
+      if (k == key) return true;
+    }
+    return false;
+  }
+
+  vm::TempDir dir_;
+  ScopedAppState state_;
+  WindowOpeners saved_openers_ = Openers();
+  ui::HeadlessTerminal term_;
+  ui::Application app_;
+  RecordedServices rec_;
+  ScopedServiceHandlers handlers_;
+  std::unique_ptr<VMCMain> main_;
+};
+
+TEST_F(MainWindowTest, FocusMovesOfTheKeyboardTable) {
+  VMCMain& w = *main_;
+  struct Move {
+    ui::Control* from;
+    int key;
+    ui::Control* to;
+  };
+  const int kEnter = ui::kKeyReturn, kDown = ui::kKeyDown, kUp = ui::kKeyUp;
+  const Move moves[] = {
+      {&w.TName, kEnter, &w.TBoxname},           {&w.TName, kDown, &w.TBoxname},
+      {&w.TName, kUp, &w.TMinAnzMSGs},           {&w.TBoxname, kEnter, &w.TFilterDatei},
+      {&w.TBoxname, kUp, &w.TName},              {&w.TFilterDatei, kDown, &w.KREsEntfernen},
+      {&w.TFilterDatei, kUp, &w.TBoxname},       {&w.KREsEntfernen, kEnter, &w.KInfoZeile},
+      {&w.KInfoZeile, kEnter, &w.KDebug},        {&w.KDebug, kEnter, &w.KTerminkalender},
+      {&w.KTerminkalender, kEnter, &w.TTearEdit}, {&w.TTearEdit, kEnter, &w.KReplyLog},
+      {&w.TTearEdit, kDown, &w.TAdresse},        {&w.TTearEdit, kUp, &w.KTerminkalender},
+      {&w.TAdresse, kEnter, &w.KReplyLog},       {&w.TAdresse, kUp, &w.TTearEdit},
+      {&w.KReplyLog, kEnter, &w.TAlsPuffer},     {&w.TAlsPuffer, kDown, &w.KEchoMail},
+      {&w.TAlsPuffer, kUp, &w.KReplyLog},        {&w.KEchoMail, kEnter, &w.KZeZivi},
+      {&w.KZeZivi, kEnter, &w.TZeZivi},          {&w.TZeZivi, kEnter, &w.TInclude},
+      {&w.TZeZivi, kUp, &w.KZeZivi},             {&w.TInclude, kEnter, &w.TExclude},
+      {&w.TInclude, kUp, &w.TZeZivi},            {&w.TExclude, kEnter, &w.KBrettStatistik},
+      {&w.TExclude, kUp, &w.TInclude},           {&w.KBrettStatistik, kEnter, &w.KKleineStatistik},
+      {&w.KKleineStatistik, kEnter, &w.TVMBrett}, {&w.TVMBrett, kEnter, &w.KandereNetze},
+      {&w.TVMBrett, kUp, &w.KKleineStatistik},   {&w.KandereNetze, kEnter, &w.KXPost},
+      {&w.KXPost, kEnter, &w.KTop5},             {&w.KTop5, kEnter, &w.TTop5},
+      {&w.TTop5, kEnter, &w.TPuffer},            {&w.TTop5, kUp, &w.KTop5},
+      {&w.TPuffer, kEnter, &w.TMinAnzMSGs},      {&w.TPuffer, kUp, &w.TTop5},
+      {&w.TMinAnzMSGs, kEnter, &w.TName},        {&w.TMinAnzMSGs, kUp, &w.TPuffer},
+  };
+  int row = 0;
+  for (const Move& m : moves) {
+    EXPECT_EQ(FocusAfter(*m.from, m.key), m.to) << "row " << row;
+    ++row;
+  }
+  // Enter does not reach a single-line field as a character.
+  EXPECT_EQ(w.TName.Text(), "");
+}
+
+TEST_F(MainWindowTest, TabFollowsTheTabOrder) {
+  VMCMain& w = *main_;
+  EXPECT_EQ(FocusAfter(w.TMinAnzMSGs, ui::kKeyTab), &w.BSpeichern);
+  EXPECT_EQ(FocusAfter(w.BShuffler, ui::kKeyTab), &w.BStatistik);  // BEditor is disabled
+  EXPECT_EQ(FocusAfter(w.TTearEdit, ui::kKeyTab), &w.TAdresse);
+}
+
+TEST_F(MainWindowTest, F1ShowsEachControlsHelpKey) {
+  VMCMain& w = *main_;
+  const std::pair<ui::Control*, const char*> helps[] = {
+      {&w.TName, "@HILFENAME"},
+      {&w.TBoxname, "@HILFEBOXNAME"},
+      {&w.TFilterDatei, "@HILFEFILTERDATEI"},
+      {&w.KREsEntfernen, "@HILFERESENTFERNEN"},
+      {&w.KInfoZeile, "@HILFEINFOZEILE"},
+      {&w.KDebug, "@HILFEDEBUG"},
+      {&w.KTerminkalender, "@HILFETERMINKALENDER"},
+      {&w.TTearEdit, "@HILFETEARLINE"},
+      {&w.TAdresse, "@HILFEADRESSE"},
+      {&w.KReplyLog, "@HILFEREPLYLOG"},
+      {&w.TAlsPuffer, "@HILFEALSPUFFER"},
+      {&w.KEchoMail, "@HILFEECHOMAIL"},
+      {&w.KZeZivi, "@HILFEZEZIVI"},
+      {&w.TZeZivi, "@HILFEZEZIVIAREA"},
+      {&w.TInclude, "@HILFEINCLUDE"},
+      {&w.TExclude, "@HILFEEXCLUDE"},
+      {&w.KBrettStatistik, "@HILFEBRETTSTATISTIK"},
+      {&w.KKleineStatistik, "@HILFEKLEINESTAT"},
+      {&w.TVMBrett, "@HILFEVMBRETT"},
+      {&w.KandereNetze, "@HILFEANDERENETZE"},
+      {&w.KXPost, "@HILFEXPOST"},
+      {&w.KTop5, "@HILFETOP5"},
+      {&w.TTop5, "@HILFETOP5MASKE"},
+      {&w.TPuffer, "@HILFEPUFFER"},
+      {&w.TMinAnzMSGs, "@HILFEMINANZMSGS"},
+      {&w.BSpeichern, "@HILFESPEICHERN"},
+      {&w.BAbbruch, "@HILFEENDE"},
+      {&w.BShuffler, "@HILFESHUFFLER"},
+      {&w.BStatistik, "@HILFESTATBUTTON"},
+  };
+  for (const auto& [control, key] : helps) {
+    rec_.shown.clear();
+    EXPECT_EQ(FocusAfter(*control, ui::kKeyF1), control) << key;
+    EXPECT_EQ(rec_.shown, std::vector<std::string>{key});
+  }
+  // The editor button, once it can take the focus.
+  w.PointEditorAt(App().VmDir + "TERMIN.TXT", "TERMIN.TXT");
+  rec_.shown.clear();
+  FocusAfter(w.BEditor, ui::kKeyF1);
+  EXPECT_EQ(rec_.shown, std::vector<std::string>{"@HILFEEDITBUTTON"});
+}
+
+TEST_F(MainWindowTest, TypingRestrictions) {
+  VMCMain& w = *main_;
+  term_.input.Then([&] { w.TAlsPuffer.SetFocus(); }).TypeBytes("ab");
+  term_.input.Then([&] { EXPECT_EQ(term_.screen.beeps(), 0); }).TypeBytes("c");
+  term_.input.Then([&] {
+    EXPECT_EQ(w.TAlsPuffer.Text(), "ab");
+    EXPECT_EQ(term_.screen.beeps(), 1);
+  });
+  term_.input.Press(ui::kKeyBack).TypeBytes("x");
+  term_.input.Then([&] { w.TInclude.SetFocus(); }).TypeBytes("a.b");
+  term_.input.Then([&] { w.TExclude.SetFocus(); }).TypeBytes("c.d");
+  term_.input.Then([&] { w.TZeZivi.SetFocus(); }).TypeBytes("/Privat/x");
+  term_.input.Then([&] { w.TTearEdit.SetFocus(); }).TypeBytes("zz").Press(ui::kKeyBack).Press(ui::kKeyDelete);
+  term_.input.Then([&] { EXPECT_EQ(w.ActiveControl(), &w.TTearEdit); });
+  Run();
+  EXPECT_EQ(w.TAlsPuffer.Text(), "ax");
+  // Leaving the lists turned them into capitals.
+  EXPECT_EQ(w.TInclude.Text(), "AB");
+  EXPECT_EQ(w.TExclude.Text(), "CD");
+  EXPECT_EQ(w.TZeZivi.Text(), "Privatx");
+  EXPECT_EQ(w.TTearEdit.Text(), "    TEARLINE.TXT ");
+}
+
+TEST_F(MainWindowTest, ChecksOnLeavingAField) {
+  VMCMain& w = *main_;
+  struct Check {
+    ui::TextBox* field;
+    const char* typed;
+    const char* after;
+  };
+  const Check checks[] = {
+      {&w.TFilterDatei, "filter.txt", "FILTER.T"},
+      {&w.TFilterDatei, "ab cd", "AB CD"},
+      {&w.TInclude, "ab cdef  xyz", "AB CDEF"},
+      {&w.TExclude, "ab cdef  xyz", "AB CDEF "},
+      {&w.TPuffer, "", "0"},
+      {&w.TPuffer, "40000", "500"},
+      {&w.TPuffer, "-1", "500"},
+      {&w.TPuffer, "32000", "32000"},
+      {&w.TPuffer, " 12abc", "12"},
+      {&w.TPuffer, "abc", "0"},
+      {&w.TMinAnzMSGs, "40000", "32000"},
+      {&w.TMinAnzMSGs, "-5", "-5"},
+      {&w.TMinAnzMSGs, "", "0"},
+      {&w.TMinAnzMSGs, "007", "7"},
+  };
+  for (const Check& c : checks) {
+    TypeAndLeave(*c.field, c.typed);
+    EXPECT_EQ(c.field->Text(), c.after) << "typed [" << c.typed << "]";
+  }
+}
+
+TEST_F(MainWindowTest, LeftEmptyBufferSizeIsSavedAsZero) {
+  VMCMain& w = *main_;
+  TypeAndLeave(w.TPuffer, "");
+  term_.input.Then([&] { w.BSpeichern.RaiseClick(); });
+  Run();
+  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U: /P:0\r\n");
+}
+
+TEST_F(MainWindowTest, ReplyHintWhenLeavingTheAddress) {
+  VMCMain& w = *main_;
+  struct Leave {
+    const char* address;
+    int key;
+    bool kh;
+    bool hint;
+  };
+  const Leave cases[] = {
+      {"ich@box", ui::kKeyReturn, false, true}, {"ich@box", ui::kKeyTab, false, true},
+      {"ich@box", ui::kKeyDown, false, false},  {"ich@box", ui::kKeyUp, false, false},
+      {"ich@box", ui::kKeyF1, false, false},    {"", ui::kKeyReturn, false, false},
+      {"ich@box", ui::kKeyReturn, true, false},
+  };
+  int row = 0;
+  for (const Leave& c : cases) {
+    App().Flags.KH = c.kh;
+    w.TAdresse.SetText(c.address);
+    rec_.shown.clear();
+    FocusAfter(w.TAdresse, c.key);
+    EXPECT_EQ(Shown("@REPLYAKTIV"), c.hint) << "row " << row;
+    ++row;
+  }
+}
+
+TEST_F(MainWindowTest, EditorTargetFollowsTheFields) {
+  VMCMain& w = *main_;
+  const std::string vm = App().VmDir;
+  auto expect_target = [&](const std::string& target, const std::string& caption, int line) {
+    EXPECT_EQ(EditorTarget(), target) << "line " << line;
+    EXPECT_EQ(w.BEditor.Tag(), target) << "line " << line;
+    EXPECT_EQ(w.BEditor.Caption(), caption) << "line " << line;
+    EXPECT_TRUE(w.BEditor.Enabled()) << "line " << line;
+  };
+  EXPECT_FALSE(w.BEditor.Enabled());
+  w.TFilterDatei.SetText("FILTER");
+  expect_target(vm + "FILTER.TXT|FilterEd", "&FILTER.TXT", __LINE__);
+  FocusAfter(w.TFilterDatei, ui::kKeyF2);
+  expect_target(vm + "FILTER.TXT|Filter", "&FILTER.TXT", __LINE__);
+  w.TInclude.SetText("LISTE");
+  expect_target(vm + "LISTE.TXT", "&LISTE.TXT", __LINE__);
+  w.TExclude.SetText("ANDERE");
+  expect_target(vm + "ANDERE.TXT", "&ANDERE.TXT", __LINE__);
+  w.TAdresse.SetText("ich@box");
+  expect_target(vm + "REPLYDAT.TXT", "&REPLYDAT.TXT", __LINE__);
+  FocusAfter(w.TTearEdit, ui::kKeyF2);
+  expect_target(vm + "TEARLINE.TXT", "&TEARLINE.TXT", __LINE__);
+  // The appointment box points at TERMIN.TXT only while ticked.
+  FocusAfter(w.KTerminkalender, ui::kKeyF2);
+  expect_target(vm + "TEARLINE.TXT", "&TEARLINE.TXT", __LINE__);
+  FocusAfter(w.KTerminkalender, ' ');
+  expect_target(vm + "TERMIN.TXT", "&TERMIN.TXT", __LINE__);
+  FocusAfter(w.KTerminkalender, ' ');  // unticking does not disable
+  expect_target(vm + "TERMIN.TXT", "&TERMIN.TXT", __LINE__);
+  // Emptying the address disables the button; an unrelated field does not
+  // bring it back.
+  w.TAdresse.SetText("");
+  EXPECT_FALSE(w.BEditor.Enabled());
+  FocusAfter(w.TName, ui::kKeyF2);
+  EXPECT_FALSE(w.BEditor.Enabled());
+  w.TFilterDatei.SetText("");
+  EXPECT_FALSE(w.BEditor.Enabled());
+}
+
+TEST_F(MainWindowTest, NothingChangesTheTargetWhileAnEditorIsOpen) {
+  VMCMain& w = *main_;
+  w.TFilterDatei.SetText("FILTER");
+  const std::string previous = EditorTarget();
+  SetEditorTarget(kEditorActive);
+  EXPECT_EQ(w.BEditor.Tag(), "ACTIVE");
+  FocusAfter(w.TTearEdit, ui::kKeyF2);
+  w.TInclude.SetText("LISTE");
+  w.TAdresse.SetText("x");
+  w.TAdresse.SetText("");
+  EXPECT_EQ(EditorTarget(), "ACTIVE");
+  EXPECT_EQ(w.BEditor.Caption(), "&FILTER.TXT");
+  EXPECT_TRUE(w.BEditor.Enabled());
+  // A click while the editor is open opens nothing more.
+  int opened = 0;
+  Openers().filter_editor = [&] { ++opened; };
+  Openers().side_editor = [&](bool) { ++opened; };
+  w.BEditor.RaiseClick();
+  EXPECT_EQ(opened, 0);
+  SetEditorTarget(previous);
+  EXPECT_EQ(w.BEditor.Tag(), App().VmDir + "FILTER.TXT|FilterEd");
+}
+
+TEST_F(MainWindowTest, EditorButtonOpensTheEditorOfItsTarget) {
+  VMCMain& w = *main_;
+  int filter = 0, side = 0;
+  Openers().filter_editor = [&] { ++filter; };
+  Openers().side_editor = [&](bool appointment) {
+    EXPECT_FALSE(appointment);
+    ++side;
+  };
+  w.TFilterDatei.SetText("FILTER");
+  term_.input.Alt('f');
+  Run();
+  EXPECT_EQ(filter, 1);
+  w.TInclude.SetText("LISTE");
+  term_.input.Alt('l');
+  Run();
+  EXPECT_EQ(side, 1);
+  // Without the window in this version: a notice.
+  Openers() = WindowOpeners{};
+  w.BEditor.RaiseClick();
+  w.BStatistik.RaiseClick();
+  w.BShuffler.RaiseClick();
+  ASSERT_EQ(rec_.notices.size(), 3u);
+  EXPECT_NE(rec_.notices[0].find("ist in dieser Version noch nicht verf\x81gbar"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, StatisticsAndShufflerButtons) {
+  std::string stats_file = "unset";
+  int shuffler = 0;
+  Openers().statistics = [&](const std::string& f) { stats_file = f; };
+  Openers().shuffler = [&] { ++shuffler; };
+  term_.input.Then([&] { main_->BStatistik.RaiseClick(); });
+  term_.input.Then([&] { main_->BShuffler.RaiseClick(); });
+  Run();
+  EXPECT_EQ(stats_file, "");
+  EXPECT_EQ(shuffler, 1);
+}
+
+TEST_F(MainWindowTest, ModifiedBySetValuesTypingAndClicksClearedBySave) {
+  VMCMain& w = *main_;
+  App().Modified = false;
+  FocusAfter(w.TName, 'x');
+  EXPECT_TRUE(App().Modified);
+  App().Modified = false;
+  FocusAfter(w.KDebug, ' ');
+  EXPECT_TRUE(App().Modified);
+  w.SaveAction();
+  EXPECT_FALSE(App().Modified);
+  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:x /P:7500 /DB\r\n");
+}
+
+TEST_F(MainWindowTest, SaveWritesTheOptionLineConfirmsAndChecksTheBoard) {
+  VMCMain& w = *main_;
+  OptionValues v = w.Values();
+  ApplyOptionString("/U:Hans /B:FILTER.TXT /MMPrivat /EM", v);
+  w.SetValues(v);
+  w.TAdresse.SetText("a/b@c");
+  w.SaveAction();
+  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Hans /B:FILTER.TXT /MMPrivat /R:a*b@c /EM /P:7500\r\n");
+  EXPECT_EQ(w.TAdresse.Text(), "a*b@c");
+  // Confirmation, then the board check, which finds no BRETTER.DB1 here.
+  ASSERT_GE(rec_.shown.size(), 2u);
+  EXPECT_EQ(rec_.shown[0], "@DATEISAVED");
+  EXPECT_EQ(rec_.shown[1], "@NOBRETTERDB1");
+
+  rec_.shown.clear();
+  App().Flags.KB = true;
+  w.KZeZivi.SetValue(false);
+  w.SaveAction();
+  EXPECT_TRUE(rec_.shown.empty());
+}
+
+TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
+  VMCMain& w = *main_;
+  dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+  w.TName.SetText("Neu");
+  App().Modified = true;
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scoped(faulty);
+  for (vm::FaultyFileSystem::Op op : {vm::FaultyFileSystem::Op::kWrite, vm::FaultyFileSystem::Op::kRename}) {
+    faulty.Reset();
+    faulty.FailAlways(op, ENOSPC);
+    rec_.notices.clear();
+    rec_.shown.clear();
+    w.SaveAction();
+    EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Alt\r\n");
+    EXPECT_TRUE(App().Modified);
+    ASSERT_EQ(rec_.notices.size(), 1u);
+    EXPECT_NE(rec_.notices[0].find("TEST.VMC"), std::string::npos) << rec_.notices[0];
+    EXPECT_TRUE(rec_.shown.empty());
+  }
+  // Ending with "save" on a full disk keeps the window open as well.
+  rec_.ask_save_answer = 1;
+  w.BAbbruch.RaiseClick();
+  EXPECT_FALSE(app_.Ended());
+  EXPECT_TRUE(w.Visible());
+}
+
+TEST_F(MainWindowTest, EndPromptAnswers) {
+  struct Case {
+    bool modified;
+    int answer;
+    int asked;
+    bool written;
+    bool ended;
+  };
+  const Case cases[] = {
+      {false, 1, 0, false, true},
+      {true, 1, 1, true, true},
+      {true, 2, 1, false, true},
+      {true, 3, 1, false, false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    ui::HeadlessTerminal term;
+    ui::Application app(term.screen, term.input, term.clock);
+    RecordedServices rec;
+    ScopedServiceHandlers handlers(rec.Handlers());
+    std::remove(App().ConfigPath.c_str());
+    VMCMain w;
+    w.Show();
+    w.KZeZivi.SetValue(true);  // answer 1 writes, but checks no board
+    App().Modified = c.modified;
+    rec.ask_save_answer = c.answer;
+    term.input.Press(ui::kKeyEscape);
+    app.Run();
+    EXPECT_EQ(rec.ask_save_calls, c.asked) << "row " << row;
+    EXPECT_EQ(dir_.Exists("vm/TEST.VMC"), c.written) << "row " << row;
+    EXPECT_EQ(app.Ended(), c.ended) << "row " << row;
+    EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
+    bool board_checked = false;
+    for (const std::string& k : rec.shown) board_checked |= k == "@NOBRETTERDB1";
+    EXPECT_FALSE(board_checked) << "row " << row;
+    ++row;
+  }
+}
+
+TEST_F(MainWindowTest, CaptionsFromTheLanguageFileAndTheirOddities) {
+  VMCMain& w = *main_;
+  const Language lang(
+      "@TITEL\r\nTitel\r\n@NAME\r\nN&ame:\r\n@PUFFER\r\nPuffer!\r\n@ALSPUFFER\r\nals P.\r\n"
+      "@TOP5MASKE\r\n* MASKE *\r\n@ENTE\r\nE&nde\r\n@NAME\r\nName 2\r\n");
+  w.ApplyCaptions(lang.CaptionPass(kMainCaptionKeys, kMainCaptionCount));
+  EXPECT_EQ(w.RTitelZeile.Caption(), "VMConf XMas 96 (v2.70) - Titel");
+  EXPECT_EQ(w.BName.Caption(), "Name 2");
+  EXPECT_EQ(w.BPuffer.Caption(), "als P.");  // @ALSPUFFER labels BPuffer
+  EXPECT_EQ(w.BAlsPuffer.Caption(), "als Puffer:");
+  EXPECT_EQ(w.TTop5.Text(), "* MASKE *");
+  EXPECT_EQ(w.BAbbruch.Caption(), "E&nde");
+  EXPECT_EQ(w.KZeZivi.Caption(), "ZeZivi aktivieren");
+}
+
+TEST_F(MainWindowTest, ColourRolesOfTheControls) {
+  VMCMain& w = *main_;
+  App().Colours = ParseColourFile("MBOX $1F $70 $4E\r\nBUTTONS $30 $3E\r\n");
+  w.ApplyColours();
+  EXPECT_EQ(w.RTitelZeile.ForeColor(), 0);   // title frame: message box 2
+  EXPECT_EQ(w.RTitelZeile.BackColor(), 7);
+  EXPECT_EQ(w.RFilter.ForeColor(), 15);      // frames: message box 1
+  EXPECT_EQ(w.RFilter.BackColor(), 1);
+  EXPECT_EQ(w.KDebug.BackColor(), 1);
+  EXPECT_EQ(w.TName.ForeColor(), 1);         // text fields inverted
+  EXPECT_EQ(w.TName.BackColor(), 15);
+  EXPECT_EQ(w.TTearEdit.ForeColor(), 15);    // the button-like field is not
+  EXPECT_EQ(w.TTearEdit.BackColor(), 1);
+  EXPECT_EQ(w.BSpeichern.BackColor(), 3);    // buttons: button pair 1
+  EXPECT_EQ(w.BTrenn.Caption(), "\xB3\xB3\r\xB3\xB3\r\xB3\xB3\r\xB3\xB3\r\xB3\xB3");
+}
+
+}  // namespace
+}  // namespace vmconf
