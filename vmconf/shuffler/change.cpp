@@ -1,0 +1,262 @@
+#include "vmconf/shuffler/change.h"
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/shuffler/buffer_scan.h"
+#include "vmconf/shuffler/fido_lines.h"
+#include "vmconf/shuffler/liste.h"
+#include "vmconf/shuffler/lists.h"
+#include "vmconf/shuffler/shuffle.h"
+#include "vmconf/ui/application.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+constexpr std::string_view kTearlineFile = "TEARLINE.TXT";
+
+}  // namespace
+
+Change::Change(Session& session, std::string entry)
+    : session_(session), entry_(std::move(entry)) {
+  Place(0, 2, 25, 76);
+  Rahmen1.Place(0, 0, 25, 76);
+  Rahmen1.SetCaption("VM Shuffler Deluxe :)");
+  TMSG.Place(0, 0, 17, 74);
+  TMSG.SetMultiLine(true);
+  TMSG.SetLocked(true);
+  TMSG.SetScrollBars(ui::ScrollBars::kVertical);
+  BPaint1.Place(17, 0, 1, 12);
+  BPaint1.SetCaption("Tearline...");
+  TTearline.Place(17, 12, 1, 38);
+  TTearline.SetMaxLength(static_cast<int>(kTearlineMax));
+  BTAusDatei.Place(17, 51, 1, 11);
+  BTAusDatei.SetCaption("aus Datei");
+  BTZufall.Place(17, 63, 1, 11);
+  BTZufall.SetCaption(vm::Cp437("zufällig"));
+  BPaint0.Place(18, 0, 1, 12);
+  BPaint0.SetCaption("Origin...");
+  TOrigin.Place(18, 12, 1, 38);
+  TOrigin.SetMaxLength(static_cast<int>(kOriginTypedMax));
+  BOAusDatei.Place(18, 51, 1, 11);
+  BOAusDatei.SetCaption("aus Datei");
+  BOZufall.Place(18, 63, 1, 11);
+  BOZufall.SetCaption(vm::Cp437("zufällig"));
+  BOk.Place(20, 20, 3, 16);
+  BAbbruch.Place(20, 38, 3, 16);
+  BOk.SetDefault(true);
+  BAbbruch.SetCancel(true);
+  BPaint2.Place(19, 0, 1, 74);
+  BPaint3.Place(17, 50, 2, 1);
+  BPaint4.Place(17, 62, 2, 1);
+  BPaint5.Place(20, 0, 3, 20);
+  BPaint6.Place(20, 54, 3, 20);
+  for (ui::Label* paint : {&BPaint2, &BPaint3, &BPaint4, &BPaint5, &BPaint6}) paint->SetCaption("");
+
+  Load = [this] { Form_Load(); };
+  TMSG.KeyDown = [this](int& key, int shift) { TMSG_KeyDown(key, shift); };
+  TTearline.KeyDown = [this](int& key, int shift) { TTearline_KeyDown(key, shift); };
+  TOrigin.KeyDown = [this](int& key, int shift) { TOrigin_KeyDown(key, shift); };
+  TTearline.Change = [this] { modified_ = modified_ || !loading_; };
+  TOrigin.Change = [this] { modified_ = modified_ || !loading_; };
+  BTAusDatei.Click = [this] { BTAusDatei_Click(); };
+  BTZufall.Click = [this] { BTZufall_Click(); };
+  BOAusDatei.Click = [this] { BOAusDatei_Click(); };
+  BOZufall.Click = [this] { BOZufall_Click(); };
+  BOk.Click = [this] { BOk_Click(); };
+  BAbbruch.Click = [this] { BAbbruch_Click(); };
+  HelpOnF1(BTAusDatei, "@HILFETAUSDATEI");
+  HelpOnF1(BTZufall, "@HILFETZUFFI");
+  HelpOnF1(BOAusDatei, "@HILFEOAUSDATEI");
+  HelpOnF1(BOZufall, "@HILFEOZUFFI");
+}
+
+void Change::SetCaptionsFromLanguageFile() {
+  const auto& language = vmconf::App().LanguageFile;
+  if (!language) return;
+  for (const auto& [key, text] :
+       language->CaptionPass({"@TEARL", "@ORIGIN", "@AUSDATEI", "@ZUFALL"}, 4)) {
+    if (key == "@TEARL") {
+      BPaint1.SetCaption(text);
+    } else if (key == "@ORIGIN") {
+      BPaint0.SetCaption(text);
+    } else if (key == "@AUSDATEI") {
+      BTAusDatei.SetCaption(text);
+      BOAusDatei.SetCaption(text);
+    } else if (key == "@ZUFALL") {
+      BTZufall.SetCaption(text);
+      BOZufall.SetCaption(text);
+    }
+  }
+}
+
+void Change::Form_Load() {
+  loading_ = true;
+  SetCaptionsFromLanguageFile();
+  BOk.SetCaption(session_.ok_caption);
+  BAbbruch.SetCaption(session_.cancel_caption);
+  ApplyColours(*this);
+  mid_ = MidOfEntry(entry_);
+
+  BufferMessage message;
+  std::string shown;
+  bool found = false;
+  const vm::Status status = ReadMessageTail(session_.current_buffer, mid_, kShownBodyBytes,
+                                            &message, &shown, &found);
+  if (!status.ok()) ShowMessage(status.message());
+  TMSG.SetText(shown);
+  const ShownLines lines = ShownFidoLines(shown);
+  TTearline.SetText(lines.tearline);
+  TOrigin.SetText(lines.origin);
+  modified_ = false;
+  loading_ = false;
+  TMSG.SetFocus();
+}
+
+void Change::TMSG_KeyDown(int& key, int /*shift*/) {
+  if (key == ui::kKeyReturn) {
+    key = 0;
+    TTearline.SetFocus();
+  } else if (key == ui::kKeyF1) {
+    key = 0;
+    ShowText("@HILFEMSGLISTER");
+  }
+}
+
+void Change::TTearline_KeyDown(int& key, int /*shift*/) {
+  if (key == ui::kKeyReturn || key == ui::kKeyDown) {
+    key = 0;
+    TOrigin.SetFocus();
+  } else if (key == ui::kKeyUp) {
+    key = 0;
+    TMSG.SetFocus();
+  } else if (key == ui::kKeyF1) {
+    key = 0;
+    ShowText("@HILFETEARLINE");
+  }
+}
+
+void Change::TOrigin_KeyDown(int& key, int /*shift*/) {
+  if (key == ui::kKeyReturn || key == ui::kKeyDown) {
+    key = 0;
+    BOk.SetFocus();
+  } else if (key == ui::kKeyUp) {
+    key = 0;
+    TTearline.SetFocus();
+  } else if (key == ui::kKeyF1) {
+    key = 0;
+    ShowText("@HILFEORIGIN");
+  }
+}
+
+void Change::BTAusDatei_Click() {
+  const std::string path = vm::JoinPath(session_.vm_dir, kTearlineFile);
+  if (!vm::Files().Exists(path)) {
+    ShowText("@TONOTEARLINETXT");
+    return;
+  }
+  std::string pick;
+  bool too_big = false;
+  const vm::Status status = ReadPickText(path, PickLimit::kTearline, &pick, &too_big);
+  if (!status.ok()) {
+    ShowMessage(status.message());
+    return;
+  }
+  if (too_big) ShowText("@DATEIZUGROSS");
+  if (pick.empty()) {
+    ShowText("@TONOTEARLINETXT");
+    TTearline.SetText("");
+    return;
+  }
+  const std::string chosen = PickFromList(session_, pick);
+  if (!chosen.empty()) TTearline.SetText(chosen);
+}
+
+bool Change::RandomLine(const std::string& path, std::string* line) {
+  std::vector<std::string> lines;
+  const vm::Status status = ReadTextLines(path, &lines);
+  if (!status.ok()) {
+    ShowMessage(status.message());
+    return false;
+  }
+  if (lines.empty()) return false;
+  *line = lines[RandomLineNumber(session_.Random(), lines.size()) - 1];
+  return true;
+}
+
+void Change::BTZufall_Click() {
+  const std::string path = vm::JoinPath(session_.vm_dir, kTearlineFile);
+  std::string line;
+  if (!vm::Files().Exists(path)) {
+    ShowText("@TONOTEARLINETXT");
+  } else if (RandomLine(path, &line)) {
+    TTearline.SetText(line);
+  } else {
+    // An empty file has no line to draw.
+    ShowText("@TONOTEARLINETXT");
+  }
+}
+
+std::string Change::ChooseOriginFile() {
+  std::string names;
+  for (const std::string& name : OriginFiles(session_.vm_dir)) names += name + kPickSeparator;
+  if (names.empty()) {
+    ShowText("@TONOORG");
+    return {};
+  }
+  const std::string chosen = PickFromList(session_, names);
+  return chosen.empty() ? std::string() : vm::JoinPath(session_.vm_dir, chosen);
+}
+
+void Change::BOAusDatei_Click() {
+  while (!ui::App().Ended()) {
+    const std::string path = ChooseOriginFile();
+    if (path.empty()) return;
+    std::string pick;
+    bool too_big = false;
+    const vm::Status status = ReadPickText(path, PickLimit::kOrigin, &pick, &too_big);
+    if (!status.ok()) {
+      ShowMessage(status.message());
+      return;
+    }
+    if (too_big) ShowText("@DATEIZUGROSS");
+    if (pick.empty()) {
+      ShowText("@TONOORG");
+      TOrigin.SetText("");
+      return;
+    }
+    const std::string chosen = PickFromList(session_, pick);
+    if (!chosen.empty()) {
+      TOrigin.SetText(chosen);
+      return;
+    }
+    // A cancelled line choice goes back to the choice of the file.
+  }
+}
+
+void Change::BOZufall_Click() {
+  const std::string path = ChooseOriginFile();
+  if (path.empty()) return;
+  std::string line;
+  if (RandomLine(path, &line)) {
+    TOrigin.SetText(line);
+  } else {
+    ShowText("@TONOORG");
+  }
+}
+
+void Change::BOk_Click() {
+  if (modified_) {
+    RewriteResult result;
+    const vm::Status status = RewriteBuffer(
+        {session_.current_buffer, session_.vm_dir, mid_, TTearline.Text(), TOrigin.Text()},
+        &result);
+    if (!status.ok()) ShowMessage(status.message());
+  }
+  UnloadForm();
+}
+
+void Change::BAbbruch_Click() { UnloadForm(); }
+
+}  // namespace vmconf::shuffler

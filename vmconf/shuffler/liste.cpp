@@ -1,0 +1,49 @@
+#include "vmconf/shuffler/liste.h"
+
+#include "vmconf/shuffler/lists.h"
+
+namespace vmconf::shuffler {
+
+Liste::Liste(const Session& session, std::string pick_text)
+    : pick_text_(std::move(pick_text)) {
+  Place(5, 18, 15, 46);
+  LAuswahl.Place(1, 1, 10, 44);
+  BOk.Place(12, 6, 3, 15);
+  BAbbruch.Place(12, 25, 3, 15);
+  BOk.SetCaption(session.ok_caption);
+  BAbbruch.SetCaption(session.cancel_caption);
+  BOk.SetDefault(true);
+  BAbbruch.SetCancel(true);
+  Load = [this] { Form_Load(); };
+  BOk.Click = [this] { BOk_Click(); };
+  LAuswahl.DblClick = [this] { BOk_Click(); };
+  BAbbruch.Click = [this] { BAbbruch_Click(); };
+}
+
+void Liste::Form_Load() {
+  ApplyColours(*this);
+  LAuswahl.Clear();
+  for (std::string& item : SplitPickText(pick_text_)) LAuswahl.AddItem(std::move(item));
+  if (LAuswahl.ListCount() > 0) LAuswahl.SetListIndex(0);
+  choice_.clear();
+  LAuswahl.SetFocus();
+}
+
+void Liste::BOk_Click() {
+  const int index = LAuswahl.ListIndex();
+  choice_ = index >= 0 ? LAuswahl.List(index) : std::string();
+  UnloadForm();
+}
+
+void Liste::BAbbruch_Click() {
+  choice_.clear();
+  UnloadForm();
+}
+
+std::string PickFromList(const Session& session, const std::string& pick_text) {
+  Liste liste(session, pick_text);
+  liste.Show(ui::kModal);
+  return liste.Choice();
+}
+
+}  // namespace vmconf::shuffler

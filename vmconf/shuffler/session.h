@@ -1,0 +1,45 @@
+#pragma once
+// What the Shuffler's windows share while the box choice is open: the
+// directories, the current buffer, the captions that the other windows take
+// over from the box choice, and the random numbers of the random draws.
+
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "vmconf/ui/controls.h"
+
+namespace vmconf::shuffler {
+
+struct Session {
+  std::string vm_dir;          // the program's own directory (work files, *.ORG)
+  std::string xp_dir;          // CrossPoint's directory
+  std::string current_buffer;  // the chosen box's ".PP" file
+  // Captions of the box choice's BOk and BAbbruch.
+  std::string ok_caption = "Ok";
+  std::string cancel_caption = "Abbruch";
+  // Replaces the generator (tests); empty: the generator below.
+  std::function<double()> random_override;
+  std::mt19937 generator;
+
+  // Seeds the generator from the time of day (the box choice does this when
+  // it loads).
+  void SeedFromTimeOfDay();
+  // A random number in [0, 1).
+  double Random();
+};
+
+// Colours of the common roles, from the program's colour set: the form and
+// frames, labels and check boxes in message box pair 1; text fields and list
+// boxes in that pair inverted; command buttons on button pair 1's background.
+void ApplyColours(ui::Form& form);
+
+// Shows the help text `key` when F1 is pressed on the control (besides what
+// its KeyDown already does).
+void HelpOnF1(ui::Control& control, std::string key);
+
+// A German message in a box with an OK button (file errors, damaged files).
+void ShowMessage(const std::string& text);
+
+}  // namespace vmconf::shuffler

@@ -1,0 +1,279 @@
+// The Shuffler's windows on a headless screen: the box choice, the message
+// list, the origin and tearline dialog with its pick list, and the database
+// update, driven by scripted keys.
+
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/shuffler/shuffler.h"
+#include "vmconf/shuffler/test_buffers.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/memory_terminal.h"
+#include "vmconf/xpbase/layout.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+using fixtures::Message;
+using fixtures::OutMessage;
+
+const std::string kBuffer = "xp/02400005.PP";
+
+std::vector<std::string> BoardHeader(int i, const std::string& recipient = "/FIDO/TEST") {
+  return {"EMP: " + recipient, "ABS: Hans@2:240/5.1", "BET: Betreff " + std::to_string(i),
+          "MID: " + std::to_string(i) + "@2:240/5.1"};
+}
+
+std::string Body(int i, const std::string& tearline = "CrossPoint 3.1") {
+  return "Text " + std::to_string(i) + "\r\n--- " + tearline +
+         "\r\n * Origin: Hansens Box (2:240/5.1)\r\n";
+}
+
+class ShufflerWindows : public ::testing::Test {
+ protected:
+  ShufflerWindows() : state_(MakeState(dir_)) {
+    dir_.MakeDirectory("vm");
+    dir_.MakeDirectory("xp");
+    dir_.Write("xp/02400005.BFG", "Pointname=Hans\r\nBoxname=2:240/5\r\n");
+  }
+
+  static AppState MakeState(const vm::TempDir& dir) {
+    AppState state;
+    state.VmDir = dir.Path("vm/");
+    state.XpDir = dir.Path("xp/");
+    return state;
+  }
+
+  // Runs the Shuffler until the script is used up.
+  void Open(std::function<double()> random = {}) { OpenShuffler(std::move(random)); }
+
+  bool OnScreen(const std::string& utf8) const { return term_.screen.FindRow(utf8) >= 0; }
+  std::string Screen() const { return term_.screen.Dump(); }
+
+  // Moves the clock on in small steps, so that timers set up by the windows
+  // opening meanwhile fire too.
+  void Wait(int ms) {
+    for (int done = 0; done < ms; done += 10) term_.input.Advance(10);
+  }
+
+  vm::TempDir dir_;
+  ScopedAppState state_;
+  RecordedServices services_;
+  ScopedServiceHandlers handlers_{services_.Handlers()};
+  ui::HeadlessTerminal term_;
+  ui::Application app_{term_.screen, term_.input, term_.clock};
+};
+
+TEST_F(ShufflerWindows, NoBoxShowsItsMessage) {
+  dir_.Write("xp/ZERBERUS.PP", "");
+  Wait(30);
+  Open();
+  EXPECT_EQ(services_.shown, std::vector<std::string>{"@KEINEUNVERNACHR"});
+  EXPECT_FALSE(term_.input.RanOutInModal());
+}
+
+TEST_F(ShufflerWindows, OneBoxGoesStraightToTheList) {
+  const std::string recipient26 = "/FIDO/ABCDEFGHIJKLMNOPQRST";
+  ASSERT_EQ(recipient26.size(), 26u);
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)) +
+                          Message(BoardHeader(2, "Eva@2:240/7"), Body(2)) +
+                          Message(BoardHeader(3, recipient26), Body(3)));
+  bool list_shown = false;
+  term_.input.Then([&] {
+    list_shown = OnScreen("VM Shuffler Deluxe :)");
+    EXPECT_TRUE(OnScreen("/FIDO/TEST               Betreff 1")) << Screen();
+    EXPECT_TRUE(OnScreen("...O/ABCDEFGHIJKLMNOPQRSTBetreff 3")) << Screen();
+    EXPECT_FALSE(OnScreen("Betreff 2")) << "personal mail listed";
+  });
+  term_.input.Press(ui::kKeyEscape);
+  Wait(30);
+  Open();
+  EXPECT_TRUE(list_shown);
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+  EXPECT_TRUE(services_.shown.empty());
+}
+
+TEST_F(ShufflerWindows, PersonalMailOnlyShowsItsMessage) {
+  dir_.Write(kBuffer, Message(BoardHeader(1, "Eva@2:240/7"), Body(1)));
+  Wait(60);
+  Open();
+  EXPECT_EQ(services_.shown, std::vector<std::string>{"@PPOHNENACHR"});
+  EXPECT_FALSE(term_.input.RanOutInModal());
+}
+
+TEST_F(ShufflerWindows, TwoBoxesWaitForTheChoice) {
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)));
+  dir_.Write("xp/00010002.PP", Message(BoardHeader(1), Body(1)));
+  dir_.Write("xp/00010002.BFG", "BOXNAME=1:1/2\r\n");
+  dir_.Write("vm/SHUFFMID.QVZ", "MID: alt\r\n");
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen("unversandte Nachrichten für...")) << Screen();
+    EXPECT_TRUE(OnScreen("1:1/2")) << Screen();
+    EXPECT_TRUE(OnScreen("2:240/5")) << Screen();
+    EXPECT_FALSE(OnScreen("VM Shuffler Deluxe"));
+  });
+  term_.input.Press(ui::kKeyEscape);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal());
+  // The work files are cleared when the box choice opens.
+  EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+}
+
+// One board message goes straight to the dialog; a new tearline typed and
+// confirmed rewrites the buffer, and closing the list updates MSGS.DB1.
+TEST_F(ShufflerWindows, OneMessageGoesStraightToTheDialogAndIsChanged) {
+  xp::XpBaseFixture base;
+  const xp::BoardNumber board = base.AddBoard("A/FIDO/TEST");
+  base.AddMessage({.board = board, .flags = 0x01, .header_lines = BoardHeader(1),
+                   .text = Body(1)});
+  ASSERT_TRUE(base.WriteTo(dir_.Path("xp")).ok());
+  const std::string old_store = dir_.Read("xp/MPUFFER.10");
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)) +
+                          Message(BoardHeader(2, "Eva@2:240/7"), Body(2)));
+
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen("Tearline...")) << Screen();
+    EXPECT_TRUE(OnScreen("Text 1")) << Screen();
+    const int row = term_.screen.FindRow("Tearline...");
+    EXPECT_NE(term_.screen.RowUtf8(row).find("CrossPoint 3.1"), std::string::npos) << Screen();
+    EXPECT_NE(term_.screen.RowUtf8(row + 1).find("Hansens Box"), std::string::npos) << Screen();
+  });
+  term_.input.Press(ui::kKeyReturn).Press(ui::kKeyEnd);
+  for (int i = 0; i < 14; ++i) term_.input.Press(ui::kKeyBack);
+  term_.input.Type("VMConf 2.70").Press(ui::kKeyReturn).Press(ui::kKeyReturn);
+  term_.input.Press(ui::kKeyReturn);  // BOk has the focus
+  Wait(400);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+
+  const std::string new_body = "Text 1\r\n--- VMConf 2.70\r\n * Origin: Hansens Box (2:240/5.1)\r\n";
+  const std::string changed = OutMessage(BoardHeader(1), "", new_body);
+  EXPECT_EQ(dir_.Read(kBuffer), changed + OutMessage(BoardHeader(2, "Eva@2:240/7"), "", Body(2)));
+  // The stored copy has its header lines trimmed: the empty MAILER: loses
+  // its blank.
+  std::string stored = changed;
+  stored.replace(stored.find("MAILER: \r\n"), 10, "MAILER:\r\n");
+  EXPECT_EQ(dir_.Read("xp/MPUFFER.10"), old_store + stored);
+  const std::string record = dir_.Read("xp/MSGS.DB1").substr(xp::kFixtureMessageHeader);
+  EXPECT_EQ(xp::Get32(record, 150), old_store.size());
+  EXPECT_EQ(xp::Get32(record, 141), new_body.size());
+  EXPECT_EQ(xp::Get32(record, 154), stored.size());
+  EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+}
+
+TEST_F(ShufflerWindows, ConfirmingUntouchedChangesNothing) {
+  const std::string buffer = Message(BoardHeader(1), Body(1));
+  dir_.Write(kBuffer, buffer);
+  term_.input.Press(ui::kKeyTab);  // to TTearline: focus alone is no change
+  for (int i = 0; i < 7; ++i) term_.input.Press(ui::kKeyTab);
+  term_.input.Then([&] { EXPECT_TRUE(OnScreen("Tearline...")) << Screen(); });
+  term_.input.Press(ui::kKeyReturn);  // the focus is on BOk now
+  Wait(60);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+  EXPECT_EQ(dir_.Read(kBuffer), buffer);
+  EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+}
+
+TEST_F(ShufflerWindows, TextLimitsBeep) {
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1, "")));
+  term_.input.Press(ui::kKeyReturn);  // TMSG -> TTearline ("" from "--- ")
+  term_.input.Type(std::string(30, 't'));
+  term_.input.Then([&] { EXPECT_EQ(term_.screen.beeps(), 0); });
+  term_.input.Type("x");
+  term_.input.Then([&] { EXPECT_EQ(term_.screen.beeps(), 1); });
+  term_.input.Press(ui::kKeyReturn).Press(ui::kKeyEnd);  // TOrigin: "Hansens Box " (12)
+  term_.input.Type(std::string(43, 'o'));
+  term_.input.Then([&] { EXPECT_EQ(term_.screen.beeps(), 1); });
+  term_.input.Type("x");
+  term_.input.Then([&] { EXPECT_EQ(term_.screen.beeps(), 2); });
+  term_.input.Press(ui::kKeyEscape);
+  Wait(60);
+  Open();
+  EXPECT_EQ(term_.screen.beeps(), 2);
+}
+
+TEST_F(ShufflerWindows, CancelledLineChoiceGoesBackToTheFileChoice) {
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)));
+  dir_.Write("vm/A.ORG", "Erste Box\r\nZweite Box\r\n");
+  dir_.Write("vm/B.ORG", "Dritte Box\r\n");
+  for (int i = 0; i < 5; ++i) term_.input.Press(ui::kKeyTab);  // TMSG -> BOAusDatei
+  term_.input.Press(ui::kKeyReturn);
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen("A.ORG")) << Screen();
+    EXPECT_TRUE(OnScreen("B.ORG")) << Screen();
+  });
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);  // B.ORG
+  term_.input.Then([&] { EXPECT_TRUE(OnScreen("Dritte Box")) << Screen(); });
+  term_.input.Press(ui::kKeyEscape);
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen("A.ORG")) << Screen();
+    EXPECT_FALSE(OnScreen("Dritte Box")) << Screen();
+  });
+  term_.input.Press(ui::kKeyReturn);  // A.ORG
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);  // "Zweite Box"
+  term_.input.Then([&] {
+    const int row = term_.screen.FindRow("Origin...");
+    EXPECT_NE(term_.screen.RowUtf8(row).find("Zweite Box"), std::string::npos) << Screen();
+  });
+  term_.input.Press(ui::kKeyEscape);  // cancel the dialog
+  Wait(60);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+  EXPECT_EQ(dir_.Read(kBuffer), Message(BoardHeader(1), Body(1)));
+}
+
+TEST_F(ShufflerWindows, RandomTearlineAndMissingFiles) {
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)));
+  for (int i = 0; i < 3; ++i) term_.input.Press(ui::kKeyTab);  // TMSG -> BTZufall
+  term_.input.Press(ui::kKeyReturn);                              // no TEARLINE.TXT yet
+  term_.input.Then([&] {
+    EXPECT_EQ(services_.shown, std::vector<std::string>{"@TONOTEARLINETXT"});
+    dir_.Write("vm/TEARLINE.TXT", "eins\r\nzwei\r\ndrei\r\nvier\r\n");
+  });
+  term_.input.Press(ui::kKeyReturn);  // 0.5 of 4 lines: the third
+  term_.input.Then([&] {
+    const int row = term_.screen.FindRow("Tearline...");
+    EXPECT_NE(term_.screen.RowUtf8(row).find("drei"), std::string::npos) << Screen();
+  });
+  term_.input.Press(ui::kKeyTab).Press(ui::kKeyTab).Press(ui::kKeyTab);  // BOZufall
+  term_.input.Press(ui::kKeyReturn);                                     // no *.ORG
+  term_.input.Then([&] {
+    EXPECT_EQ(services_.shown,
+              (std::vector<std::string>{"@TONOTEARLINETXT", "@TONOORG"}));
+  });
+  term_.input.Press(ui::kKeyEscape);
+  Wait(60);
+  Open([] { return 0.5; });
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+}
+
+TEST_F(ShufflerWindows, DamagedDatabaseShowsTheBoxAndChangesNothingThere) {
+  xp::XpBaseFixture base;
+  const xp::BoardNumber board = base.AddBoard("A/FIDO/TEST");
+  base.AddMessage({.board = board, .flags = 0x01, .header_lines = BoardHeader(1),
+                   .text = Body(1)});
+  ASSERT_TRUE(base.WriteTo(dir_.Path("xp")).ok());
+  const std::string damaged = dir_.Read("xp/MSGS.DB1") + "xyz";
+  dir_.Write("xp/MSGS.DB1", damaged);
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)));
+  term_.input.Press(ui::kKeyReturn).Type("X").Press(ui::kKeyReturn).Press(ui::kKeyReturn);
+  term_.input.Press(ui::kKeyReturn);
+  Wait(150);
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen("MSGS.DB1 beschädigt?! Keine Veränderungen vorgenommen!")) << Screen();
+  });
+  term_.input.Press(ui::kKeyReturn);
+  Wait(300);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+  EXPECT_EQ(dir_.Read("xp/MSGS.DB1"), damaged);
+  EXPECT_NE(dir_.Read(kBuffer), Message(BoardHeader(1), Body(1)));  // the rewrite stands
+}
+
+}  // namespace
+}  // namespace vmconf::shuffler
