@@ -1,5 +1,5 @@
 #pragma once
-// Code page 437 <-> Unicode for the terminal. The screen grid holds code page
+// Code page 437 <-> Unicode for the terminal (over common/cp437.h). The screen grid holds code page
 // 437 bytes; the terminal backend turns them into Unicode once, when it
 // flushes, and typed Unicode characters come back through the reverse table.
 // Every byte, 0x00-0x1F and 0x7F included, has a visible glyph, so no byte of
