@@ -2,6 +2,8 @@
 // list, the origin and tearline dialog with its pick list, and the database
 // update, driven by scripted keys.
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "common/cp437.h"
@@ -273,6 +275,44 @@ TEST_F(ShufflerWindows, DamagedDatabaseShowsTheBoxAndChangesNothingThere) {
   EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
   EXPECT_EQ(dir_.Read("xp/MSGS.DB1"), damaged);
   EXPECT_NE(dir_.Read(kBuffer), Message(BoardHeader(1), Body(1)));  // the rewrite stands
+}
+
+}  // namespace
+}  // namespace vmconf::shuffler
+
+namespace vmconf::shuffler {
+namespace {
+
+// Every key the Shuffler's windows look up has a text in both built
+// language files, and the dialog's caption pass finds its four captions.
+TEST(ShufflerLanguage, EveryKeyHasAText) {
+  const char* keys[] = {"@UNVERSANDTFÜR", "@OK", "@ABBRECHEN", "@ENTE", "@HILFEBOXAUSWAHL",
+                        "@KEINEUNVERNACHR", "@HILFEMSGAUSWAHL", "@PPOHNENACHR", "@TEARL",
+                        "@ORIGIN", "@AUSDATEI", "@ZUFALL", "@HILFEMSGLISTER", "@HILFETEARLINE",
+                        "@HILFEORIGIN", "@HILFETAUSDATEI", "@HILFETZUFFI", "@HILFEOAUSDATEI",
+                        "@HILFEOZUFFI", "@TONOTEARLINETXT", "@TONOORG", "@DATEIZUGROSS",
+                        "@BITTEWARTEN"};
+  for (const std::string file : {VM_DATA_DIR "/VMCONF.LNG", VM_DATA_DIR "/en/VMCONF.LNG"}) {
+    const std::string contents = [&] {
+      std::FILE* f = std::fopen(file.c_str(), "rb");
+      std::string data;
+      if (f == nullptr) return data;
+      char block[4096];
+      for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) data.append(block, n);
+      std::fclose(f);
+      return data;
+    }();
+    ASSERT_FALSE(contents.empty()) << file;
+    const Language language(contents);
+    for (const char* key : keys) {
+      const LangText text = language.Lookup(vm::Cp437(key));
+      EXPECT_NE(text.text, kHelpfileCorrupt) << file << " " << key;
+      EXPECT_FALSE(text.text.empty()) << file << " " << key;
+    }
+    const auto captions =
+        language.CaptionPass({"@TEARL", "@ORIGIN", "@AUSDATEI", "@ZUFALL"}, 4);
+    EXPECT_EQ(captions.size(), 4u) << file;
+  }
 }
 
 }  // namespace
