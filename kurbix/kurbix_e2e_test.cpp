@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,6 +59,26 @@ Result RunKurbix(const std::string& dir, const std::vector<std::string>& args,
   waitpid(pid, &status, 0);
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// The text with the time of every entry replaced by "DD.MM.YY hh:mm:ss"
+// where it has that form (digits in the places of the letters).
+std::string MaskTimes(std::string text) {
+  const std::string form = "DD.MM.YY hh:mm:ss";
+  std::size_t line = 0;
+  while (text.size() - line >= form.size()) {
+    bool fits = true;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      const char c = text[line + i];
+      fits = fits && (std::isalpha(static_cast<unsigned char>(form[i])) ? std::isdigit(c) != 0
+                                                                         : c == form[i]);
+    }
+    if (fits) text.replace(line, form.size(), form);
+    const std::size_t lf = text.find('\n', line);
+    if (lf == std::string::npos) break;
+    line = lf + 1;
+  }
+  return text;
 }
 
 const std::string kHeader =
@@ -191,21 +211,17 @@ TEST_F(KurbixRun, StatusMailHeadOnlyOnTheFirstRun) {
       "\r\n"
       "Folgende Arbeiten hat Kurbix v0.92Beta mit dem letzten Aufruf erledigt:\r\n"
       "\r\n";
-  const std::regex entry(
-      "\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d  Mail umgeleitet an Otto@box\\.example\r\n"
-      " {19}Empfaenger: /FIDO/TEST\\.GER\r\n"
-      " {19}Absender:   Hans\\.Muster@box\\.example\r\n"
-      " {19}Betreff:    Frage zum Test\r\n");
-  const std::string first = Status();
-  ASSERT_EQ(first.substr(0, head.size()), head);
-  EXPECT_TRUE(std::regex_match(first.substr(head.size()), entry)) << first;
-  EXPECT_TRUE(std::regex_match(Log(), entry)) << Log();
+  const std::string indent(19, ' ');
+  const std::string entry = "DD.MM.YY hh:mm:ss  Mail umgeleitet an Otto@box.example\r\n" +
+                            indent + "Empfaenger: /FIDO/TEST.GER\r\n" +
+                            indent + "Absender:   Hans.Muster@box.example\r\n" +
+                            indent + "Betreff:    Frage zum Test\r\n";
+  EXPECT_EQ(MaskTimes(Status()), head + entry);
+  EXPECT_EQ(MaskTimes(Log()), entry);
 
   ASSERT_EQ(Run({"-eOtto@box.example"}).code, 0);
-  const std::string second = Status();
-  ASSERT_EQ(second.substr(0, first.size()), first);
-  EXPECT_TRUE(std::regex_match(second.substr(first.size()), entry)) << second;
-  EXPECT_EQ(second.find("Betreff: Kurbix"), second.rfind("Betreff: Kurbix"));
+  EXPECT_EQ(MaskTimes(Status()), head + entry + entry);
+  EXPECT_EQ(MaskTimes(Log()), entry + entry);
 }
 
 TEST_F(KurbixRun, NoLogAndNoStatusTouchNothingElse) {
@@ -233,6 +249,8 @@ TEST_F(KurbixRun, ErrorExits) {
        "Dateien KOPF.TMP und VMOUT.TMP nicht vorhanden !"},
       {"header missing", {"KOPF.TMP"}, {"-txt"}, 7, "Datei KOPF.TMP nicht vorhanden !"},
       {"mail missing", {"VMOUT.TMP"}, {"-txt"}, 8, "Datei VMOUT.TMP nicht vorhanden !"},
+      {"-zer ignores -i", {"KOPF.TMP"}, {"-zer", "-iVMOUT.TMP"}, 7,
+       "Datei KOPF.TMP nicht vorhanden !"},
       {"input missing", {}, {"-iANTWORT.TXT"}, 2, "Eingabedatei ANTWORT.TXT nicht gefunden !"},
       {"output directory missing", {}, {"-oNIRGENDS"}, 5,
        "Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !"},
@@ -286,6 +304,12 @@ TEST_F(KurbixRun, LowerCaseCrossPointReachedThroughUpperCasedPath) {
       << r.out;
 }
 
+TEST_F(KurbixRun, WithoutLogDirLineTheLogLiesInTheCurrentDirectory) {
+  dir_.Write("xp/xpoint.cfg", "Sprache=D\r\nlogdir=/anderswo\r\n");
+  ASSERT_EQ(Run({"-txt"}).code, 0);
+  EXPECT_NE(dir_.Read("KURBIX.LOG").find("Ausgabe als Text nach KRBX0000.TXT"), std::string::npos);
+}
+
 TEST_F(KurbixRun, FilterFilesFromTheCrossPointDirectoryAndSievlet) {
   unlink(dir_.Path("KOPF.TMP").c_str());
   unlink(dir_.Path("VMOUT.TMP").c_str());
@@ -324,7 +348,9 @@ TEST_F(KurbixRun, DeviceOutput) {
 }
 
 TEST_F(KurbixRun, CommandLineTextsBecomeCodePage437) {
-  ASSERT_EQ(Run({"-bGrüße", "-eJörg@box"}).code, 0);
+  const Result r = Run({"-bGrüße", "-eJörg@box"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Betreff:      Grüße\n"), std::string::npos) << r.out;
   const std::string head = "Empfaenger: J\x94rg@box\r\nBetreff: Gr\x81\xE1" "e\r\n";
   EXPECT_EQ(dir_.Read("KRBX0000.MSG").substr(0, head.size()), head);
   EXPECT_NE(Log().find("Mail umgeleitet an J\x94rg@box"), std::string::npos);
