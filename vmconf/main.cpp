@@ -8,6 +8,7 @@
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/startup.h"
+#include "vmconf/stats/unattended.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
 #include "vmconf/ui/ncurses_terminal.h"
@@ -18,7 +19,7 @@ namespace {
 // makes its button show a short notice instead.
 void WireOpeners() {
   vmconf::WindowOpeners& openers = vmconf::Openers();
-  (void)openers;
+  openers.statistics = vmconf::stats::OpenStatistics;
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     ui::MemoryScreen screen;
     ui::NoInput input;
     ui::Application app(screen, input, clock);
-    return vmconf::RunVmconf(line, env);
+    const int status = vmconf::RunVmconf(line, env);
+    return status != 0 ? status : vmconf::stats::UnattendedExitCode();
   }
   std::string error;
   auto terminal = ui::NcursesTerminal::Open(&error);

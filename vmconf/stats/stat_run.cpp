@@ -10,6 +10,7 @@
 #include "vmconf/core/board_check.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/scan.h"
+#include "vmconf/ui/screen.h"
 #include "vmconf/xpbase/message_base.h"
 
 namespace vmconf::stats {
@@ -144,9 +145,16 @@ void Post(StatsForm& form, const std::string& report, const std::string& work,
 }  // namespace
 
 bool BoardEntryLess(const std::string& a, const std::string& b) {
-  const std::string ua = vm::UpperCp437(a);
-  const std::string ub = vm::UpperCp437(b);
-  return ua != ub ? ua < ub : a < b;
+  // The order of the window system's sorted lists: capitals and small
+  // letters alike, ties in byte order.
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const std::uint8_t x = ui::FoldCase(static_cast<std::uint8_t>(a[i]));
+    const std::uint8_t y = ui::FoldCase(static_cast<std::uint8_t>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
 
 std::int32_t TodayDayNumber() {

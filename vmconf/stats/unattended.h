@@ -1,0 +1,25 @@
+#pragma once
+// The statistics as start-up and the main window open them: the dialog
+// Vmstat, or with "/STATS:" one unattended run for cron, which draws
+// nothing, writes its German messages to standard error and ends with an
+// exit code.
+
+#include <string>
+
+namespace vmconf::stats {
+
+// The opener of WindowOpeners::statistics: an empty name opens the dialog
+// (modeless); a name runs the options file unattended.
+void OpenStatistics(const std::string& options_file);
+
+// One unattended run of the options file named behind "/STATS:" (a name
+// without a directory lies in VmDir). Answers the exit code: 0 when the run
+// was made (also when no message matched), 1 when the options file is
+// missing, a check fails or the run could not be completed.
+int RunUnattended(const std::string& options_name);
+
+// The exit code of the last unattended run of this program run (0 when
+// there was none).
+int UnattendedExitCode();
+
+}  // namespace vmconf::stats

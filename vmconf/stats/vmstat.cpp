@@ -1,0 +1,500 @@
+#include "vmconf/stats/vmstat.h"
+
+#include <algorithm>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/stats/day_number.h"
+#include "vmconf/stats/f2.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/terminal.h"
+#include "vmconf/xpbase/layout.h"
+#include "vmconf/xpbase/message_base.h"
+
+namespace vmconf::stats {
+
+namespace {
+
+std::unique_ptr<Vmstat> g_dialog;
+
+std::string DisplayName(const std::string& entry) {
+  return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
+                                             : entry;
+}
+
+// A message of a run: a language key for the help window, or a German text.
+void ShowMessage(const std::string& message) {
+  if (!message.empty() && message[0] == '@') {
+    ShowText(message);
+  } else {
+    ui::MsgBox(message, ui::kOkOnly, "Statistik");
+  }
+}
+
+}  // namespace
+
+Vmstat::Vmstat() {
+  Place(0, 0, 25, 80);
+  SetCaption("Velmoranthicus Statistik");
+  RMain.Place(0, 0, 25, 80);
+  Liste.SetSorted(true);
+  Liste.SetVisible(false);
+  Liste.SetTabStop(false);
+  BPaint.Place(1, 0, 19, 78);
+  RStatus.Place(20, 0, 3, 78);
+  RStatus.SetVisible(false);
+  BStatAbbruch.Place(0, 62, 1, 13);
+  BStatAbbruch.SetCaption("&Abbruch");
+  BStatus.Place(0, 0, 1, 61);
+  BEnde.Place(20, 39, 3, 39);
+  BEnde.SetCaption("&Ende");
+  BEnde.SetCancel(true);
+  BErstellen.Place(20, 0, 3, 39);
+  BErstellen.SetCaption("&Statistik erstellen");
+  OUser.Place(0, 39, 1, 21);
+  OUser.SetCaption("&User");
+  OBetreff.Place(0, 60, 1, 18);
+  OBetreff.SetCaption("&Betreff");
+  BBrett.Place(0, 0, 1, 39);
+  BBrett.SetCaption("Brett ausw\x84hlen...");
+  BWahl.Place(12, 0, 1, 39);
+  BWahl.SetCaption("Statistik erstellen f\x81r Bretter...");
+  LBrett.Place(1, 0, 11, 39);
+  LBrett.SetSorted(true);
+  LWahl.Place(13, 0, 7, 39);
+  ROptionen.Place(1, 39, 19, 39);
+  BAnfangsDatum.Place(0, 1, 1, 16);
+  BAnfangsDatum.SetCaption("Anfangs-Datum:");
+  TAnfangsDatum.Place(0, 17, 1, 15);
+  BEndDatum.Place(1, 1, 1, 16);
+  BEndDatum.SetCaption("End-Datum:");
+  TEndDatum.Place(1, 17, 1, 15);
+  BMinimum.Place(4, 1, 1, 22);
+  BMinimum.SetCaption("angezeigtes Minimum:");
+  TMinimum.Place(4, 23, 1, 8);
+  BVonOben.Place(5, 1, 1, 22);
+  BVonOben.SetCaption("Anzeigen von oben...");
+  TVonOben.Place(5, 23, 1, 8);
+  BVonUnten.Place(6, 1, 1, 21);
+  BVonUnten.SetCaption("Anzeigen von unten...");
+  TVonUnten.Place(6, 23, 1, 8);
+  KDatei.Place(9, 1, 1, 14);
+  KDatei.SetCaption("in Datei:");
+  TDatei.Place(9, 15, 1, 22);
+  TDatei.SetText("STATS.TXT");
+  KBrett.Place(11, 1, 1, 14);
+  KBrett.SetCaption("in Brett:");
+  KBrett.SetValue(true);
+  TBrett.Place(11, 15, 1, 22);
+  KVersenden.Place(13, 1, 1, 36);
+  KVersenden.SetCaption("unversandte Nachricht");
+  BEmp.Place(14, 5, 1, 10);
+  BEmp.SetCaption("Empf\x84nger:");
+  TEmp.Place(14, 16, 1, 20);
+  BPfeil.Place(14, 36, 1, 1);
+  BPfeil.SetCaption("\x19");
+  BServer.Place(15, 5, 1, 10);
+  BServer.SetCaption("Server:");
+  TServer.Place(15, 16, 1, 15);
+  BBetreff.Place(16, 5, 1, 10);
+  BBetreff.SetCaption("Betreff");
+  TBetreff.Place(16, 16, 1, 21);
+  OBetreff.SetValue(true);
+
+  // Tab order as the form lists it.
+  int tab = 0;
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           &LBrett, &LWahl, &OUser, &OBetreff, &TAnfangsDatum, &TEndDatum, &TMinimum, &TVonOben,
+           &TVonUnten, &KDatei, &TDatei, &KBrett, &TBrett, &KVersenden, &TEmp, &TServer, &TBetreff,
+           &BErstellen, &BEnde}) {
+    c->SetTabIndex(++tab);
+  }
+  BStatAbbruch.SetTabIndex(++tab);
+
+  Load = [this] { Form_Load(); };
+  BErstellen.Click = [this] { BErstellen_Click(); };
+  BEnde.Click = [this] { BEnde_Click(); };
+  BStatAbbruch.Click = [this] { BStatAbbruch_Click(); };
+  ZStatErstellen.Timer = [this] { ZStatErstellen_Timer(); };
+  TEmp.Change = [this] { KVersenden.SetValue(true); };
+  TServer.Change = [this] { KVersenden.SetValue(true); };
+  TBetreff.Change = [this] { KVersenden.SetValue(true); };
+  TBrett.Change = [this] { KBrett.SetValue(true); };
+  TDatei.Change = [this] { KDatei.SetValue(true); };
+  TEmp.GotFocus = [this] { TEmp_Focus(); };
+  TEmp.LostFocus = [this] { TEmp_Focus(); };
+  BPfeil.Click = [this] { PickRecipient(); };
+  TVonOben.LostFocus = [this] { TrimCount(TVonOben); };
+  TVonUnten.LostFocus = [this] { TrimCount(TVonUnten); };
+  LBrett.DblClick = [this] { LBrett_Choose(); };
+  LWahl.DblClick = [this] { LWahl_Choose(); };
+  LWahl.Click = [this] { LWahl_Click(); };
+  LWahl.GotFocus = [this] { LWahl_GotFocus(); };
+  LBrett.KeyDown = [this](int& key, int) {
+    if (key == ui::kKeyReturn) {
+      key = 0;
+      LBrett_Choose();
+    } else if (key == ui::kKeyF1) {
+      key = 0;
+      ShowText("@HILFESTATAUSWAHL");
+    }
+  };
+  LWahl.KeyDown = [this](int& key, int) {
+    if (key == ui::kKeyReturn) {
+      key = 0;
+      LWahl_Choose();
+    } else if (key == ui::kKeyF1) {
+      key = 0;
+      ShowText("@HILFESTATAUSWAHL");
+    }
+  };
+  WireOther(OUser, &TAnfangsDatum, "@HILFESTATBRETTUSER");
+  WireOther(OBetreff, &TAnfangsDatum, "@HILFESTATBRETTUSER");
+  WireTextBox(TAnfangsDatum, &TEndDatum, &LBrett, &TEndDatum, "@HILFESTATDATEN");
+  WireTextBox(TEndDatum, &TMinimum, &TAnfangsDatum, &TMinimum, "@HILFESTATDATEN");
+  WireTextBox(TMinimum, &TVonOben, &TEndDatum, &TVonOben, "@HILFESTATMIN");
+  WireTextBox(TVonOben, &TVonUnten, &TMinimum, &TVonUnten, "@HILFEANZVONO/U");
+  WireTextBox(TVonUnten, &KDatei, &TVonOben, &KDatei, "@HILFEANZVONO/U");
+  WireOther(KDatei, &TDatei, "@HILFESTATDATEI");
+  WireTextBox(TDatei, &KBrett, &KDatei, &KBrett, "@HILFESTATDATEI");
+  WireOther(KBrett, &TBrett, "@HILFESTATBRETT");
+  WireTextBox(TBrett, &KVersenden, &KBrett, &KVersenden, "@HILFESTATBRETT");
+  WireOther(KVersenden, &TEmp, "@HILFESTATVERSENDEN");
+  WireTextBox(TEmp, &TServer, &KVersenden, &TServer, "@HILFESTATVERSENDEN");
+  WireTextBox(TServer, &TBetreff, &TEmp, &TBetreff, "@HILFESTATVERSENDEN");
+  WireTextBox(TBetreff, &BErstellen, &TServer, &BErstellen, "@HILFESTATVERSENDEN");
+  // F2 in TEmp opens the board picker when the key is released.
+  auto tem_up = TEmp.KeyUp;
+  TEmp.KeyUp = [this, tem_up](int& key, int shift) {
+    if (key == ui::kKeyF2) {
+      key = 0;
+      PickRecipient();
+      return;
+    }
+    tem_up(key, shift);
+  };
+}
+
+void Vmstat::WireTextBox(ui::TextBox& box, ui::Control* down, ui::Control* up,
+                         ui::Control* enter, const char* help) {
+  box.KeyDown = [enter](int& key, int) {
+    if (key == ui::kKeyReturn) {
+      key = 0;
+      enter->SetFocus();
+    } else if (key == ui::kKeyDown || key == ui::kKeyUp || key == ui::kKeyF1) {
+      key = 0;  // acts on release
+    }
+  };
+  box.KeyUp = [down, up, help](int& key, int) {
+    if (key == ui::kKeyDown) down->SetFocus();
+    if (key == ui::kKeyUp) up->SetFocus();
+    if (key == ui::kKeyF1) ShowText(help);
+  };
+}
+
+void Vmstat::WireOther(ui::Control& control, ui::Control* enter, const char* help) {
+  control.KeyDown = [enter, help](int& key, int) {
+    if (key == ui::kKeyReturn) {
+      key = 0;
+      enter->SetFocus();
+    } else if (key == ui::kKeyF1) {
+      key = 0;
+      ShowText(help);
+    }
+  };
+}
+
+void Vmstat::ApplyCaptions() {
+  const auto& language = App().LanguageFile;
+  if (!language) return;
+  static const std::vector<std::string_view> kKeys = {
+      "@ENTE", "@ABBRECHEN", "@BRETTAUSW\x8EHLEN", "@ANFDAT", "@ENDDAT", "@MINIMUM",
+      "@DATEI", "@BRETT", "@VERSENDEN", "@EMPF", "@SERVER", "@ERSTELLEN", "@STATS",
+      "@STATIMBET", "@USER", "@ANZVONOBEN", "@ANZVONUNTEN", "@STATBET"};
+  for (const auto& [key, text] : language->CaptionPass(kKeys, 18)) {
+    if (key == "@ENTE") BEnde.SetCaption(text);
+    else if (key == "@ABBRECHEN") BStatAbbruch.SetCaption(text);
+    else if (key == "@BRETTAUSW\x8EHLEN") BBrett.SetCaption(text);
+    else if (key == "@ANFDAT") BAnfangsDatum.SetCaption(text);
+    else if (key == "@ENDDAT") BEndDatum.SetCaption(text);
+    else if (key == "@MINIMUM") BMinimum.SetCaption(text);
+    else if (key == "@DATEI") KDatei.SetCaption(text);
+    else if (key == "@BRETT") KBrett.SetCaption(text);
+    else if (key == "@VERSENDEN") KVersenden.SetCaption(text);
+    else if (key == "@EMPF") BEmp.SetCaption(text);
+    else if (key == "@SERVER") BServer.SetCaption(text);
+    else if (key == "@ERSTELLEN") BErstellen.SetCaption(text);
+    else if (key == "@STATS") RMain.SetCaption("Velmoranthicus " + text);
+    else if (key == "@STATIMBET") OBetreff.SetCaption(text);
+    else if (key == "@USER") OUser.SetCaption(text);
+    else if (key == "@ANZVONOBEN") BVonOben.SetCaption(text);
+    else if (key == "@ANZVONUNTEN") BVonUnten.SetCaption(text);
+    else if (key == "@STATBET") BBetreff.SetCaption(text);
+  }
+}
+
+void Vmstat::LoadBoards(const std::vector<std::string>& entries) {
+  LBrett.Clear();
+  for (const std::string& entry : entries) {
+    if (!LBrett.AddItem(entry)) break;
+  }
+}
+
+void Vmstat::Form_Load() {
+  const ColourSet& colours = App().Colours;
+  const int fg = colours.mbox[0].fg;
+  const int bg = colours.mbox[0].bg;
+  SetColors(fg, bg);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           &LBrett, &LWahl, &BPaint, &BStatus, &BBrett, &BWahl, &BAnfangsDatum, &BEndDatum,
+           &BMinimum, &BVonOben, &BVonUnten, &BEmp, &BPfeil, &BServer, &BBetreff, &OUser,
+           &OBetreff, &KDatei, &KBrett, &KVersenden, &RStatus, &ROptionen}) {
+    c->SetColors(fg, bg);
+  }
+  for (ui::TextBox* t : {&TAnfangsDatum, &TEndDatum, &TMinimum, &TVonOben, &TVonUnten, &TDatei,
+                         &TBrett, &TEmp, &TServer, &TBetreff}) {
+    t->SetColors(bg, fg);
+  }
+  RMain.SetColors(colours.mbox[1].fg, colours.mbox[1].bg);
+  for (ui::CommandButton* b : {&BEnde, &BErstellen, &BStatAbbruch}) {
+    b->SetBackColor(colours.button1.bg);
+  }
+  ApplyCaptions();
+  bbrett_caption_ = BBrett.Caption();
+
+  if (today == 0) today = TodayDayNumber();
+  std::string board_message;
+  const StatsForm opening = OpeningForm(App().VmDir, App().XpDir, today, &board_message);
+  if (!board_message.empty()) ShowMessage(board_message);
+  LoadBoards(opening.LBrett);
+  if (LBrett.ListCount() > 0) LBrett.SetListIndex(0);
+  TAnfangsDatum.SetText(opening.TAnfangsDatum);
+  TEndDatum.SetText(opening.TEndDatum);
+  TMinimum.SetText(opening.TMinimum);
+  RStatus.SetVisible(false);
+  TDatei.SetText(opening.TDatei);
+  TBrett.SetText(opening.TBrett);
+  KDatei.SetValue(false);
+  KBrett.SetValue(true);
+  TVonOben.SetText(opening.TVonOben);
+  TVonUnten.SetText(opening.TVonUnten);
+  TBetreff.SetText(opening.TBetreff);
+  TServer.SetText(opening.TServer);
+  // The assignments above ticked it through their change reactions.
+  KVersenden.SetValue(false);
+
+  if (!options_file.empty()) {
+    const std::string path = OptionsFilePath(options_file, App().VmDir);
+    std::string text;
+    if (path.empty() || !vm::Files().Exists(path) ||
+        !vm::Files().ReadAll(path, &text, 1024 * 1024).ok()) {
+      ui::MsgBox(options_file + " nicht gefunden.");
+      UnloadForm();
+      ui::App().End();
+      return;
+    }
+    StatsForm form = FromControls();
+    ApplyOptions(form, text);
+    LWahl.Clear();
+    for (const std::string& e : form.LWahl) LWahl.AddItem(e);
+    LoadBoards(form.LBrett);
+    if (form.OUser) OUser.SetValue(true); else OBetreff.SetValue(true);
+    TAnfangsDatum.SetText(form.TAnfangsDatum);
+    TEndDatum.SetText(form.TEndDatum);
+    TVonOben.SetText(form.TVonOben);
+    TVonUnten.SetText(form.TVonUnten);
+    TMinimum.SetText(form.TMinimum);
+    const bool k_datei = form.KDatei, k_brett = form.KBrett, k_versenden = form.KVersenden;
+    TDatei.SetText(form.TDatei);
+    TEmp.SetText(form.TEmp);
+    TBetreff.SetText(form.TBetreff);
+    TServer.SetText(form.TServer);
+    TBrett.SetText(form.TBrett);
+    KDatei.SetValue(k_datei);
+    KBrett.SetValue(k_brett);
+    KVersenden.SetValue(k_versenden);
+    ui::App().DoEvents();
+    ZStatErstellen.SetInterval(100);
+    ZStatErstellen.SetEnabled(true);
+  }
+}
+
+StatsForm Vmstat::FromControls() const {
+  StatsForm form;
+  for (int i = 0; i < LBrett.ListCount(); ++i) form.LBrett.push_back(LBrett.List(i));
+  for (int i = 0; i < LWahl.ListCount(); ++i) form.LWahl.push_back(LWahl.List(i));
+  form.OUser = OUser.Value();
+  form.TAnfangsDatum = TAnfangsDatum.Text();
+  form.TEndDatum = TEndDatum.Text();
+  form.TMinimum = TMinimum.Text();
+  form.TVonOben = TVonOben.Text();
+  form.TVonUnten = TVonUnten.Text();
+  form.KDatei = KDatei.Value();
+  form.TDatei = TDatei.Text();
+  form.KBrett = KBrett.Value();
+  form.TBrett = TBrett.Text();
+  form.KVersenden = KVersenden.Value();
+  form.TEmp = TEmp.Text();
+  form.TServer = TServer.Text();
+  form.TBetreff = TBetreff.Text();
+  return form;
+}
+
+void Vmstat::Focus(FormField field) {
+  switch (field) {
+    case FormField::kTDatei: TDatei.SetFocus(); break;
+    case FormField::kTBrett: TBrett.SetFocus(); break;
+    case FormField::kTEmp: TEmp.SetFocus(); break;
+    case FormField::kTAnfangsDatum: TAnfangsDatum.SetFocus(); break;
+    case FormField::kTEndDatum: TEndDatum.SetFocus(); break;
+    case FormField::kLBrett: LBrett.SetFocus(); break;
+  }
+}
+
+void Vmstat::EnterRunning() {
+  running_ = true;
+  remembered_index_ = LBrett.ListIndex();
+  BEnde.SetVisible(false);
+  BErstellen.SetVisible(false);
+  RStatus.SetVisible(true);
+  BStatAbbruch.SetVisible(true);
+  BStatAbbruch.SetEnabled(true);
+  LBrett.SetEnabled(false);
+  ROptionen.SetEnabled(false);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&OUser, &OBetreff, &ROptionen, &LWahl,
+                                                             &BWahl}) {
+    c->SetVisible(false);
+  }
+  BBrett.SetWidth(78);
+  BStatAbbruch.SetFocus();
+}
+
+void Vmstat::LeaveRunning(bool user_mode) {
+  BStatAbbruch.SetVisible(true);
+  BStatAbbruch.SetEnabled(true);
+  RStatus.SetVisible(false);
+  BEnde.SetVisible(true);
+  BErstellen.SetVisible(true);
+  LBrett.SetEnabled(true);
+  ROptionen.SetEnabled(true);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&OUser, &OBetreff, &ROptionen, &LWahl,
+                                                             &BWahl}) {
+    c->SetVisible(true);
+  }
+  if (user_mode) OUser.SetValue(true); else OBetreff.SetValue(true);
+  if (remembered_index_ >= 0 && remembered_index_ < LBrett.ListCount()) {
+    LBrett.SetListIndex(remembered_index_);
+  }
+  stop_ = false;
+  BBrett.SetWidth(39);
+  BBrett.SetCaption(bbrett_caption_);
+  running_ = false;
+  BErstellen.SetFocus();
+}
+
+void Vmstat::BErstellen_Click() {
+  if (running_) return;
+  StatsForm form = FromControls();
+  const bool nothing_ticked = !form.KDatei && !form.KBrett && !form.KVersenden;
+  const auto failure = CheckForm(form, App().VmDir);
+  if (nothing_ticked && form.TDatei != TDatei.Text()) {
+    TDatei.SetText(form.TDatei);
+    KDatei.SetValue(false);
+  }
+  if (failure) {
+    ShowText(failure->key);
+    Focus(failure->field);
+    return;
+  }
+  EnterRunning();
+  RunHooks hooks;
+  hooks.status = [this](const std::string& text) { BStatus.SetCaption(text); };
+  hooks.pump_events = [] { ui::App().DoEvents(); };
+  hooks.stop_requested = [this] { return stop_ || ui::App().Ended(); };
+  hooks.before_report = [this] {
+    BStatAbbruch.SetVisible(false);
+    BStatAbbruch.SetEnabled(false);
+  };
+  hooks.minimum_raised = [this](int minimum) { TMinimum.SetText(std::to_string(minimum)); };
+  last_run_ = RunStatistics(form, App().VmDir, App().XpDir, today, hooks);
+  TBrett.SetText(form.TBrett);
+  KBrett.SetValue(form.KBrett);
+  if (last_run_.report_written) {
+    // The list shows every board again, also those chosen.
+    std::string ignored;
+    LoadBoards(OpeningForm(App().VmDir, App().XpDir, today, &ignored).LBrett);
+  }
+  LeaveRunning(form.OUser);
+  for (const std::string& message : last_run_.messages) ShowMessage(message);
+}
+
+void Vmstat::BEnde_Click() {
+  if (running_) return;
+  UnloadForm();
+}
+
+void Vmstat::BStatAbbruch_Click() { stop_ = true; }
+
+void Vmstat::ZStatErstellen_Timer() {
+  ZStatErstellen.SetEnabled(false);
+  BErstellen_Click();
+  Hide();
+  ui::App().DoEvents();
+  UnloadForm();
+  ui::App().End();
+}
+
+void Vmstat::TEmp_Focus() {
+  const bool ticked = KVersenden.Value();
+  TEmp.SetText(vm::TrimRight(TEmp.Text()) + " ");
+  KVersenden.SetValue(ticked);
+}
+
+void Vmstat::PickRecipient() { TEmp.SetText(PickBoard()); }
+
+void Vmstat::Move(ui::ListBox& from, ui::ListBox& to) {
+  const int index = from.ListIndex();
+  if (index < 0) return;
+  to.AddItem(from.List(index));
+  from.RemoveItem(index);
+  if (from.ListCount() > 0) from.SetListIndex(std::min(index, from.ListCount() - 1));
+}
+
+void Vmstat::LBrett_Choose() {
+  if (vm::Trim(TEmp.Text()).empty() && LBrett.ListIndex() >= 0) {
+    TEmp.SetText(DisplayName(LBrett.List(LBrett.ListIndex())));
+  }
+  Move(LBrett, LWahl);
+}
+
+void Vmstat::LWahl_Choose() { Move(LWahl, LBrett); }
+
+void Vmstat::LWahl_Click() {
+  if (vm::Trim(TEmp.Text()).empty() && LWahl.ListIndex() >= 0) {
+    TEmp.SetText(DisplayName(LWahl.List(LWahl.ListIndex())));
+  }
+}
+
+void Vmstat::LWahl_GotFocus() {
+  if (LWahl.ListIndex() < 0 && LWahl.ListCount() > 0) LWahl.SetListIndex(0);
+}
+
+void Vmstat::TrimCount(ui::TextBox& box) {
+  box.SetText(vm::TrimLeft(box.Text()).substr(0, 4));
+}
+
+void OpenVmstat() {
+  if (g_dialog && g_dialog->Loaded()) {
+    g_dialog->Show();
+    return;
+  }
+  g_dialog = std::make_unique<Vmstat>();
+  g_dialog->Show();
+}
+
+Vmstat* CurrentVmstat() { return g_dialog && g_dialog->Loaded() ? g_dialog.get() : nullptr; }
+
+}  // namespace vmconf::stats
