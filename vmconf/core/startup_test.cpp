@@ -1,0 +1,265 @@
+#include "vmconf/core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/openers.h"
+#include "vmconf/core/services.h"
+#include "vmconf/core/vmc_main.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/memory_terminal.h"
+
+namespace vmconf {
+namespace {
+
+std::string ReadBuiltLanguageFile() {
+  std::string contents;
+  EXPECT_TRUE(vm::Files().ReadAll(std::string(VM_DATA_DIR) + "/VMCONF.LNG", &contents).ok());
+  return contents;
+}
+
+// A filter directory vm/ and a CrossPoint directory xp/ in a fresh place,
+// a headless terminal, and the openers of the feature windows recorded.
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() : app_(term_.screen, term_.input, term_.clock) {
+    dir_.MakeDirectory("vm");
+    dir_.MakeDirectory("xp");
+    env_.vm = dir_.Path("vm");
+    env_.xp = dir_.Path("xp");
+    env_.current_dir = dir_.path();
+    vm_ = dir_.Path("vm") + "/";
+    Openers().statistics = [this](const std::string& f) { opened_.push_back("statistics:" + f); };
+    Openers().shuffler = [this] { opened_.push_back("shuffler"); };
+    Openers().side_editor = [this](bool te) {
+      opened_.push_back(std::string("side:") + (te ? "TE:" : "") + EditorTarget());
+    };
+    Openers().filter_editor = [this] { opened_.push_back("filter:" + EditorTarget()); };
+  }
+  ~StartupTest() override { Openers() = saved_openers_; }
+
+  // Runs with ShowText and the message boxes recorded.
+  int RunRecorded(const std::string& command_line) {
+    ScopedServiceHandlers handlers(rec_.Handlers());
+    return RunVmconf(command_line, env_);
+  }
+
+  vm::TempDir dir_;
+  ScopedAppState state_;
+  WindowOpeners saved_openers_ = Openers();
+  Environment env_;
+  std::string vm_;
+  std::vector<std::string> opened_;
+  ui::HeadlessTerminal term_;
+  ui::Application app_;
+  RecordedServices rec_;
+};
+
+TEST_F(StartupTest, DirectoriesFromTheEnvironment) {
+  EXPECT_EQ(DirectoryFrom(std::nullopt, "/home/u"), "/home/u/");
+  EXPECT_EQ(DirectoryFrom(std::string(), "/home/u"), "/home/u/");
+  EXPECT_EQ(DirectoryFrom(std::string("/vm"), "/home/u"), "/vm/");
+  EXPECT_EQ(DirectoryFrom(std::string("/vm/"), "/home/u"), "/vm/");
+  EXPECT_EQ(DirectoryFrom(std::string("\\srv\\vm"), "/home/u"), "/srv/vm/");
+}
+
+TEST_F(StartupTest, WithoutLanguageAndColourFileItStartsAndSaysWhereItLooked) {
+  // The real help window: the start-up message says where VMCONF.LNG was
+  // looked for; Enter closes it and the main window comes.
+  term_.input.Press(ui::kKeyF2);
+  term_.input.Then([&] {
+    EXPECT_GE(term_.screen.FindRow(dir_.Path("vm") + "/VMCONF.LNG not found."), 0)
+        << term_.screen.Dump();
+    EXPECT_GE(term_.screen.FindRow(" Hilfe "), 0) << term_.screen.Dump();
+  });
+  term_.input.Press(ui::kKeyReturn);
+  term_.input.Then([&] {
+    ASSERT_NE(MainWindow(), nullptr);
+    EXPECT_TRUE(MainWindow()->Visible());
+    EXPECT_GE(term_.screen.FindRow("Konfigurationsdatei:"), 0) << term_.screen.Dump();
+    EXPECT_EQ(App().Colours, ColourSet{});
+  });
+  EXPECT_EQ(RunVmconf("DEMO", env_), 0);
+  EXPECT_EQ(App().ConfigPath, vm_ + "DEMO.VMC");
+}
+
+TEST_F(StartupTest, UsageBoxWithoutLanguageFile) {
+  for (const char* line : {"", "/3D", "DEMO /?"}) {
+    ui::HeadlessTerminal term;
+    ui::Application app(term.screen, term.input, term.clock);
+    term.input.Press(ui::kKeyF2);
+    term.input.Then([&] {
+      EXPECT_GE(term.screen.FindRow("Aufruf-Hilfe"), 0) << line << term.screen.Dump();
+      EXPECT_GE(term.screen.FindRow("VMCONF.LNG not found"), 0) << line;
+      EXPECT_GE(term.screen.FindRow("Aufruf-Format:"), 0) << line;
+      EXPECT_GE(term.screen.FindRow("C:\\>VMCONF <Konfigurationsdatei>"), 0) << line;
+    });
+    term.input.Press(ui::kKeyReturn);
+    EXPECT_EQ(RunVmconf(line, env_), 0) << line;
+    EXPECT_EQ(MainWindow(), nullptr);
+  }
+}
+
+TEST_F(StartupTest, UsageTextFromTheLanguageFile) {
+  dir_.Write("vm/VMCONF.LNG", ReadBuiltLanguageFile());
+  EXPECT_EQ(RunRecorded("/kb"), 0);
+  EXPECT_EQ(rec_.shown, std::vector<std::string>{"@NOVMCFILE"});
+}
+
+TEST_F(StartupTest, ANameWithADriveLetterIsRefused) {
+  EXPECT_EQ(RunRecorded("C:\\XP\\MYCONF"), 1);
+  EXPECT_TRUE(rec_.shown.empty());
+  EXPECT_EQ(*RefusedNameMessage("c:\\xp\\myconf.vmc", env_), vm_ + "C:\\XP\\MYCONF.VMC?\xA8!!\n\n");
+  EXPECT_FALSE(RefusedNameMessage("C:\\XP /STAT", env_).has_value());
+  EXPECT_FALSE(RefusedNameMessage("MYCONF", env_).has_value());
+}
+
+TEST_F(StartupTest, OptionFileInAnyLetterCaseOnlyItsLastLine) {
+  dir_.Write("vm/myconf.vmc", "/U:Eins /RE\r\n/U:Zwei /B:REGELN.TXT\r\n");
+  term_.input.Then([&] {
+    VMCMain* w = MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TName.Text(), "Zwei");
+    EXPECT_FALSE(w->KREsEntfernen.Value());
+    EXPECT_EQ(w->TFilterDatei.Text(), "REGELN");
+    EXPECT_EQ(w->TZeZivi.Text(), "ZeZivi");
+    EXPECT_FALSE(App().Modified);
+    EXPECT_EQ(w->BKonfdatei.Caption(), "Konfigurationsdatei:  " + vm_ + "myconf.vmc");
+    EXPECT_TRUE(ui::App().settings().three_d);
+  });
+  EXPECT_EQ(RunRecorded("myconf.vmc /3d /kh"), 0);
+  EXPECT_EQ(App().ConfigPath, vm_ + "myconf.vmc");
+  EXPECT_TRUE(rec_.shown.empty());  // "/KH": no start-up message
+}
+
+TEST_F(StartupTest, MissingOptionFileIsCreatedByTheFirstSave) {
+  term_.input.Then([&] {
+    VMCMain* w = MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TZeZivi.Text(), "");  // nothing read: initial values
+    EXPECT_EQ(w->TTop5.Text(), "* Top 5 Maske *");
+    EXPECT_FALSE(ui::App().settings().three_d);
+    w->TName.SetText("Neu");
+    w->BSpeichern.RaiseClick();
+  });
+  EXPECT_EQ(RunRecorded("neu"), 0);
+  EXPECT_EQ(rec_.shown, (std::vector<std::string>{"@ALLGINFO", "@DATEISAVED"}));
+  EXPECT_EQ(dir_.Read("vm/NEU.VMC"), "/U:Neu /P:7500\r\n");
+}
+
+TEST_F(StartupTest, CaptionsAndColoursFromTheFiles) {
+  dir_.Write("vm/VMCONF.LNG", ReadBuiltLanguageFile());
+  dir_.Write("xp/xpoint.col", "MBOX $1F $70 $4E\r\nBUTTONS $30 $3E\r\n");
+  term_.input.Then([&] {
+    VMCMain* w = MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->RTitelZeile.Caption(),
+              "VMConf XMas 96 (v2.70) - Konfigurationsprogramm f\x81r Velmoranthicus");
+    // The shipped captions give every button its own hot key.
+    EXPECT_EQ(w->BSpeichern.Caption(), "&Speichern");
+    EXPECT_EQ(w->BAbbruch.Caption(), "E&nde");
+    EXPECT_EQ(w->BShuffler.Caption(), "S&huffler");
+    EXPECT_EQ(w->BStatistik.Caption(), "Stat&istik");
+    EXPECT_EQ(w->BKonfdatei.Caption(), "Konfigurationsdatei: " + vm_ + "DEMO.VMC");
+    const ui::Settings& s = ui::App().settings();
+    EXPECT_EQ(s.button_fore, 15);  // "/BT": button pair 1 is message box pair 1
+    EXPECT_EQ(s.hotkey_fore, 14);
+    EXPECT_EQ(s.inactive_title_fore, 15);
+    EXPECT_EQ(s.inactive_title_back, 1);
+    EXPECT_EQ(w->BSpeichern.BackColor(), 1);  // "/BT": the window's colours
+  });
+  EXPECT_EQ(RunRecorded("DEMO /BT"), 0);
+  EXPECT_EQ(rec_.shown, std::vector<std::string>{"@ALLGINFO"});
+}
+
+TEST_F(StartupTest, ModesThatOpenOneWindow) {
+  struct Mode {
+    const char* line;
+    std::vector<std::string> opened;
+  };
+  const Mode modes[] = {
+      {"/STAT", {"statistics:"}},
+      {"DEMO /SHUFF /STAT", {"statistics:"}},
+      {"/stats:Stat.ini /3D", {"statistics:Stat.ini"}},
+      {"/SHUFF", {"shuffler"}},
+      {"DEMO /TE", {"side:TE:" + vm_ + "TERMIN.TXT"}},
+  };
+  for (const Mode& m : modes) {
+    opened_.clear();
+    EXPECT_EQ(RunRecorded(m.line), 0) << m.line;
+    EXPECT_EQ(opened_, m.opened) << m.line;
+  }
+  // Without those windows in this version: a notice, then the end.
+  Openers() = WindowOpeners{};
+  rec_.notices.clear();
+  for (const char* line : {"/STAT", "/SHUFF", "DEMO /TE"}) EXPECT_EQ(RunRecorded(line), 0) << line;
+  EXPECT_EQ(rec_.notices.size(), 3u);
+}
+
+TEST_F(StartupTest, ThreadRuleModeReadsTheHeaderFile) {
+  dir_.Write("vm/DEMO.VMC", "/U:Ich /B:FILTER.TXT\r\n");
+  dir_.Write("xp/KOPF.TMP",
+             "EMP: /Privat\r\nBET:   Hallo Welt\r\nabs: klein\r\nABS: hans@box.de\r\n"
+             "X-ABS: nein\r\nMID:1@box\r\nMID: 2@box\r\n");
+  EXPECT_EQ(RunRecorded("DEMO /AC:KOPF.TMP"), 0);
+  EXPECT_EQ(opened_, std::vector<std::string>{"filter:" + vm_ + "FILTER.TXT|Filter|"});
+  EXPECT_EQ(App().AcHeader.Emp, "/Privat");
+  EXPECT_EQ(App().AcHeader.Bet, "Hallo Welt");
+  EXPECT_EQ(App().AcHeader.Abs, "hans@box.de");
+  EXPECT_EQ(App().AcHeader.Mid, "2@box");
+  // The filter file did not exist: it has been created empty.
+  EXPECT_TRUE(dir_.Exists("vm/FILTER.TXT"));
+  EXPECT_EQ(dir_.Read("vm/FILTER.TXT"), "");
+  EXPECT_TRUE(rec_.shown.empty());
+}
+
+TEST_F(StartupTest, ThreadRuleModeFailures) {
+  dir_.Write("vm/DEMO.VMC", "/U:Ich /B:FILTER.TXT\r\n");
+  dir_.Write("vm/LEER.VMC", "/U:Ich\r\n");
+  dir_.Write("xp/NUREMP.TMP", "EMP: /Privat\r\n");
+  dir_.Write("xp/OHNEEMP.TMP", "BET: x\r\nABS: y\r\n");
+  dir_.Write("elsewhere/kopf.tmp", "EMP: a\r\nMID: m\r\n");
+  struct Case {
+    std::string line;
+    int status;
+    const char* message;  // nullptr: the editor opens
+  };
+  const Case cases[] = {
+      {"DEMO /AC:NUREMP.TMP", 1, "@ACFEHLER"},
+      {"DEMO /AC:OHNEEMP.TMP", 1, "@ACFEHLER"},
+      {"DEMO /AC:FEHLT.TMP", 1, "@ACFEHLER"},
+      // A name with a path is taken as it stands, in its own letter case.
+      {"DEMO /AC:" + dir_.Path("elsewhere/kopf.tmp"), 0, nullptr},
+      {"DEMO /AC:kopf.tmp", 1, "@ACFEHLER"},
+      {"LEER /AC:NUREMP.TMP", 1, "@ACFILTERFEHLER"},
+  };
+  for (const Case& c : cases) {
+    rec_.shown.clear();
+    opened_.clear();
+    App().AcHeader = {};
+    EXPECT_EQ(RunRecorded(c.line), c.status) << c.line;
+    if (c.message) {
+      EXPECT_EQ(rec_.shown, std::vector<std::string>{c.message}) << c.line;
+      EXPECT_TRUE(opened_.empty()) << c.line;
+    } else {
+      EXPECT_EQ(opened_.size(), 1u) << c.line;
+    }
+  }
+  // No rule file "VmDir/.TXT" for an option file without a filter file.
+  EXPECT_FALSE(dir_.Exists("vm/.TXT"));
+}
+
+TEST_F(StartupTest, AnUnreadableOptionFileIsNeitherUsedNorOverwritten) {
+  dir_.MakeDirectory("vm/DEMO.VMC");  // a directory cannot be read as a file
+  EXPECT_EQ(RunRecorded("DEMO"), 1);
+  EXPECT_EQ(rec_.notices.size(), 1u);
+  EXPECT_EQ(MainWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace vmconf
