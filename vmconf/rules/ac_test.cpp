@@ -1,0 +1,228 @@
+#include "vmconf/rules/ac.h"
+
+#include <gtest/gtest.h>
+
+#include "vmconf/rules/window_fixture.h"
+
+namespace vmconf::rules {
+namespace {
+
+class AcTest : public ::testing::Test, public WindowFixture {
+ protected:
+  AcTest() {
+    App().AcHeader = {"/TEST/XYZ", "Re: Termin", "hans@maus.de", "mid-1@maus.de"};
+    ac.ask_create = [this](const std::string& prompt) {
+      prompts.push_back(prompt);
+      return create_answer;
+    };
+    ac.show_error = [this](const std::string& message) { errors.push_back(message); };
+  }
+  // A thread file whose first `occupied` slots hold one entry each.
+  void WriteThreads(int occupied) {
+    std::string bytes(400000, ' ');
+    for (int n = 1; n <= occupied; ++n) {
+      bytes.replace((n - 1) * 8000, 8000, NewThreadSlot("alt-" + std::to_string(n)));
+    }
+    dir.Write("THREAD.VM", bytes);
+  }
+  std::string Slot(int n) const { return dir.Read("THREAD.VM").substr((n - 1) * 8000, 8000); }
+  // Shows the dialog modally; `then` runs once it is loaded.
+  void ShowAc(std::function<void()> then) {
+    input().Then(std::move(then));
+    ac.Show(ui::kModal);
+    EXPECT_FALSE(input().RanOutInModal()) << "the dialog was left open";
+  }
+  // Closes with "Neuer Eintrag".
+  void CloseEmpty() {
+    ac.ODazu(4).SetValue(true);
+    ac.BEdit.RaiseClick();
+  }
+
+  Ac ac;
+  bool create_answer = true;
+  std::vector<std::string> prompts, errors;
+};
+
+TEST_F(AcTest, MissingThreadFileIsCreatedBlankAndOpensOnSlotOne) {
+  ShowAc([this] {
+    EXPECT_TRUE(ac.has_thread_file());
+    EXPECT_EQ(ac.HThread.Value(), 1);
+    EXPECT_EQ(ac.BAktThread.Caption(), "Thread: 1");
+    EXPECT_FALSE(ac.BBelegt.Visible());
+    EXPECT_TRUE(ac.ODazu(1).Value());
+    CloseEmpty();
+  });
+  EXPECT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(dir.Read("THREAD.VM"), std::string(400000, ' '));
+  EXPECT_EQ(App().AcHeader.Bet, "");
+}
+
+TEST_F(AcTest, DeclinedCreationRemovesTheThreadSection) {
+  create_answer = false;
+  ShowAc([this] {
+    EXPECT_FALSE(ac.has_thread_file());
+    EXPECT_FALSE(ac.ODazu(3).Visible());
+    EXPECT_FALSE(ac.RThreads.Visible());
+    EXPECT_EQ(ac.BEdit.Row(), 6);
+    EXPECT_EQ(ac.BFertig.Row(), 6);
+    EXPECT_EQ(ac.Height(), 9);
+    CloseEmpty();
+  });
+  EXPECT_FALSE(dir.Exists("THREAD.VM"));
+}
+
+TEST_F(AcTest, AThreadFileOfTheWrongSizeIsLeftAsItIs) {
+  dir.Write("THREAD.VM", std::string(8000, 'x'));
+  ShowAc([this] {
+    EXPECT_FALSE(ac.has_thread_file());
+    EXPECT_FALSE(ac.RThreads.Visible());
+    CloseEmpty();
+  });
+  EXPECT_TRUE(prompts.empty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("8000 Bytes"), std::string::npos);
+  EXPECT_EQ(dir.Read("THREAD.VM"), std::string(8000, 'x'));
+}
+
+TEST_F(AcTest, OpensOnTheFirstFreeSlotOrOnSlotFifty) {
+  struct Case {
+    int occupied, slot;
+    bool belegt;
+  };
+  for (const Case c : {Case{0, 1, false}, Case{3, 4, false}, Case{50, 50, true}}) {
+    SCOPED_TRACE(c.occupied);
+    WriteThreads(c.occupied);
+    Ac fresh;
+    fresh.show_error = ac.show_error;
+    input().Then([&] {
+      EXPECT_EQ(fresh.HThread.Value(), c.slot);
+      EXPECT_EQ(fresh.BAktThread.Caption(), "Thread: " + std::to_string(c.slot));
+      EXPECT_EQ(fresh.BBelegt.Visible(), c.belegt);
+      fresh.ODazu(4).SetValue(true);
+      fresh.BEdit.RaiseClick();
+    });
+    fresh.Show(ui::kModal);
+  }
+}
+
+TEST_F(AcTest, NewThreadOnAnOccupiedSlotIsRefused) {
+  WriteThreads(50);
+  ShowAc([this] {
+    ac.ODazu(3).SetValue(true);
+    ac.BEdit.RaiseClick();
+    EXPECT_TRUE(ac.Visible());
+    EXPECT_TRUE(ac.HThread.HasFocus());
+    EXPECT_TRUE(Shown("@HILFEBELEGTERTHREAD"));
+    CloseEmpty();
+  });
+}
+
+TEST_F(AcTest, NewThreadOnFreeSlotSevenWritesTheEntry) {
+  WriteThreads(6);
+  const std::string mid(30, 'm');
+  App().AcHeader.Mid = mid;
+  ShowAc([this] {
+    EXPECT_EQ(ac.HThread.Value(), 7);
+    ac.ODazu(3).SetValue(true);
+    ac.BEdit.RaiseClick();
+  });
+  EXPECT_FALSE(ac.Loaded());
+  EXPECT_EQ(App().AcHeader.Bet, "\"THREAD@07\"");
+  const std::string bytes = dir.Read("THREAD.VM");
+  ASSERT_EQ(bytes.size(), 400000u);
+  EXPECT_EQ(bytes.substr(48000, 8000), "\xFE" + mid + std::string(49, ' ') + std::string(7920, ' '));
+}
+
+TEST_F(AcTest, TakeOverBuildsTheRuleLine) {
+  struct Case {
+    int choice;
+    const char* want;
+  };
+  const Case cases[] = {
+      {1, "\"Re: Termin\" \xEAsm"},
+      {2, "\"hans@maus.de\" \xEAnm"},
+      {4, ""},
+  };
+  WriteThreads(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    App().AcHeader.Bet = "Re: Termin";
+    Ac fresh;
+    input().Then([&] { fresh.ODazu(c.choice).SetValue(true); }).Press(ui::kKeyReturn);
+    fresh.Show(ui::kModal);
+    EXPECT_FALSE(fresh.Loaded());
+    EXPECT_EQ(App().AcHeader.Bet, c.want);
+  }
+}
+
+TEST_F(AcTest, MissingHeaderValuesHideTheirChoices) {
+  App().AcHeader = {"/X", "", "hans@maus.de", ""};
+  WriteThreads(1);
+  ShowAc([this] {
+    EXPECT_FALSE(ac.ODazu(1).Visible());
+    EXPECT_TRUE(ac.ODazu(2).Value());
+    EXPECT_FALSE(ac.ODazu(3).Visible());
+    // No slot was examined: BELEGT stays hidden until the bar moves.
+    EXPECT_TRUE(ac.RThreads.Visible());
+    EXPECT_FALSE(ac.BBelegt.Visible());
+    ac.HThread.SetValue(2);
+    ac.HThread.SetValue(1);
+    EXPECT_TRUE(ac.BBelegt.Visible());
+    // An empty id counts as contained in every slot.
+    ac.BtDazu.RaiseClick();
+    EXPECT_TRUE(Shown("@ACIDSCHONDA"));
+    CloseEmpty();
+  });
+  EXPECT_EQ(Slot(1), NewThreadSlot("alt-1"));
+}
+
+TEST_F(AcTest, AddingToAThread) {
+  WriteThreads(2);
+  ShowAc([this] {
+    ac.HThread.SetValue(5);
+    ac.BtDazu.RaiseClick();  // free slot
+    EXPECT_EQ(rec.shown, std::vector<std::string>{"@ACLEERHINZUF\x9AGEN"});
+    ac.HThread.SetValue(2);
+    ac.BtDazu.RaiseClick();
+    ac.BtDazu.RaiseClick();  // the same id again
+    EXPECT_EQ(rec.shown, (std::vector<std::string>{"@ACLEERHINZUF\x9AGEN", "@ACAUFGENOMMEN",
+                                                   "@ACIDSCHONDA"}));
+    App().Flags.KB = true;
+    App().AcHeader.Mid = "mid-2@maus.de";
+    ac.BtDazu.RaiseClick();  // "/KB": no confirmation
+    EXPECT_EQ(rec.shown.size(), 3u);
+    CloseEmpty();
+  });
+  std::string want = NewThreadSlot("alt-2");
+  ASSERT_EQ(AddToSlot(want, "mid-1@maus.de"), AddResult::kAdded);
+  ASSERT_EQ(AddToSlot(want, "mid-2@maus.de"), AddResult::kAdded);
+  EXPECT_EQ(Slot(2), want);
+  EXPECT_EQ(Slot(5), std::string(8000, ' '));
+}
+
+TEST_F(AcTest, ClearingAndGivingUpKeepWhatWasWritten) {
+  WriteThreads(3);
+  input().Then([this] {
+    ac.HThread.SetValue(2);
+    EXPECT_TRUE(ac.BBelegt.Visible());
+    ac.BLoeschen.RaiseClick();
+    EXPECT_FALSE(ac.BBelegt.Visible());
+  });
+  input().Press(ui::kKeyEscape);  // Fertig
+  ac.Show(ui::kModal);
+  EXPECT_TRUE(ac.gave_up());
+  EXPECT_TRUE(app.Ended());
+  EXPECT_EQ(Slot(2), std::string(8000, ' '));
+  EXPECT_EQ(Slot(3), NewThreadSlot("alt-3"));
+}
+
+TEST_F(AcTest, F1ShowsTheHelpOfTheControl) {
+  WriteThreads(0);
+  input().Press(ui::kKeyF1).Then([this] { ac.BtDazu.SetFocus(); }).Press(ui::kKeyF1);
+  input().Then([this] { CloseEmpty(); });
+  ac.Show(ui::kModal);
+  EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEACBETREFF", "@HILFEHINZUF\x9AGEN"}));
+}
+
+}  // namespace
+}  // namespace vmconf::rules

@@ -1,0 +1,286 @@
+#include "vmconf/rules/eddi2.h"
+
+#include <gtest/gtest.h>
+
+#include "vmconf/rules/option_letters.h"
+#include "vmconf/rules/window_fixture.h"
+
+namespace vmconf::rules {
+namespace {
+
+#define OM "\xEA"
+#define TG "\xAF"
+#define DT "\xFE"
+
+class Eddi2Test : public ::testing::Test, public WindowFixture {
+ protected:
+  Eddi2Test() {
+    App().Colours.mbox[0] = {0, 7};
+    App().Colours.mbox[2] = {14, 4};
+    dlg.today = [] { return CalendarDate{1996, 12, 27}; };
+    dlg.pick_board = [this] { return picked; };
+  }
+  // Opens the dialog on line; `then` runs once the fields are loaded, and
+  // must close the dialog.
+  void OpenOn(const std::string& line, std::function<void()> then) {
+    CurrentRuleLine() = line;
+    input().Advance(1).Then(std::move(then));
+    dlg.Open("VMConf Rezo - /TEST/*", standard_days);
+    ASSERT_FALSE(dlg.Visible());
+  }
+  std::string BoxesOn() {
+    std::string on;
+    for (int i = 0; i < kCheckBoxCount; ++i) {
+      if (dlg.Box(i).Value()) on += kCheckBoxes[i].letter;
+    }
+    return on;
+  }
+  int ActionOn() {
+    for (int n = 1; n <= 6; ++n) {
+      if (dlg.OAktion(n).Value()) return n;
+    }
+    return 0;
+  }
+
+  Eddi2 dlg;
+  std::string picked;
+  std::string standard_days = "7";
+};
+
+TEST_F(Eddi2Test, OkWithoutChangesGivesTheLineAsTheDialogWritesIt) {
+  struct Case {
+    const char* line;
+    const char* want;
+  };
+  const Case cases[] = {
+      {" ", "\"\" " OM "sm"},
+      {"\"foo\" " OM "smc " TG "/TEST " DT "01.02.97", "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97"},
+      {"\"KILLALL\" ", "\"KILLALL\" " OM "sm"},
+      {"\"a\" " OM "s; \"b\"", "\"a\" " OM "s; \"b\" " OM "sm"},
+      {"\"x\" " OM "sm\"X-Info", "\"x\" " OM "sm\"X-Info\""},
+      {"'Kommentar " OM "smc " TG "/ALT", "'Kommentar " OM "smc " TG "/ALT"},
+      {"---/TEST/* " DT "1.1.97", "---/TEST/* " DT "1.1.97"},
+      {"Hallo " TG "/ALT", "\"Hallo\" " OM "sm " TG "/ALT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    OpenOn(c.line, [this] { dlg.BOk.RaiseClick(); });
+    EXPECT_EQ(CurrentRuleLine(), c.want);
+  }
+}
+
+TEST_F(Eddi2Test, FieldsAndControlsShowTheLine) {
+  OpenOn("\"foo\" " OM "smc " TG "/TEST " DT "01.02.97", [this] {
+    EXPECT_EQ(dlg.TBegriff.Text(), "\"foo\"");
+    EXPECT_EQ(dlg.TOptionen.Text(), "smc");
+    EXPECT_EQ(dlg.TBrett.Text(), "/TEST");
+    EXPECT_EQ(dlg.TDatum.Text(), "01.02.97");
+    EXPECT_EQ(dlg.TSonstOpt.Text(), "");
+    EXPECT_EQ(BoxesOn(), "sc");
+    EXPECT_EQ(ActionOn(), 1);
+    EXPECT_FALSE(dlg.locked());
+    EXPECT_TRUE(dlg.TBegriff.HasFocus());
+    // "On" controls in message box pair 3, the others in pair 1.
+    EXPECT_EQ(dlg.KBetreff.ForeColor(), 14);
+    EXPECT_EQ(dlg.KBetreff.BackColor(), 4);
+    EXPECT_EQ(dlg.OAktion(1).BackColor(), 4);
+    EXPECT_EQ(dlg.KVolltext.BackColor(), 7);
+    EXPECT_EQ(dlg.OAktion(2).BackColor(), 7);
+    dlg.BAbbruch.RaiseClick();
+  });
+  EXPECT_EQ(CurrentRuleLine(), "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
+}
+
+TEST_F(Eddi2Test, ClickedControlsChangeTheLetters) {
+  // Space toggles the focused box, as a click does.
+  CurrentRuleLine() = "\"a\" " OM "sm";
+  input().Advance(1).Then([this] { dlg.KVolltext.SetFocus(); }).Press(' ').Then([this] {
+    EXPECT_EQ(dlg.TOptionen.Text(), "smv");
+    EXPECT_EQ(dlg.KVolltext.BackColor(), 4);
+    dlg.KBetreff.SetValue(false);
+    EXPECT_EQ(dlg.TOptionen.Text(), "mv");
+    EXPECT_EQ(dlg.KBetreff.BackColor(), 7);
+    dlg.TOptionen.SetText("sm+");
+    dlg.OAktion(2).SetValue(true);  // Kopieren
+    EXPECT_EQ(dlg.TOptionen.Text(), "sk");
+    EXPECT_EQ(dlg.OAktion(2).BackColor(), 4);
+    EXPECT_EQ(dlg.OAktion(1).BackColor(), 7);
+    dlg.BOk.RaiseClick();
+  });
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "sk");
+}
+
+TEST_F(Eddi2Test, TypedLettersFollowTheRules) {
+  CurrentRuleLine() = "\"a\" " OM "sm+";
+  input().Advance(1).Then([this] { dlg.TOptionen.SetFocus(); }).Press(ui::kKeyEnd).Type("k");
+  input().Then([this] {
+    EXPECT_EQ(dlg.TOptionen.Text(), "s+k");
+    EXPECT_EQ(ActionOn(), 2);
+    dlg.TOptionen.SetText("Sv");
+  });
+  input().Press(ui::kKeyEnd).Type("s").Then([this] {
+    EXPECT_EQ(dlg.TOptionen.Text(), "Sv");  // s is there already, as S
+    EXPECT_TRUE(dlg.KBetreff.Value());
+    dlg.KBetreff.SetValue(false);
+    EXPECT_EQ(dlg.TOptionen.Text(), "Sv");  // letters are looked for with case
+    dlg.TOptionen.SetText("si");
+    EXPECT_TRUE(dlg.KISO.Value());
+  });
+  input().Press(ui::kKeyEnd).Press(ui::kKeyBack).Then([this] {
+    EXPECT_EQ(dlg.TOptionen.Text(), "s");
+    EXPECT_FALSE(dlg.KISO.Value());
+    EXPECT_EQ(dlg.KISO.BackColor(), 7);
+    dlg.BAbbruch.RaiseClick();
+  });
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "sm+");
+}
+
+TEST_F(Eddi2Test, ACommentQuoteLocksAndTheCommentCarriesTheParts) {
+  CurrentRuleLine() = "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97";
+  input().Advance(1).Press(ui::kKeyHome).Type("'").Then([this] {
+    EXPECT_TRUE(dlg.locked());
+    EXPECT_EQ(dlg.Height(), 8);
+    EXPECT_FALSE(dlg.TBrett.Visible());
+    EXPECT_FALSE(dlg.TOptionen.Visible());
+    EXPECT_FALSE(dlg.TSonstOpt.Visible());
+    EXPECT_FALSE(dlg.ROptionen.Enabled());
+    EXPECT_TRUE(dlg.BGesperrt.Visible());
+    EXPECT_EQ(dlg.TBrett.Text(), "/TEST");  // kept while locked
+  });
+  // Removing the quote unlocks with the fields unchanged; typing it again
+  // locks once more.
+  input().Press(ui::kKeyHome).Press(ui::kKeyDelete).Then([this] {
+    EXPECT_FALSE(dlg.locked());
+    EXPECT_EQ(dlg.Height(), 20);
+    EXPECT_TRUE(dlg.TOptionen.Visible());
+    EXPECT_EQ(dlg.TOptionen.Text(), "smc");
+  });
+  input().Type("'").Then([this] { dlg.BOk.RaiseClick(); });
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_EQ(CurrentRuleLine(), "'\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
+
+  // Opened again, the comment is not taken apart.
+  OpenOn(CurrentRuleLine(), [this] {
+    EXPECT_TRUE(dlg.locked());
+    EXPECT_EQ(dlg.TBegriff.Text(), "'\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
+    EXPECT_EQ(dlg.TOptionen.Text(), "");
+    EXPECT_EQ(dlg.TBrett.Text(), "");
+    dlg.BAbbruch.RaiseClick();
+  });
+}
+
+TEST_F(Eddi2Test, BoardPickerFillsTermsAsHeaderOrTheTarget) {
+  picked = "/TEST/NEU";
+  CurrentRuleLine() = "\"a\" " OM "sm";
+  input().Advance(1).Press(ui::kKeyF2).Then([this] {
+    EXPECT_EQ(dlg.TBegriff.Text(), "---/TEST/NEU");
+    EXPECT_TRUE(dlg.locked());
+    picked = "";  // cancelled picker: nothing changes
+  });
+  input().Press(ui::kKeyF2).Then([this] {
+    EXPECT_EQ(dlg.TBegriff.Text(), "---/TEST/NEU");
+    dlg.TBegriff.SetText("b");
+    dlg.TBrett.SetFocus();
+    picked = "/ZIEL";
+  });
+  input().Press(ui::kKeyF2).Then([this] {
+    EXPECT_EQ(dlg.TBrett.Text(), "/ZIEL");
+    picked = "/PFEIL";
+    dlg.BPfeil[1]->RaiseClick();
+    EXPECT_EQ(dlg.TBrett.Text(), "/PFEIL");
+    dlg.BOk.RaiseClick();
+  });
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_EQ(CurrentRuleLine(), "\"b\" " OM "sm " TG "/PFEIL");
+}
+
+TEST_F(Eddi2Test, StandardButtonWritesTodayPlusTheStandardDays) {
+  standard_days = "7";
+  OpenOn("\"a\" " OM "sm", [this] {
+    dlg.BAutomatisch.RaiseClick();
+    EXPECT_EQ(dlg.TDatum.Text(), "03.01.97");
+    dlg.BOk.RaiseClick();
+  });
+  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "sm " DT "03.01.97");
+}
+
+TEST_F(Eddi2Test, ArrowsAndEnterMoveAsTheTableSays) {
+  struct Step {
+    ui::Control* from;
+    int key;
+    ui::Control* to;
+  };
+  CurrentRuleLine() = "\"a\" " OM "s+";
+  std::vector<Step> unlocked = {
+      {&dlg.TBegriff, ui::kKeyUp, &dlg.BAbbruch},
+      {&dlg.TBegriff, ui::kKeyDown, &dlg.TBrett},
+      {&dlg.TBegriff, ui::kKeyReturn, &dlg.TBrett},
+      {&dlg.TBrett, ui::kKeyReturn, &dlg.TDatum},
+      {&dlg.TBrett, ui::kKeyDown, &dlg.TOptionen},
+      {&dlg.TOptionen, ui::kKeyDown, &dlg.TSonstOpt},
+      {&dlg.TSonstOpt, ui::kKeyReturn, &dlg.TOptionen},
+      {&dlg.TDatum, ui::kKeyUp, &dlg.TSonstOpt},
+      {&dlg.TDatum, ui::kKeyReturn, &dlg.TOptionen},
+      {&dlg.TDatum, ui::kKeyDown, &dlg.OAktion(5)},  // Neuer Header is on
+  };
+  std::vector<Step> locked = {
+      {&dlg.TBegriff, ui::kKeyDown, &dlg.TDatum},
+      {&dlg.TDatum, ui::kKeyUp, &dlg.TBegriff},
+      {&dlg.TDatum, ui::kKeyDown, &dlg.BOk},
+      {&dlg.TDatum, ui::kKeyReturn, &dlg.BOk},
+  };
+  input().Advance(1);
+  for (const Step& s : unlocked) {
+    input().Then([s] { s.from->SetFocus(); }).Press(s.key).Then([s] {
+      EXPECT_TRUE(s.to->HasFocus()) << "key " << s.key;
+    });
+  }
+  input().Then([this] { dlg.TBegriff.SetText("'jetzt gesperrt"); });
+  for (const Step& s : locked) {
+    input().Then([s] { s.from->SetFocus(); }).Press(s.key).Then([s] {
+      EXPECT_TRUE(s.to->HasFocus()) << "locked, key " << s.key;
+    });
+  }
+  // Enter in TOptionen is not handled there: it presses OK.
+  input().Then([this] {
+    dlg.TBegriff.SetText("a");
+    dlg.TOptionen.SetFocus();
+  });
+  input().Press(ui::kKeyReturn);
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_FALSE(input().RanOutInModal());
+  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "s+");
+}
+
+TEST_F(Eddi2Test, EveryOpeningLoadsTheFieldsAfresh) {
+  OpenOn("\"a\" " OM "smv\"X\" " TG "/A " DT "1.1", [this] {
+    dlg.OAktion(4).SetValue(true);
+    dlg.BAbbruch.RaiseClick();
+  });
+  OpenOn("\"b\"", [this] {
+    EXPECT_EQ(dlg.TOptionen.Text(), "");
+    EXPECT_EQ(dlg.TSonstOpt.Text(), "");
+    EXPECT_EQ(dlg.TBrett.Text(), "");
+    EXPECT_EQ(dlg.TDatum.Text(), "");
+    EXPECT_EQ(BoxesOn(), "");
+    EXPECT_EQ(ActionOn(), 1);
+    EXPECT_EQ(dlg.KVolltext.BackColor(), 7);
+    EXPECT_EQ(dlg.OAktion(4).BackColor(), 7);
+    dlg.BOk.RaiseClick();
+  });
+  EXPECT_EQ(CurrentRuleLine(), "\"b\" " OM "sm");
+}
+
+TEST_F(Eddi2Test, F1ShowsTheHelpOfTheControl) {
+  CurrentRuleLine() = "\"a\"";
+  input().Advance(1).Press(ui::kKeyF1).Then([this] { dlg.Kinvers.SetFocus(); }).Press(ui::kKeyF1);
+  input().Then([this] { dlg.OAktion(3).SetFocus(); }).Press(ui::kKeyF1);
+  input().Then([this] { dlg.BAbbruch.RaiseClick(); });
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEBEGRIFF", "@HILFEINVERS", "@HILFEAKTION"}));
+}
+
+}  // namespace
+}  // namespace vmconf::rules

@@ -1,0 +1,423 @@
+#include "vmconf/rules/filtered.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "common/text.h"
+#include "vmconf/core/language.h"
+#include "vmconf/rules/ac.h"
+#include "vmconf/rules/eddi2.h"
+#include "vmconf/rules/sample_filter.h"
+#include "vmconf/rules/window_fixture.h"
+
+namespace vmconf::rules {
+namespace {
+
+#define OM "\xEA"
+#define TG "\xAF"
+
+using Lines = std::vector<std::string>;
+
+class FilteredTest : public ::testing::Test, public WindowFixture {
+ protected:
+  FilteredTest() {
+    ed.show_message = [this](const std::string& text, const std::string&) {
+      messages.push_back(text);
+    };
+  }
+  std::string FilePath() const { return dir.Path("REGELN.TXT"); }
+  void WriteFile(const std::string& bytes) { dir.Write("REGELN.TXT", bytes); }
+  std::string ReadFile() const { return dir.Read("REGELN.TXT"); }
+  bool OpenEditor() {
+    SetEditorTarget(FilePath() + "|FilterEd");
+    return ed.Open();
+  }
+  // Runs the script set up so far.
+  void Run() {
+    app.Run();
+    EXPECT_FALSE(input().RanOutInModal()) << "a dialog was left open";
+  }
+
+  Filtered ed;
+  std::vector<std::string> messages;
+};
+
+TEST_F(FilteredTest, FilesUpTo32000BytesOpenLongerOnesAreRefused) {
+  struct Case {
+    size_t size;
+    bool opens;
+  };
+  for (const Case c : {Case{32000, true}, Case{32001, false}}) {
+    SCOPED_TRACE(c.size);
+    std::string bytes;
+    while (bytes.size() + 200 <= c.size) bytes += std::string(98, 'x') + "\r\n";
+    bytes += std::string(c.size - bytes.size() - 2, 'y') + "\r\n";
+    ASSERT_EQ(bytes.size(), c.size);
+    WriteFile(bytes);
+    rec.shown.clear();
+    EXPECT_EQ(OpenEditor(), c.opens);
+    EXPECT_EQ(ed.Visible(), c.opens);
+    EXPECT_EQ(Shown("@DATEIZUGROSS"), !c.opens);
+    // A refused file leaves the editor target naming it.
+    EXPECT_EQ(EditorTarget(), c.opens ? std::string(kEditorActive) : FilePath() + "|FilterEd");
+    ed.UnloadForm();
+  }
+}
+
+TEST_F(FilteredTest, SampleFileIsSavedByteForByte) {
+  const std::string original = SampleFilterFile();
+  WriteFile(original);
+  ASSERT_TRUE(OpenEditor());
+  EXPECT_FALSE(ed.modified());
+  EXPECT_EQ(ed.TStBrett.Text(), "/PRIVAT/ABLAGE  ");
+  EXPECT_EQ(ed.TStDatum.Text(), "14");
+  EXPECT_EQ(ed.TStOptionen.Text(), "smc");
+  input().Alt('s');
+  Run();
+  EXPECT_EQ(ReadFile(), original);
+  EXPECT_TRUE(Shown("@DATEISAVED"));
+  EXPECT_FALSE(ed.modified());
+}
+
+TEST_F(FilteredTest, DeletingTheOnlyLineLeavesOneEmptyLine) {
+  WriteFile("+++/X\r\n\xFE\xFE\xFE" "3\r\n");
+  ASSERT_TRUE(OpenEditor());
+  EXPECT_EQ(ed.Lines(), Lines{""});
+  input().Press(ui::kKeyDelete).Then([this] {
+    EXPECT_EQ(ed.Lines(), Lines{""});
+    EXPECT_TRUE(ed.modified());
+    App().Flags.KB = true;  // no confirmation this time
+    ed.BSpeichern.RaiseClick();
+  });
+  Run();
+  EXPECT_EQ(ReadFile(), "+++/X\r\n\xFE\xFE\xFE" "3\r\n");
+  EXPECT_FALSE(Shown("@DATEISAVED"));
+}
+
+TEST_F(FilteredTest, TheEmptyLineAddedOnFocusIsNotWritten) {
+  WriteFile("\"a\" " OM "sm\r\n");
+  ASSERT_TRUE(OpenEditor());
+  EXPECT_EQ(ed.Lines(), (Lines{"\"a\" " OM "sm", ""}));
+  EXPECT_FALSE(ed.modified());
+  ASSERT_TRUE(ed.Save());
+  EXPECT_EQ(ReadFile(), "\"a\" " OM "sm\r\n");
+}
+
+TEST_F(FilteredTest, InsertOnLineThreeThenCancelKeepsABlankLine) {
+  WriteFile("l0\r\nl1\r\nl2\r\nl3\r\nl4\r\n");
+  ASSERT_TRUE(OpenEditor());
+  input().Then([this] { ed.LDatei.SetListIndex(3); }).Press(ui::kKeyInsert).Advance(1);
+  input().Then([this] {
+    Eddi2& dlg = ed.RuleDialog();
+    EXPECT_TRUE(dlg.Visible());
+    EXPECT_EQ(dlg.TBegriff.Text(), "");
+    EXPECT_EQ(dlg.RMain.Caption(), "VMConf Rezo");
+    dlg.BAbbruch.RaiseClick();
+  });
+  input().Then([this] {
+    EXPECT_EQ(ed.Lines(), (Lines{"l0", "l1", "l2", " ", "l3", "l4", ""}));
+    EXPECT_EQ(ed.LDatei.ListIndex(), 3);
+    EXPECT_TRUE(ed.modified());
+    EXPECT_TRUE(ed.LDatei.HasFocus());
+    ed.BSpeichern.RaiseClick();
+  });
+  Run();
+  EXPECT_EQ(ReadFile(), "l0\r\nl1\r\nl2\r\n \r\nl3\r\nl4\r\n");
+}
+
+TEST_F(FilteredTest, EditedLineReplacesTheSelectedOneAndShowsItsSection) {
+  WriteFile("---/TEST/*\r\n\"a\" " OM "sm\r\n");
+  ASSERT_TRUE(OpenEditor());
+  input().Then([this] { ed.LDatei.SetListIndex(1); }).Press(ui::kKeyReturn).Advance(1);
+  input().Then([this] {
+    Eddi2& dlg = ed.RuleDialog();
+    EXPECT_EQ(dlg.RMain.Caption(), "VMConf Rezo - /TEST/*");
+    dlg.TBrett.SetText("/ZIEL");
+    dlg.BOk.RaiseClick();
+  });
+  Run();
+  EXPECT_EQ(ed.Lines()[1], "\"a\" " OM "sm " TG "/ZIEL");
+  EXPECT_TRUE(ed.modified());
+}
+
+TEST_F(FilteredTest, CopyAndPastePadTo255Characters) {
+  struct Keys {
+    int copy_key, copy_shift, paste_key, paste_shift;
+  };
+  const Keys keys[] = {
+      {ui::kKeyInsert, ui::kCtrlMask, ui::kKeyInsert, ui::kShiftMask},
+      {ui::kKeyInsert, ui::kCtrlMask | ui::kShiftMask, ui::kKeyInsert, ui::kShiftMask},
+      {ui::kKeyF5, 0, ui::kKeyF6, 0},  // for terminals that keep Shift+Ins
+  };
+  for (const Keys& k : keys) {
+    SCOPED_TRACE(k.copy_key);
+    WriteFile("kurz\r\nzwei\r\ndrei\r\n" + std::string(300, 'L') + "\r\n");
+    ASSERT_TRUE(OpenEditor());
+    input().Then([this] { ed.LDatei.SetListIndex(0); }).Press(k.copy_key, k.copy_shift);
+    input().Then([this] { ed.LDatei.SetListIndex(2); }).Press(k.paste_key, k.paste_shift);
+    input().Then([this] { ed.LDatei.SetListIndex(4); }).Press(k.copy_key, k.copy_shift);
+    input().Then([this] { ed.LDatei.SetListIndex(0); }).Press(k.paste_key, k.paste_shift);
+    Run();
+    const Lines lines = ed.Lines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], std::string(255, 'L'));  // cut to 255
+    EXPECT_EQ(lines[3], vm::PadRight("kurz", 255));
+    EXPECT_EQ(lines[4], "drei");
+    EXPECT_EQ(ed.LDatei.ListIndex(), 0);
+    EXPECT_FALSE(ed.RuleDialog().Visible());  // pasting opens no dialog
+    ed.UnloadForm();
+  }
+}
+
+TEST_F(FilteredTest, SearchWrapsAroundAndReportsNoHit) {
+  WriteFile("ABC eins\r\nzwei\r\ndrei abc\r\n");
+  ASSERT_TRUE(OpenEditor());
+  input().Then([this] {
+    ed.BSuchEs.RaiseClick();  // empty search text: the focus goes there
+    EXPECT_TRUE(ed.TSuchen.HasFocus());
+    ed.TSuchen.SetText("abc");
+    ed.LDatei.SetListIndex(0);
+    ed.BSuchEs.RaiseClick();
+    EXPECT_EQ(ed.LDatei.ListIndex(), 2);
+    ed.BSuchEs.RaiseClick();
+    EXPECT_EQ(ed.LDatei.ListIndex(), 0);
+    ed.LDatei.SetListIndex(3);  // the last line
+    ed.BSuchEs.RaiseClick();
+    EXPECT_EQ(ed.LDatei.ListIndex(), 0);
+    ed.TSuchen.SetText("zwei");
+    ed.LDatei.SetListIndex(1);
+    ed.BSuchEs.RaiseClick();  // ends on the selected line itself
+    EXPECT_EQ(ed.LDatei.ListIndex(), 1);
+    EXPECT_TRUE(messages.empty());
+    ed.TSuchen.SetText("vier");
+    ed.BSuchEs.RaiseClick();
+    EXPECT_EQ(ed.LDatei.ListIndex(), 1);
+  });
+  Run();
+  EXPECT_EQ(messages, Lines{"Nicht gefunden"});
+}
+
+TEST_F(FilteredTest, OptionSetsFollowTKennzeichen) {
+  WriteFile("\xEA\xEA\xEAsm\r\n\xEA\xEA\xEA" "3nk\r\nr\r\n");
+  ASSERT_TRUE(OpenEditor());
+  input().Then([this] { ed.TKennzeichen.SetFocus(); }).Type("5").Type("3").Then([this] {
+    EXPECT_EQ(ed.TKennzeichen.Text(), "3");  // one character: the last key
+    EXPECT_EQ(ed.TStOptionen.Text(), "nk");
+    ed.TStOptionen.SetText("neu");
+  });
+  input().Type("0").Then([this] {
+    EXPECT_EQ(ed.TKennzeichen.Text(), "");  // "0" shows as empty
+    EXPECT_EQ(ed.TStOptionen.Text(), "sm");
+  });
+  input().Type("3").Press(ui::kKeyBack).Then([this] {
+    EXPECT_EQ(ed.TKennzeichen.Text(), "");
+    EXPECT_EQ(ed.TStOptionen.Text(), "sm");
+    EXPECT_EQ(ed.option_set(3), "neu");
+    EXPECT_EQ(ed.option_set(0), "sm");
+    ed.BSpeichern.RaiseClick();
+  });
+  Run();
+  EXPECT_EQ(ReadFile(), "\xEA\xEA\xEAsm\r\n\xEA\xEA\xEA" "3neu\r\nr\r\n");
+}
+
+TEST_F(FilteredTest, StandardFieldsMoveAndShowTheirFocus) {
+  App().Colours.mbox[0] = {1, 7};
+  ASSERT_TRUE(OpenEditor());
+  struct Step {
+    ui::TextBox* from;
+    int key;
+    ui::Control* to;
+  };
+  const Step steps[] = {
+      {&ed.TStBrett, ui::kKeyUp, &ed.TStDatum},      {&ed.TStBrett, ui::kKeyReturn, &ed.TStDatum},
+      {&ed.TStDatum, ui::kKeyUp, &ed.TStBrett},      {&ed.TStDatum, ui::kKeyDown, &ed.TKennzeichen},
+      {&ed.TKennzeichen, ui::kKeyUp, &ed.TStDatum},  {&ed.TKennzeichen, ui::kKeyReturn, &ed.TStOptionen},
+      {&ed.TStOptionen, ui::kKeyUp, &ed.TKennzeichen}, {&ed.TStOptionen, ui::kKeyDown, &ed.BEinfuegen},
+  };
+  for (const Step& s : steps) {
+    input().Then([s] { s.from->SetFocus(); }).Then([s] {
+      EXPECT_EQ(s.from->BackColor(), 1);  // inverted while focused
+    });
+    input().Press(s.key).Then([s] {
+      EXPECT_TRUE(s.to->HasFocus()) << "key " << s.key;
+      EXPECT_EQ(s.from->BackColor(), 7);
+    });
+  }
+  Run();
+}
+
+TEST_F(FilteredTest, ClosingAsksOnlyWithChanges) {
+  WriteFile("r\r\n");
+  ASSERT_TRUE(OpenEditor());
+  input().Then([this] { ed.BEnde.RaiseClick(); });
+  Run();
+  EXPECT_EQ(rec.ask_save_calls, 0);
+  EXPECT_FALSE(ed.Loaded());
+  EXPECT_EQ(EditorTarget(), FilePath() + "|FilterEd");
+
+  ASSERT_TRUE(OpenEditor());
+  rec.ask_save_answer = 3;
+  input().Then([this] {
+    ed.TStDatum.SetText("7");
+    ed.BEnde.RaiseClick();
+    EXPECT_TRUE(ed.Loaded());  // cancelled: the editor stays
+    EXPECT_EQ(EditorTarget(), kEditorActive);
+    rec.ask_save_answer = 1;
+    ed.BEnde.RaiseClick();
+  });
+  Run();
+  EXPECT_EQ(rec.ask_save_calls, 2);
+  EXPECT_FALSE(ed.Loaded());
+  EXPECT_EQ(ReadFile(), "\xFE\xFE\xFE" "7\r\nr\r\n");
+}
+
+TEST_F(FilteredTest, AFailedSaveKeepsFileChangesAndTheEditor) {
+  WriteFile("alt\r\n");
+  ASSERT_TRUE(OpenEditor());
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scope(faulty);
+  faulty.FailAlways(vm::FaultyFileSystem::Op::kRename, EIO);
+  rec.ask_save_answer = 1;
+  input().Press(ui::kKeyDelete).Then([this] {
+    ed.BSpeichern.RaiseClick();
+    EXPECT_TRUE(ed.modified());
+    ed.BEnde.RaiseClick();  // "save" fails again: the editor stays open
+    EXPECT_TRUE(ed.Loaded());
+  });
+  Run();
+  EXPECT_EQ(ReadFile(), "alt\r\n");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("REGELN.TXT"), std::string::npos);
+  EXPECT_FALSE(Shown("@DATEISAVED"));
+}
+
+TEST_F(FilteredTest, AFileThatWouldExceed32000BytesIsNotSaved) {
+  WriteFile(std::string(250, 'x') + "\r\n");
+  ASSERT_TRUE(OpenEditor());
+  input().Then([this] { ed.LDatei.SetListIndex(0); }).Press(ui::kKeyF5);
+  for (int i = 0; i < 126; ++i) input().Press(ui::kKeyF6);
+  input().Then([this] {
+    EXPECT_FALSE(ed.Save());
+    EXPECT_TRUE(ed.modified());
+  });
+  Run();
+  EXPECT_EQ(ReadFile(), std::string(250, 'x') + "\r\n");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("32000"), std::string::npos);
+}
+
+TEST_F(FilteredTest, HeadersLoseTheirOptionWordWhenSaved) {
+  WriteFile("---/TEST/* " OM "sm\r\n\"a\" " OM "sm\r\n");
+  ASSERT_TRUE(OpenEditor());
+  ASSERT_TRUE(ed.Save());
+  EXPECT_EQ(ReadFile(), "---/TEST/* \r\n\"a\" " OM "sm\r\n");
+  EXPECT_EQ(ed.Lines()[0], "---/TEST/* ");
+}
+
+TEST_F(FilteredTest, CreateBoardsHandlesRulesThenTheStandardTarget) {
+  WriteFile("+++/STANDARD\r\n\"a\" " OM "sm " TG "/NEU\r\n\"b\" " OM "sr " TG "/ANTWORT\r\n"
+            "\"c\" " TG "neu\r\n");
+  ASSERT_TRUE(OpenEditor());
+  Lines asked, queued;
+  ed.boards.find_board = [&](const std::string& name) {
+    asked.push_back(name);
+    return 0;
+  };
+  ed.boards.queue_creation = [&](const std::string& name) { queued.push_back(name); };
+  input().Alt('b');
+  Run();
+  EXPECT_EQ(asked, (Lines{"/NEU", "/neu", "/STANDARD"}));
+  EXPECT_EQ(queued, (Lines{"NEU", "neu", "STANDARD"}));
+  EXPECT_TRUE(Shown("@BRETTERANGELEGT"));
+  EXPECT_TRUE(ed.LDatei.HasFocus());
+}
+
+TEST_F(FilteredTest, HelpKeysAndTheOpeningHelp) {
+  App().Flags.KH = false;
+  ASSERT_TRUE(OpenEditor());
+  input().Press(ui::kKeyF1).Then([this] { ed.TStDatum.SetFocus(); }).Press(ui::kKeyF1);
+  input().Then([this] { ed.BEditieren.SetFocus(); }).Press(ui::kKeyF1);
+  Run();
+  EXPECT_EQ(rec.shown, (Lines{"@HILFEFILTERED", "@HILFEFILTERED", "@HILFESTDATUM"}));
+}
+
+TEST_F(FilteredTest, CaptionsComeFromTheLanguageFile) {
+  std::ifstream in(std::string(VM_DATA_DIR) + "/VMCONF.LNG", std::ios::binary);
+  ASSERT_TRUE(in) << "built language file";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  App().LanguageFile = std::make_shared<Language>(bytes.str());
+  ASSERT_TRUE(OpenEditor());
+  EXPECT_EQ(ed.RMain.Caption(), "VMConfEd - Filterdatei bearbeiten " + FilePath());
+  EXPECT_EQ(ed.BEinfuegen.Caption(), "&Einf\x81gen");
+  EXPECT_EQ(ed.BSpeichern.Caption(), LookupText("@SPEICHERN").text);
+}
+
+// Thread-rule mode: the thread dialog comes first, its rule goes into the
+// section of the message's board.
+class ThreadRuleTest : public FilteredTest {
+ protected:
+  ThreadRuleTest() {
+    App().Flags.Ac = true;
+    App().AcHeader = {"/TEST/XYZ", "Re: Termin", "", ""};
+    ed.prepare_thread_dialog = [](Ac& ac) { ac.ask_create = [](const std::string&) { return false; }; };
+  }
+  bool OpenInThreadMode() {
+    SetEditorTarget(FilePath() + "|Filter|");
+    input().Press(ui::kKeyReturn);  // Editieren with Betreff chosen
+    return ed.Open();
+  }
+};
+
+TEST_F(ThreadRuleTest, RuleGoesBehindTheMatchingHeaderOrAtTheEnd) {
+  const std::string rule = "\"Re: Termin\" " OM "sm";
+  struct Case {
+    const char* file;
+    Lines want;
+    int selected;
+  };
+  const Case cases[] = {
+      {"---ALLE\r\nr1\r\n---/TEST/*\r\nr2\r\n", {"---ALLE", "r1", "---/TEST/*", rule, "r2", ""}, 3},
+      {"---ALLE\r\nr1\r\n", {"---ALLE", "r1", "---/TEST/XYZ", rule, ""}, 3},
+      {"---/ANDERS\r\n", {"---/ANDERS", "---/TEST/XYZ", rule, ""}, 2},
+      {"", {"", "---/TEST/XYZ", rule, ""}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(c.file);
+    App().AcHeader.Bet = "Re: Termin";
+    ASSERT_TRUE(OpenInThreadMode());
+    EXPECT_EQ(ed.Lines(), c.want);
+    EXPECT_EQ(ed.LDatei.ListIndex(), c.selected);
+    EXPECT_TRUE(ed.modified());
+    EXPECT_EQ(EditorTarget(), kEditorActive);
+    ed.UnloadForm();
+  }
+}
+
+TEST_F(ThreadRuleTest, ClosingTheEditorEndsTheProgram) {
+  WriteFile("---/TEST/*\r\n");
+  ASSERT_TRUE(OpenInThreadMode());
+  rec.ask_save_answer = 1;
+  input().Alt('f');
+  Run();
+  EXPECT_TRUE(app.Ended());
+  EXPECT_EQ(ReadFile(), "---/TEST/*\r\n\"Re: Termin\" " OM "sm\r\n");
+  EXPECT_EQ(EditorTarget(), FilePath() + "|FilterEd");
+}
+
+TEST_F(ThreadRuleTest, GivingUpInTheThreadDialogChangesNothing) {
+  WriteFile("---/TEST/*\r\n");
+  SetEditorTarget(FilePath() + "|Filter|");
+  input().Press(ui::kKeyEscape);  // Fertig
+  ed.Open();
+  EXPECT_TRUE(app.Ended());
+  EXPECT_EQ(ReadFile(), "---/TEST/*\r\n");
+}
+
+}  // namespace
+}  // namespace vmconf::rules
