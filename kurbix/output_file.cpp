@@ -40,11 +40,11 @@ vm::Status OutputFile::Write(std::string_view data) {
 }
 
 vm::Status OutputFile::Finish() {
-  vm::Status s;
-  s = file_->Close();
+  vm::Status s = file_->Close();
+  taken_ = false;
   if (s.ok() && mode_ == Mode::kNew) {
     if (vm::Files().Exists(path_)) {
-      // Another run took the name meanwhile: its file stays.
+      taken_ = true;
       s = vm::Status::Error(vm::Cp437("Datei ") + path_ +
                                 vm::Cp437(" ist inzwischen angelegt worden"),
                             EEXIST);
@@ -54,6 +54,11 @@ vm::Status OutputFile::Finish() {
   }
   if (!s.ok()) failed_ = true;
   return s;
+}
+
+vm::Status OutputFile::Finish(std::string_view other_path) {
+  path_ = std::string(other_path);
+  return Finish();
 }
 
 void OutputFile::RollBack() {

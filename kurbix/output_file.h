@@ -27,10 +27,14 @@ class OutputFile : public vm::Sink {
   // until Finish().
   vm::Status Open(std::string_view path, Mode mode);
   vm::Status Write(std::string_view data) override;
-  // Makes the output complete: a new file gets its name (failing, and
-  // leaving nothing, when a file of that name has appeared meanwhile), an
-  // appended or device output is closed.
+  // Makes the output complete: a new file gets its name, an appended or
+  // device output is closed. When a file of the new file's name has
+  // appeared meanwhile (another run took it), that file stays, the result
+  // is an error and taken() is set; Finish(other_path) then tries another
+  // name.
   vm::Status Finish();
+  vm::Status Finish(std::string_view other_path);
+  bool taken() const { return taken_; }
   // Undoes everything written: a new file vanishes, an appended file is cut
   // back to its old length.
   void RollBack();
@@ -46,6 +50,7 @@ class OutputFile : public vm::Sink {
   std::unique_ptr<vm::File> file_;
   std::uint64_t old_size_ = 0;
   bool failed_ = false;
+  bool taken_ = false;
 };
 
 }  // namespace kurbix

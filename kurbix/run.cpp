@@ -201,6 +201,13 @@ int Runner::WriteOutput() {
   }
   if (st.ok()) st = out.Flush();
   if (st.ok()) st = output.Finish();
+  // Another run took the name while this one was writing: the next free one.
+  for (int tries = 0; !st.ok() && output.taken() && !s.append && tries < 100; ++tries) {
+    if (!ChooseOutputName(plan_.output_dir, OutputExtension(s.kind), false, &plan_.output_name)) {
+      break;
+    }
+    st = output.Finish(plan_.output_dir + plan_.output_name);
+  }
   if (!st.ok()) {
     const bool output_failed = output.failed();
     output.RollBack();

@@ -57,6 +57,22 @@ class RefusesAppend : public vm::FaultyFileSystem {
   std::string name_;
 };
 
+// Another run takes the output's name while this one is writing.
+class RivalRun : public vm::FaultyFileSystem {
+ public:
+  vm::Status Open(std::string_view path, vm::OpenMode mode,
+                  std::unique_ptr<vm::File>* file) override {
+    if (mode == vm::OpenMode::kTruncate && vm::BaseName(path).rfind(".~", 0) == 0 && !done_) {
+      done_ = true;
+      EXPECT_TRUE(vm::RealFileSystem().Append(vm::DirName(path) + "KRBX0000.MSG", "fremd").ok());
+    }
+    return FaultyFileSystem::Open(path, mode, file);
+  }
+
+ private:
+  bool done_ = false;
+};
+
 const std::string kHeader =
     "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n";
 const std::string kMail = "Inhalt\n";
@@ -148,6 +164,16 @@ TEST_F(KurbixInProcess, AppendTargetThatRefusesIsNotReplaced) {
             std::string::npos);
   EXPECT_NE(dir_.Read("xp/autoexec/KRBXSTAT.MSG").find("Fehler!: Ausgabeverzeichnis"),
             std::string::npos);
+}
+
+TEST_F(KurbixInProcess, NameTakenMeanwhileGivesTheNextFreeOne) {
+  RivalRun rival;
+  vm::ScopedFileSystem scoped(rival);
+  EXPECT_EQ(Run({"-nw", "-ns"}), 0) << host_.screen;
+  EXPECT_EQ(dir_.Read("KRBX0000.MSG"), "fremd");
+  EXPECT_EQ(dir_.Read("KRBX0001.MSG"),
+            "Empfaenger: /FIDO/TEST.GER\r\nBetreff: Hallo\r\n\r\n" + kMail);
+  EXPECT_NE(dir_.Read("KURBIX.LOG").find("Mail umgeleitet an /FIDO/TEST.GER"), std::string::npos);
 }
 
 TEST_F(KurbixInProcess, AllTenThousandNamesTaken) {
