@@ -34,7 +34,9 @@ HilfeLayout HilfeLayoutFor(int width, int lines, int ok_width) {
   l.left = std::clamp(41 - l.width / 2, 0, kScreenCols - l.width);
   l.top = std::clamp(12 - l.height / 2, 1, kScreenRows - l.height);
   l.ok_top = l.height - 3;
-  l.ok_left = l.width / 2 - ok_width / 2;
+  // A narrow text makes the window narrower than the button: the button then
+  // starts at the left edge instead of outside it.
+  l.ok_left = std::max(0, l.width / 2 - ok_width / 2);
   return l;
 }
 
@@ -52,7 +54,9 @@ Hilfe::Hilfe() {
   BOk.SetCancel(true);
   BOk.Click = [this] { UnloadForm(); };
   // The text cannot be changed; the cursor keys still move through it.
-  HilfeText.KeyPress = [](int& key) { key = 0; };
+  HilfeText.KeyPress = [](int& key) {
+    if (key != ui::kKeyEscape) key = 0;  // Esc still reaches BOk
+  };
   // The multi-line field would take Enter itself; Enter closes the window.
   HilfeText.KeyDown = [this](int& key, int) {
     if (key == ui::kKeyReturn) {
@@ -77,6 +81,7 @@ void Hilfe::Form_Load() {
   HilfeText.SetScrollBars(t.lines > 18 || t.width > 76 ? ui::ScrollBars::kBoth : ui::ScrollBars::kNone);
   BOk.SetRow(l.ok_top);
   BOk.SetCol(l.ok_left);
+  BOk.SetWidth(std::min(BOk.Width(), l.width));
   // The focus starts in the text, so that long texts can be scrolled.
   HilfeText.SetFocus();
 }

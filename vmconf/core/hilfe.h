@@ -19,7 +19,7 @@ struct HilfeLayout {
   int top = 0;          // 12 - height / 2, kept on the screen
   int text_height = 0;  // lines (at most 18) + 2
   int ok_top = 0;       // height - 3
-  int ok_left = 0;      // width / 2 - button width / 2
+  int ok_left = 0;      // width / 2 - button width / 2, at least 0
 };
 HilfeLayout HilfeLayoutFor(int width, int lines, int ok_width = 16);
 

@@ -382,7 +382,7 @@ void VMCMain::WireMoves() {
   // TAdresse, Up back; every other key is ignored.
   TTearEdit.KeyDown = [this](int& key, int shift) {
     const int k = key;
-    if (k != ui::kKeyTab && k != ui::kKeyF1) key = 0;
+    if (k != ui::kKeyTab && k != ui::kKeyF1 && k != ui::kKeyEscape) key = 0;
     if (shift != 0) return;
     if (k == ui::kKeyReturn) KReplyLog.SetFocus();
     else if (k == ui::kKeyDown) TAdresse.SetFocus();
@@ -391,7 +391,9 @@ void VMCMain::WireMoves() {
   TTearEdit.KeyUp = [](int& key, int shift) {
     if (key == ui::kKeyF1 && shift == 0) ShowText("@HILFETEARLINE");
   };
-  TTearEdit.KeyPress = [](int& key) { key = 0; };
+  TTearEdit.KeyPress = [](int& key) {
+    if (key != ui::kKeyEscape) key = 0;  // Esc still ends the window
+  };
 
   // On check boxes only Enter moves on.
   struct BoxMove {
@@ -549,7 +551,9 @@ void VMCMain::TAdresse_LostFocus() {
 }
 
 void VMCMain::TAlsPuffer_KeyPress(int& key) {
-  if (TAlsPuffer.Text().size() == 2 && key != ui::kKeyBack && key != ui::kKeyDelete) {
+  // Esc is no character: it still presses the end button.
+  if (TAlsPuffer.Text().size() == 2 && key != ui::kKeyBack && key != ui::kKeyDelete &&
+      key != ui::kKeyEscape) {
     key = 0;
     ui::App().Beep();
   }

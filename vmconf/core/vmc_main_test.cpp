@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -438,6 +439,34 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
     bool board_checked = false;
     for (const std::string& k : rec.shown) board_checked |= k == "@NOBRETTERDB1";
     EXPECT_FALSE(board_checked) << "row " << row;
+    ++row;
+  }
+}
+
+TEST(MainWindow, EscEndsFromEveryKindOfField) {
+  // Fields that refuse characters must still let Esc reach the end button.
+  ScopedAppState state;
+  RecordedServices rec;
+  ScopedServiceHandlers handlers(rec.Handlers());
+  const std::function<ui::Control&(VMCMain&)> fields[] = {
+      [](VMCMain& w) -> ui::Control& { return w.TTearEdit; },
+      [](VMCMain& w) -> ui::Control& { return w.TAlsPuffer; },
+      [](VMCMain& w) -> ui::Control& { return w.TInclude; },
+      [](VMCMain& w) -> ui::Control& { return w.KDebug; },
+  };
+  int row = 0;
+  for (const auto& field : fields) {
+    ui::HeadlessTerminal term;
+    ui::Application app(term.screen, term.input, term.clock);
+    VMCMain w;
+    w.Show();
+    w.TAlsPuffer.SetText("ab");  // full: refuses every further character
+    App().Modified = false;
+    ui::Control& control = field(w);
+    term.input.Then([&control] { control.SetFocus(); }).Press(ui::kKeyEscape);
+    app.Run();
+    EXPECT_TRUE(app.Ended()) << "row " << row;
+    EXPECT_EQ(term.screen.beeps(), 0) << "row " << row;
     ++row;
   }
 }

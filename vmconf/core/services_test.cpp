@@ -1,0 +1,181 @@
+#include "vmconf/core/services.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/hilfe.h"
+#include "vmconf/core/save.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/memory_terminal.h"
+
+namespace vmconf {
+namespace {
+
+TEST(HilfeLayout, SizedToTheTextAndCentred) {
+  struct Case {
+    int width, lines;
+    HilfeLayout expected;  // width, height, left, top, text_height, ok_top, ok_left
+  };
+  const Case cases[] = {
+      {10, 1, {14, 6, 34, 9, 3, 3, 0}},
+      {16, 1, {20, 6, 31, 9, 3, 3, 2}},
+      {76, 18, {80, 23, 0, 1, 20, 20, 32}},
+      // Longer texts get the largest window; the field scrolls.
+      {200, 40, {80, 23, 0, 1, 20, 20, 32}},
+      {0, 0, {4, 5, 39, 10, 2, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    const HilfeLayout l = HilfeLayoutFor(c.width, c.lines, 16);
+    const HilfeLayout& e = c.expected;
+    EXPECT_EQ(l.width, e.width) << c.width << "x" << c.lines;
+    EXPECT_EQ(l.height, e.height) << c.width << "x" << c.lines;
+    EXPECT_EQ(l.left, e.left) << c.width << "x" << c.lines;
+    EXPECT_EQ(l.top, e.top) << c.width << "x" << c.lines;
+    EXPECT_EQ(l.text_height, e.text_height) << c.width << "x" << c.lines;
+    EXPECT_EQ(l.ok_top, e.ok_top) << c.width << "x" << c.lines;
+    EXPECT_EQ(l.ok_left, e.ok_left) << c.width << "x" << c.lines;
+  }
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() : app_(term_.screen, term_.input, term_.clock) {
+    App().VmDir = "/nirgends/";
+  }
+  ScopedAppState state_;
+  ui::HeadlessTerminal term_;
+  ui::Application app_;
+};
+
+TEST_F(WindowTest, HelpWindowShowsTheTextAndClosesWithEnterOrEsc) {
+  App().LanguageFile = std::make_shared<const Language>("@ZEHN\r\n0123456789\r\n");
+  for (int key : {ui::kKeyReturn, ui::kKeyEscape}) {
+    term_.input.Press(ui::kKeyF2);
+    term_.input.Then([&] {
+      // 14 columns at column 34, 6 rows at row 9, the title above.
+      EXPECT_EQ(term_.screen.RowUtf8(8).substr(34, 14), "    Hilfe     ") << term_.screen.Dump();
+      EXPECT_EQ(term_.screen.RowUtf8(9).substr(34, 10), "0123456789");
+      EXPECT_GE(term_.screen.FindRow("Ok"), 12);
+    });
+    term_.input.Press(key);
+    ShowText("@ZEHN");
+    EXPECT_EQ(App().HelpKey, "@ZEHN");
+    EXPECT_EQ(term_.input.Remaining(), 0u);
+    EXPECT_FALSE(term_.input.RanOutInModal()) << key;
+  }
+}
+
+TEST_F(WindowTest, HelpTextCannotBeChanged) {
+  App().LanguageFile = std::make_shared<const Language>("@T\r\nzeile eins\r\nzeile zwei\r\n");
+  term_.input.Press(ui::kKeyDown).TypeBytes("xy").Press(ui::kKeyBack).Press(ui::kKeyDelete);
+  term_.input.Then([&] {
+    EXPECT_GE(term_.screen.FindRow("zeile eins"), 0);
+    EXPECT_GE(term_.screen.FindRow("zeile zwei"), 0);
+    EXPECT_LT(term_.screen.FindRow("xy"), 0);
+  });
+  term_.input.Press(ui::kKeyEscape);
+  ShowText("@T");
+  EXPECT_FALSE(term_.input.RanOutInModal());
+}
+
+TEST_F(WindowTest, SavePromptAnswers) {
+  struct Case {
+    std::vector<int> keys;
+    int shift;
+    int answer;
+  };
+  const Case cases[] = {
+      {{ui::kKeyReturn}, 0, 1},
+      {{ui::kKeyEscape}, 0, 3},
+      {{'n'}, ui::kAltMask, 2},
+      {{'a'}, ui::kAltMask, 3},
+      {{ui::kKeyTab, ui::kKeyReturn}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    for (int k : c.keys) term_.input.Press(k, c.shift);
+    EXPECT_EQ(AskSave(), c.answer) << c.keys[0];
+    EXPECT_FALSE(term_.input.RanOutInModal());
+  }
+}
+
+TEST_F(WindowTest, SavePromptPlaceAndCaptions) {
+  App().LanguageFile = std::make_shared<const Language>(
+      "@SPEICHERN\r\n&Save\r\n@NICHTSPEICHERN\r\n&Don't save\r\n@ABBRUCH\r\n&Cancel\r\n");
+  term_.input.Press(ui::kKeyF2);
+  term_.input.Then([&] {
+    // 59 columns at column 11, 5 rows at row 10, the title above.
+    EXPECT_NE(term_.screen.RowUtf8(9).find(" Save "), std::string::npos) << term_.screen.Dump();
+    const int row = term_.screen.FindRow("Don't save");
+    EXPECT_GE(row, 10);
+    EXPECT_LE(row, 14);
+    EXPECT_NE(term_.screen.RowUtf8(row).find("Cancel"), std::string::npos);
+  });
+  term_.input.Press('d', ui::kAltMask);
+  EXPECT_EQ(AskSave(), 2);
+}
+
+TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
+  ScopedAppState state;
+  App().VmDir = "/home/hans/vm/";
+  const LangText t = LookupText("@HILFEENDE");
+  EXPECT_EQ(t.text, "/home/hans/vm/VMCONF.LNG not found.");
+  EXPECT_EQ(t.width, static_cast<int>(t.text.size()));
+  EXPECT_EQ(t.lines, 1);
+}
+
+TEST(Services, CopyFileReplacesTheTargetWholeOrNotAtAll) {
+  vm::TempDir dir;
+  dir.Write("leer", "");
+  dir.Write("ziel", "alt");
+  ASSERT_TRUE(CopyFile(dir.Path("leer"), dir.Path("ziel")).ok());
+  EXPECT_TRUE(dir.Exists("ziel"));
+  EXPECT_EQ(dir.Read("ziel"), "");
+
+  std::string big(3 * 4096 + 17, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  dir.Write("gross", big);
+  ASSERT_TRUE(CopyFile(dir.Path("gross"), dir.Path("neu")).ok());
+  EXPECT_EQ(dir.Read("neu"), big);
+
+  // A missing source leaves the target alone (it is not deleted first).
+  dir.Write("ziel", "alt");
+  EXPECT_FALSE(CopyFile(dir.Path("fehlt"), dir.Path("ziel")).ok());
+  EXPECT_EQ(dir.Read("ziel"), "alt");
+
+  // A full disk or a failed rename leaves the old target as it was.
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scoped(faulty);
+  for (vm::FaultyFileSystem::Op op :
+       {vm::FaultyFileSystem::Op::kWrite, vm::FaultyFileSystem::Op::kRename}) {
+    faulty.Reset();
+    faulty.FailNth(op, op == vm::FaultyFileSystem::Op::kWrite ? 2 : 1, ENOSPC);
+    const vm::Status copied = CopyFile(dir.Path("gross"), dir.Path("ziel"));
+    EXPECT_FALSE(copied.ok());
+    EXPECT_NE(copied.message().find("ziel"), std::string::npos) << copied.message();
+    EXPECT_EQ(dir.Read("ziel"), "alt");
+  }
+}
+
+TEST(Services, RecordedHandlersReplaceTheWindows) {
+  ScopedAppState state;
+  RecordedServices rec;
+  rec.ask_save_answer = 3;
+  ScopedServiceHandlers handlers(rec.Handlers());
+  ShowText("@DATEISAVED");
+  EXPECT_EQ(App().HelpKey, "@DATEISAVED");
+  EXPECT_EQ(AskSave(), 3);
+  ShowNotAvailable("Der Shuffler");
+  EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEISAVED"});
+  EXPECT_EQ(rec.ask_save_calls, 1);
+  ASSERT_EQ(rec.notices.size(), 1u);
+  EXPECT_EQ(rec.notices[0], "Der Shuffler ist in dieser Version noch nicht verf\x81gbar.");
+}
+
+}  // namespace
+}  // namespace vmconf
