@@ -75,7 +75,7 @@ const SwitchCase kSwitchCases[] = {
      "was ist /?", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, false},
 };
 
-TEST(CommandLine, SwitchTable) {
+TEST(KurbixCommandLine, SwitchTable) {
   for (const SwitchCase& c : kSwitchCases) {
     SCOPED_TRACE(c.name);
     const CommandLine cl = ReadCommandLine(c.args);
@@ -96,11 +96,11 @@ TEST(CommandLine, SwitchTable) {
   }
 }
 
-TEST(CommandLine, NoArgumentsShowUsage) {
+TEST(KurbixCommandLine, NoArgumentsShowUsage) {
   EXPECT_TRUE(ReadCommandLine({}).show_usage);
 }
 
-TEST(CommandLine, LogAndStatusSwitches) {
+TEST(KurbixCommandLine, LogAndStatusSwitches) {
   const Settings s = ReadCommandLine({"-NL", "-nsx"}).settings;
   EXPECT_FALSE(s.log_entry);
   EXPECT_FALSE(s.status_mail);
@@ -109,18 +109,18 @@ TEST(CommandLine, LogAndStatusSwitches) {
   EXPECT_TRUE(d.status_mail);
 }
 
-TEST(CommandLine, JoinedTextRestoresQuotes) {
+TEST(KurbixCommandLine, JoinedTextRestoresQuotes) {
   EXPECT_EQ(JoinArguments({"-bEin Betreff", "-e/A/B", "frei er Text"}),
             " -b\"Ein Betreff\" -e/A/B \"frei er Text\" ");
   EXPECT_EQ(JoinArguments({"-b\"x y\""}), " -b\"x y\" ");
 }
 
-TEST(CommandLine, UpperCaseTouchesLettersAndUmlautsOnly) {
+TEST(KurbixCommandLine, UpperCaseTouchesLettersAndUmlautsOnly) {
   EXPECT_EQ(UpperCase("az\x84\x94\x81\x82{1"), "AZ\x8E\x99\x9A\x82{1");
   EXPECT_EQ(UpperCaseAscii("a\xc3\xa4z"), "A\xc3\xa4Z");
 }
 
-TEST(CommandLine, UsageTextShape) {
+TEST(KurbixCommandLine, UsageTextShape) {
   const auto lines = UsageLines();
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[1].find('['), 39u);

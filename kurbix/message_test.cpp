@@ -18,7 +18,7 @@ std::unique_ptr<vm::File> OpenWith(const vm::TempDir& dir, const std::string& by
   return file;
 }
 
-TEST(OriginalMessage, FieldsFromTheHeaderFile) {
+TEST(KurbixOriginalMessage, FieldsFromTheHeaderFile) {
   struct Case {
     const char* name;
     std::string header;
@@ -50,7 +50,7 @@ TEST(OriginalMessage, FieldsFromTheHeaderFile) {
   }
 }
 
-TEST(OriginalMessage, AttachedFileNameStaysInTheInboundDirectory) {
+TEST(KurbixOriginalMessage, AttachedFileNameStaysInTheInboundDirectory) {
   EXPECT_EQ(AttachedFileName("DOKU.ZIP"), "DOKU.ZIP");
   EXPECT_EQ(AttachedFileName("C:\\OUT\\DOKU.ZIP"), "DOKU.ZIP");
   EXPECT_EQ(AttachedFileName("../../etc/passwd"), "passwd");
@@ -58,7 +58,7 @@ TEST(OriginalMessage, AttachedFileNameStaysInTheInboundDirectory) {
   EXPECT_EQ(AttachedFileName("ordner/"), "");
 }
 
-TEST(ZconnectHeader, CopiedWithTheRightLength) {
+TEST(KurbixZconnectHeader, CopiedWithTheRightLength) {
   struct Case {
     const char* name;
     std::string header;
@@ -87,7 +87,7 @@ TEST(ZconnectHeader, CopiedWithTheRightLength) {
   }
 }
 
-TEST(ZconnectHeader, LineEndsAtABlockBorderAreCutToo) {
+TEST(KurbixZconnectHeader, LineEndsAtABlockBorderAreCutToo) {
   // The header's last line ends right after a 4096-byte block.
   std::string header = "EMP: /A\r\nBET: " + std::string(4096 - 16, 'x') + "\r\n";
   header += "\r\n";
@@ -99,7 +99,7 @@ TEST(ZconnectHeader, LineEndsAtABlockBorderAreCutToo) {
   EXPECT_EQ(out.data(), header.substr(0, header.size() - 4) + "\r\nLEN: 0\r\n\r\n");
 }
 
-TEST(MailText, StartBehindTheUsenetHeader) {
+TEST(KurbixMailText, StartBehindTheUsenetHeader) {
   struct Case {
     const char* name;
     std::string text;
@@ -124,7 +124,7 @@ TEST(MailText, StartBehindTheUsenetHeader) {
   }
 }
 
-TEST(LinePieces, LongLinesComeInBoundedPieces) {
+TEST(KurbixLinePieces, LongLinesComeInBoundedPieces) {
   vm::TempDir dir;
   auto file = OpenWith(dir, std::string(10, 'a') + "\r\nb\n" + "c");
   LinePieces lines(*file, 4);
@@ -138,7 +138,7 @@ TEST(LinePieces, LongLinesComeInBoundedPieces) {
   EXPECT_EQ(lines.consumed(), 15u);
 }
 
-TEST(OutputName, FirstFreeNumber) {
+TEST(KurbixOutputName, FirstFreeNumber) {
   vm::TempDir dir;
   std::string name;
   ASSERT_TRUE(ChooseOutputName(dir.path() + "/", ".MSG", false, &name));
@@ -152,14 +152,14 @@ TEST(OutputName, FirstFreeNumber) {
   EXPECT_EQ(name, "KRBX0000.MSG");
 }
 
-TEST(OutputName, DevicesStandForThemselves) {
+TEST(KurbixOutputName, DevicesStandForThemselves) {
   EXPECT_EQ(DeviceOfDirectory("LPT1/"), "LPT1");
   EXPECT_EQ(DeviceOfDirectory("NUL/"), "NUL");
   EXPECT_EQ(DeviceOfDirectory("LPT3/"), "");
   EXPECT_EQ(DeviceOfDirectory("/tmp/NUL/"), "");
 }
 
-TEST(Summary, LinesPerOutputKind) {
+TEST(KurbixSummary, LinesPerOutputKind) {
   OutputPlan plan;
   plan.filter_name = "Velmoranthicus";
   plan.output_name = "LPT1";
