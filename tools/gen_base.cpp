@@ -90,7 +90,11 @@ std::string SenderName(std::uint32_t i) {
   constexpr std::uint32_t kFirst = sizeof kFirstNames / sizeof kFirstNames[0];
   constexpr std::uint32_t kLast = sizeof kLastNames / sizeof kLastNames[0];
   std::string name = std::string(kFirstNames[i % kFirst]) + " " + kLastNames[(i / kFirst) % kLast];
-  if (i >= kFirst * kLast) name += " " + std::to_string(i / (kFirst * kLast));
+  if (i >= kFirst * kLast) {
+    // Appended in two steps: g++ 12 -O3 warns (restrict) about " " + to_string().
+    name += ' ';
+    name += std::to_string(i / (kFirst * kLast));
+  }
   return name;
 }
 
