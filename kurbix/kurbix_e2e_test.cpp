@@ -283,7 +283,12 @@ TEST_F(KurbixRun, UsageEndsWithCodeOne) {
        {std::vector<std::string>{}, {"/help"}, {"-bX", "-?"}}) {
     const Result r = Run(args);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("\nAufruf:  KURBIX -bBETREFF -eEMPFAENGER"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("\nZolderwerk Kurbix v0.92Beta\n"
+                          "konvertiert temp. Mailfilter-Dateien nach KRBXnnnn.MSG/TXT/ZER\n\n"
+                          "Aufruf:  KURBIX -bBETREFF -eEMPFAENGER [-oVERZEICHNIS -sSERVER -iINFILE]\n",
+                          0),
+              0u)
+        << r.out;
   }
   EXPECT_FALSE(dir_.Exists("xp/log/KURBIX.LOG"));
 }
