@@ -176,8 +176,6 @@ std::string LogText(const OutputPlan& plan, const OriginalMessage& original) {
 vm::Status FindTextStart(vm::File& file, bool skip_header, std::uint64_t* start) {
   *start = 0;
   if (!skip_header) return {};
-  vm::Status s = file.Seek(0);
-  if (!s.ok()) return s;
   LinePieces lines(file);
   std::string piece;
   bool starts_line = false;

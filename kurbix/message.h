@@ -53,7 +53,8 @@ std::string LogText(const OutputPlan& plan, const OriginalMessage& original);
 
 // Where the input's text begins: with skip_header, behind the first empty
 // line (the whole file when there is none); otherwise 0. Reads from the
-// start of file; the position afterwards is undefined.
+// file's current position, which must be its start; the position
+// afterwards is undefined.
 vm::Status FindTextStart(vm::File& file, bool skip_header, std::uint64_t* start);
 
 // Copies the filter's header file to out for a ZCONNECT output: unchanged

@@ -170,8 +170,11 @@ int Runner::WriteOutput() {
   std::uint64_t text_start = 0;
   std::uint64_t input_size = 0;
   vm::Status st = input->Size(&input_size);
-  if (st.ok() && !copy_buffer) st = FindTextStart(*input, s.skip_usenet_header, &text_start);
-  if (st.ok()) st = input->Seek(text_start);
+  // Only -nh moves in the input (which may then be no regular file).
+  if (st.ok() && !copy_buffer && s.skip_usenet_header) {
+    st = FindTextStart(*input, true, &text_start);
+    if (st.ok()) st = input->Seek(text_start);
+  }
   if (!st.ok()) return read_failed(input_name, st);
 
   const std::string output_path = plan_.output_dir + plan_.output_name;
