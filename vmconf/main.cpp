@@ -8,6 +8,7 @@
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/startup.h"
+#include "vmconf/shuffler/shuffler.h"
 #include "vmconf/stats/unattended.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
@@ -20,6 +21,7 @@ namespace {
 void WireOpeners() {
   vmconf::WindowOpeners& openers = vmconf::Openers();
   openers.statistics = vmconf::stats::OpenStatistics;
+  openers.shuffler = [] { vmconf::shuffler::OpenShuffler(); };
 }
 
 }  // namespace
