@@ -1,5 +1,6 @@
 #include "vmconf/xpbase/message_base.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/cp437.h"
@@ -88,6 +89,28 @@ vm::Status FileSource::Open(const std::string& path, std::unique_ptr<FileSource>
 }
 
 vm::Status FileSource::ReadAt(std::uint64_t offset, std::size_t length, std::string& out) {
+  if (length >= kReadAheadBytes) return ReadDirect(offset, length, out);
+  const bool inside = offset >= window_offset_ &&
+                      offset + length <= window_offset_ + window_.size();
+  if (!inside) {
+    if (offset >= size_) {
+      out.clear();
+      return {};
+    }
+    vm::Status read = ReadDirect(offset, kReadAheadBytes, window_);
+    if (!read.ok()) {
+      window_.clear();
+      out.clear();
+      return read;
+    }
+    window_offset_ = offset;
+  }
+  const std::size_t from = static_cast<std::size_t>(offset - window_offset_);
+  out.assign(window_, from, std::min(length, window_.size() - from));
+  return {};
+}
+
+vm::Status FileSource::ReadDirect(std::uint64_t offset, std::size_t length, std::string& out) {
   out.assign(length, '\0');
   std::size_t got = 0;
   std::size_t total = 0;

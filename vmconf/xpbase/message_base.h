@@ -29,7 +29,11 @@ inline constexpr std::string_view kConfig2Name = "XPOINT2.CFG";
 inline constexpr std::string_view kTallyFileName = "USRMAIL.QVZ";
 
 // A file opened through the file layer, read at offsets. Its size is taken
-// at opening.
+// at opening. Small reads are served from a read-ahead window of
+// kReadAheadBytes, so that record-by-record and 200-byte-block reading does
+// not cost one system call per piece; what a reader sees is the same.
+inline constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
 class FileSource : public ByteSource {
  public:
   // Opens path for reading. *missing tells a file that does not exist from
@@ -40,8 +44,12 @@ class FileSource : public ByteSource {
   vm::Status ReadAt(std::uint64_t offset, std::size_t length, std::string& out) override;
 
  private:
+  vm::Status ReadDirect(std::uint64_t offset, std::size_t length, std::string& out);
+
   std::unique_ptr<vm::File> file_;
   std::uint64_t size_ = 0;
+  std::uint64_t window_offset_ = 0;
+  std::string window_;
 };
 
 // ---------------------------------------------------------------------------

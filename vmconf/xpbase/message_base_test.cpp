@@ -334,6 +334,32 @@ TEST_F(MessageBaseTest, MissingFilesAreReportedAsMissing) {
   EXPECT_TRUE(Snapshot(dir_).empty());
 }
 
+TEST_F(MessageBaseTest, FileSourceReadsLikeTheFileAcrossItsReadAheadWindow) {
+  std::string bytes(3 * kReadAheadBytes + 123, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
+  dir_.Write("MPUFFER.10", bytes);
+  std::unique_ptr<FileSource> source;
+  ASSERT_TRUE(FileSource::Open(dir_.Path("MPUFFER.10"), &source).ok());
+  ASSERT_EQ(source->Size(), bytes.size());
+  struct Case {
+    std::uint64_t offset;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {0, 200}, {kReadAheadBytes - 100, 200},  // straddles the window's end
+      {10, 5}, {kReadAheadBytes, kReadAheadBytes},  // a large read goes direct
+      {bytes.size() - 50, 200},                     // shorter at the end
+      {bytes.size(), 10}, {bytes.size() + 1000, 10},  // past the end: nothing
+      {5, 0},
+  };
+  std::string out;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(source->ReadAt(c.offset, c.length, out).ok());
+    const std::string expected = c.offset < bytes.size() ? bytes.substr(c.offset, c.length) : "";
+    EXPECT_EQ(out, expected) << c.offset << " " << c.length;
+  }
+}
+
 TEST_F(MessageBaseTest, DefaultBoxFromXpoint2Cfg) {
   dir_.Write("xpoint2.cfg", "Farben=1\r\nDefaultBox= meinebox\r\n");
   EXPECT_EQ(ReadDefaultBox(dir_.path() + "/"), "MEINEBOX");
