@@ -2,12 +2,14 @@
 // environment set as a filter would leave it.
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,9 +25,9 @@ struct Result {
 };
 
 // Runs the program in dir with only the given environment (and a UTF-8
-// locale), standard input not a terminal.
+// locale), standard input not a terminal unless stdin_fd is given.
 Result RunKurbix(const std::string& dir, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& env = {}) {
+                 const std::map<std::string, std::string>& env = {}, int stdin_fd = -1) {
   const std::string program = VM_BIN_DIR "/kurbix";
   std::vector<std::string> env_text = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
@@ -40,8 +42,8 @@ Result RunKurbix(const std::string& dir, const std::vector<std::string>& args,
   if (pipe(pipe_fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
+    const int in_fd = stdin_fd >= 0 ? stdin_fd : open("/dev/null", O_RDONLY);
+    dup2(in_fd, 0);
     dup2(pipe_fds[1], 1);
     dup2(pipe_fds[1], 2);
     close(pipe_fds[0]);
@@ -313,6 +315,33 @@ TEST_F(KurbixRun, WithoutLogDirLineTheLogLiesInTheCurrentDirectory) {
   dir_.Write("xp/xpoint.cfg", "Sprache=D\r\nlogdir=/anderswo\r\n");
   ASSERT_EQ(Run({"-txt"}).code, 0);
   EXPECT_NE(dir_.Read("KURBIX.LOG").find("Ausgabe als Text nach KRBX0000.TXT"), std::string::npos);
+}
+
+TEST_F(KurbixRun, DiagnosticsWaitEndsWithAKey) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  env_["KURBIX_DIAG"] = "1";
+  // The key comes while kurbix waits; without it the wait would last 10 s.
+  const pid_t typist = fork();
+  if (typist == 0) {
+    usleep(500 * 1000);
+    (void)write(master, "x", 1);
+    _exit(0);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = RunKurbix(dir_.path(), {"-txt"}, env_, terminal);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  waitpid(typist, nullptr, 0);
+  close(terminal);
+  close(master);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Errorlevel:   0\n"), std::string::npos) << r.out;
+  EXPECT_LT(seconds.count(), 8);
 }
 
 TEST_F(KurbixRun, FilterFilesFromTheCrossPointDirectoryAndSievlet) {
