@@ -40,6 +40,7 @@ class FaultyFile : public File {
   Status Sync() override { return base_->Sync(); }
   Status Close() override { return base_->Close(); }
   const std::string& path() const override { return base_->path(); }
+  int NativeHandle() const override { return base_->NativeHandle(); }
 
  private:
   FaultyFileSystem& fs_;
@@ -62,6 +63,12 @@ class FaultyAtomicWriter : public AtomicWriter {
     }
     base_->set_sync(sync_);
     return base_->Commit();
+  }
+  bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
+    if (source.NativeHandle() < 0) return false;
+    *status = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), length);
+    if (!status->ok()) return true;
+    return base_->CopyFromFile(source, offset, length, status);
   }
   void Abandon() override { base_->Abandon(); }
   const std::string& path() const override { return base_->path(); }

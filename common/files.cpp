@@ -109,6 +109,15 @@ Status BufferedSink::Write(std::string_view data) {
   return {};
 }
 
+bool BufferedSink::CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) {
+  if (source.NativeHandle() < 0) return false;
+  *status = Flush();
+  if (!status->ok()) return true;
+  if (!out_.CopyFromFile(source, offset, length, status)) return false;
+  if (status->ok()) written_ += length;
+  return true;
+}
+
 Status BufferedSink::Flush() {
   if (buffer_.empty()) return {};
   Status s = out_.Write(buffer_);
@@ -256,11 +265,41 @@ class RealFile : public File {
   }
 
   const std::string& path() const override { return path_; }
+  int NativeHandle() const override { return fd_; }
 
  private:
   int fd_;
   std::string path_;
 };
+
+// Copies length bytes of source_fd from offset to the end of target_fd in
+// the kernel. False when the host cannot copy between these files (nothing
+// is written then).
+bool CopyInHost(int source_fd, std::uint64_t offset, int target_fd, std::uint64_t length,
+                const std::string& source_path, const std::string& target_path, Status* status) {
+  loff_t in = static_cast<loff_t>(offset);
+  std::uint64_t done = 0;
+  *status = Status();
+  while (done < length) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1u << 30));
+    const ssize_t n = ::copy_file_range(source_fd, &in, target_fd, nullptr, chunk, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                        errno == EBADF)) {
+        return false;
+      }
+      *status = Status::Error(FileError("geschrieben", target_path, errno), errno);
+      return true;
+    }
+    if (n == 0) {
+      *status = Status::Error(Cp437("Datei ") + source_path + Cp437(" endet mitten in einer Nachricht (Datei beschädigt)."));
+      return true;
+    }
+    done += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
 
 // Opens a device or a file; CON is the process's own standard output.
 int OpenHost(const std::string& path, int flags, mode_t mode) {
@@ -320,6 +359,12 @@ class RealAtomicWriter : public AtomicWriter {
       ::close(dfd);
     }
     return {};
+  }
+
+  bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
+    if (fd_ < 0 || source.NativeHandle() < 0) return false;
+    return CopyInHost(source.NativeHandle(), offset, fd_, length, source.path(), direct_ ? target_ : temp_,
+                      status);
   }
 
   void Abandon() override {

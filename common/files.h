@@ -51,11 +51,23 @@ std::string DevicePath(std::string_view name);
 // -------------------------------------------------------------- streams
 
 // Something that takes bytes in order.
+class File;
+
 class Sink {
  public:
   virtual ~Sink() = default;
   // Writes all of data or fails.
   virtual Status Write(std::string_view data) = 0;
+  // Appends length bytes of source, from byte offset on, without passing
+  // them through memory where the host can copy between the files itself
+  // (large message bodies). Returns false, having written nothing, when
+  // this sink cannot; the caller then copies the bytes itself. *status
+  // tells how a copy that was tried ended (a source that ends early is an
+  // error).
+  virtual bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) {
+    (void)source, (void)offset, (void)length, (void)status;
+    return false;
+  }
 };
 
 // Collects writes into a buffer of `capacity` bytes and passes them on in
@@ -65,6 +77,7 @@ class BufferedSink : public Sink {
  public:
   explicit BufferedSink(Sink& out, std::size_t capacity = 64 * 1024);
   Status Write(std::string_view data) override;
+  bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override;
   Status Flush();
   // Bytes taken so far (flushed or not).
   std::uint64_t written() const { return written_; }
@@ -123,6 +136,9 @@ class File : public Sink {
   virtual Status Close() = 0;
   // The resolved path the file was opened under.
   virtual const std::string& path() const = 0;
+  // The host's descriptor of the open file, or -1 (files that are no host
+  // files); only for copying between files inside the host.
+  virtual int NativeHandle() const { return -1; }
 };
 
 // Replaces a file atomically: the new content streams into a temporary file

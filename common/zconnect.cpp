@@ -12,7 +12,10 @@ namespace vm {
 namespace {
 
 // The file is read in pieces of this size underneath the logical blocks.
-constexpr std::size_t kReadAhead = 64 * 1024;
+constexpr std::size_t kReadAhead = 128 * 1024;
+// Bodies with at least this many bytes beyond the read-ahead are copied by
+// the host where it can.
+constexpr std::size_t kHostCopy = 64 * 1024;
 
 std::string_view Tail(std::string_view text, std::size_t from) {
   return from >= text.size() ? std::string_view() : text.substr(from);
@@ -98,7 +101,8 @@ HeaderLineReader::Result HeaderLineReader::ReadLine(std::string* line) {
 
 Status HeaderLineReader::ReadPiece(std::size_t n, std::string_view* piece) {
   *piece = {};
-  if (Held() == 0) {
+  // Fill up first, so that a piece is cut short only by the end of the file.
+  if (Held() < n) {
     if (Status s = Fill(); !s.ok()) return s;
   }
   const std::size_t take = std::min(n, Held());
@@ -106,6 +110,14 @@ Status HeaderLineReader::ReadPiece(std::size_t n, std::string_view* piece) {
   begin_ += take;
   position_ += take;
   return {};
+}
+
+std::string_view HeaderLineReader::TakeHeld(std::size_t n) {
+  const std::size_t take = std::min(n, Held());
+  const std::string_view piece(buffer_.data() + begin_, take);
+  begin_ += take;
+  position_ += take;
+  return piece;
 }
 
 Status HeaderLineReader::ReadBytes(char* buffer, std::size_t n, std::size_t* got) {
@@ -184,8 +196,33 @@ Status CutShort(const std::string& path) {
 Status CopyBody(HeaderLineReader& source, Sink& out, std::uint64_t length, std::uint64_t* copied) {
   std::uint64_t done = 0;
   Status result;
+  bool host_copy = true;  // until the sink says it cannot
   while (done < length) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kBodyPiece));
+    // A large body: what the read-ahead holds goes out first, the rest is
+    // copied between the files by the host, never passing through memory.
+    if (host_copy && length - done >= source.HeldBytes() + kHostCopy) {
+      if (source.HeldBytes() > 0) {
+        const std::string_view held = source.TakeHeld(want);
+        if (Status w = out.Write(held); !w.ok()) {
+          result = w;
+          break;
+        }
+        done += held.size();
+        continue;
+      }
+      Status s;
+      if (out.CopyFromFile(source.file(), source.Position(), length - done, &s)) {
+        if (!s.ok()) {
+          result = s;
+          break;
+        }
+        (void)source.Seek(source.Position() + (length - done));
+        done = length;
+        break;
+      }
+      host_copy = false;
+    }
     std::string_view piece;
     Status s = source.ReadPiece(want, &piece);
     if (!s.ok()) {

@@ -68,6 +68,13 @@ class HeaderLineReader {
   // end of the file.
   Status ReadPiece(std::size_t n, std::string_view* piece);
 
+  // Takes up to n bytes that are already held in the read-ahead, without
+  // reading the file (an empty view when none are held).
+  std::string_view TakeHeld(std::size_t n);
+  // How many bytes the read-ahead holds from Position() on.
+  std::size_t HeldBytes() const { return Held(); }
+  File& file() { return file_; }
+
   // The byte where the next line or body begins (P - C).
   std::uint64_t Position() const { return position_; }
   // Goes to byte offset (the carry is dropped).

@@ -67,6 +67,11 @@ std::string_view Tail(std::string_view text, std::size_t from) {
   return from >= text.size() ? std::string_view() : text.substr(from);
 }
 
+std::string_view TrimLeftView(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
 // A Zerberus date carries a two-digit year; 80 and above are 19xx.
 std::string CenturyPrefix(std::string_view date_line) {
   if (StartsWith(date_line, "19") || StartsWith(date_line, "20")) return {};
@@ -169,14 +174,17 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
   std::uint64_t index = 0;
   std::string line;
   std::string slots[9];  // 2..8 used; index = Zerberus line number
+  // Reused from message to message, so that their memory is too.
   std::vector<std::string> recipients;
+  std::size_t recipient_count = 0;
+  std::string header;
   while (in.Position() < in.FileSize()) {
     progress.Counter(counter);
     const std::uint64_t start = in.Position();
     ++index;
     const auto where = [&] { return SourceMessage(index, start); };
     for (std::string& slot : slots) slot.clear();
-    recipients.clear();
+    recipient_count = 0;
     bool have_length = false;
     std::uint64_t length = 0;
     std::size_t kept = 0;
@@ -203,24 +211,27 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       const std::string_view rest = Tail(line, 4);
       if (keyword == "EMP:") {
         // The line end stays with the recipient; an empty one names nobody.
-        std::string recipient = vm::TrimLeft(rest);
-        if (!vm::StripCrLf(recipient).empty()) recipients.push_back(std::move(recipient));
+        const std::string_view recipient = TrimLeftView(rest);
+        if (!vm::StripCrLf(recipient).empty()) {
+          if (recipient_count == recipients.size()) recipients.emplace_back();
+          recipients[recipient_count++].assign(recipient);
+        }
       } else if (keyword == "BET:") {
-        slots[2] = vm::TrimLeft(rest);
+        slots[2].assign(TrimLeftView(rest));
       } else if (keyword == "ABS:") {
-        slots[3] = vm::TrimLeft(rest);
+        slots[3].assign(TrimLeftView(rest));
       } else if (keyword == "EDA:") {
         // From the eighth character: behind "EDA: " and the century digits.
         slots[4] = CleanZone(vm::TrimLeft(Tail(line, 7)));
       } else if (keyword == "ROT:") {
-        slots[5] = vm::TrimLeft(rest);
+        slots[5].assign(TrimLeftView(rest));
       } else if (keyword == "MID:") {
-        slots[6] = vm::TrimLeft(rest);
+        slots[6].assign(TrimLeftView(rest));
       } else if (keyword == "TYP:") {
-        if (rest.find("BIN") != std::string_view::npos) slots[7] = "B\r\n";
+        if (rest.find("BIN") != std::string_view::npos) slots[7].assign("B\r\n");
       } else if (keyword == "LEN:") {
-        slots[8] = ' ';
-        slots[8] += vm::TrimLeft(rest);
+        slots[8].assign(1, ' ');
+        slots[8].append(TrimLeftView(rest));
         length = vm::ValUnsigned(slots[8]);
         have_length = true;
       } else {
@@ -244,23 +255,23 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       failed.warnings = o.warnings;
       return failed;
     }
-    if (recipients.empty()) {
+    if (recipient_count == 0) {
       ++o.skipped;
       o.warnings += Cp437(where() + " hat keinen Empfänger (EMP:) und wurde übersprungen.\n");
       if (vm::Status s = in.Seek(body_start + length); !s.ok()) return FromStatus(s);
       continue;
     }
-    if (slots[7].empty()) slots[7] = "T\r\n";
+    if (slots[7].empty()) slots[7].assign("T\r\n");
     // The eight lines have fixed places: a missing one stays an empty line.
     for (int i = 2; i <= 8; ++i) {
-      if (slots[i].empty()) slots[i] = "\r\n";
+      if (slots[i].empty()) slots[i].assign(vm::kCrLf);
     }
-    for (std::size_t k = 0; k < recipients.size(); ++k) {
+    for (std::size_t k = 0; k < recipient_count; ++k) {
       // Every recipient's copy carries the same body.
       if (k > 0) {
         if (vm::Status s = in.Seek(body_start); !s.ok()) return FromStatus(s);
       }
-      std::string header = recipients[k];
+      header.assign(recipients[k]);
       for (int i = 2; i <= 8; ++i) header += slots[i];
       if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
       std::uint64_t copied = 0;

@@ -36,10 +36,10 @@ bench() {
   local size cp_times=() kb_times=() rss_max=0
   size=$(stat -c %s "$source")
   for ((i = 0; i < runs; i++)); do
-    rm -f copy out
+    rm -f copy OUT
     cp_times+=("$(run cp.rss cp "$source" copy)")
-    rm -f copy out
-    kb_times+=("$(run kb.rss "$bin/konvbuf" "$option" "$source" out)")
+    rm -f copy OUT
+    kb_times+=("$(run kb.rss "$bin/konvbuf" "$option" "$source" OUT)")
     local rss
     rss=$(cat kb.rss)
     ((rss > rss_max)) && rss_max=$rss
