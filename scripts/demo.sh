@@ -6,5 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
 tools/make_demo.sh build build/demo
-cd build/demo
-exec ../bin/konvbuf -3z demo.z38 konv.zer
+VM=build/demo/vm XP=build/demo/xp exec build/bin/vmconf DEMO

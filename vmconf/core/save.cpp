@@ -1,10 +1,13 @@
 #include "vmconf/core/save.h"
 
 #include "vmconf/core/app.h"
+#include "vmconf/core/lang_keys.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf {
+
+const LanguageKeys kSaveKeys("core/save", {"@SPEICHERN", "@NICHTSPEICHERN", "@ABBRUCH"});
 
 Save::Save() {
   Place(0, 0, 5, 59);

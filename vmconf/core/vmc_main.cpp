@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/board_check.h"
+#include "vmconf/core/lang_keys.h"
 #include "vmconf/core/language.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
@@ -23,6 +24,24 @@ const std::vector<std::string_view> kMainCaptionKeys = {
     "@SPEICHERN",   "@ENTE",        "@KONFDATEI",  "@TITEL",       "@XPOST",
     "@STATISTIK",   "@VMBRETT",     "@SHUFFLER",
 };
+
+// The keys this window looks up: its captions (above), the messages of
+// start-up and of the window, and the help of every control.
+const LanguageKeys kMainKeys(
+    "core/main",
+    {"@NAME", "@ADRESSE", "@BOXNAME", "@FILTER", "@DATEI", "@RESENTFERNEN", "@INFOZEILE",
+     "@SONDERFUNKTIONEN", "@DEBUG", "@TERMINKALENDER", "@REPLYFKT", "@REPLOG", "@ALSPUFFER",
+     "@ECHOMAIL", "@ZEZIVI", "@AREA", "@INCLUDE", "@EXCLUDE", "@SONSTIGES", "@TOP5",
+     "@TOP5MASKE", "@KLEINSTATS", "@ANDERENETZE", "@PUFFER", "@MINANSMSGS", "@SPEICHERN",
+     "@ENTE", "@KONFDATEI", "@TITEL", "@XPOST", "@STATISTIK", "@VMBRETT", "@SHUFFLER",
+     "@ALLGINFO", "@NOVMCFILE", "@ACFILTERFEHLER", "@ACFEHLER", "@DATEISAVED", "@REPLYAKTIV",
+     "@HILFENAME", "@HILFEBOXNAME", "@HILFEFILTERDATEI", "@HILFERESENTFERNEN", "@HILFEINFOZEILE",
+     "@HILFEDEBUG", "@HILFETERMINKALENDER", "@HILFETEARLINE", "@HILFEADRESSE", "@HILFEREPLYLOG",
+     "@HILFEALSPUFFER", "@HILFEECHOMAIL", "@HILFEZEZIVI", "@HILFEZEZIVIAREA", "@HILFEINCLUDE",
+     "@HILFEEXCLUDE", "@HILFEBRETTSTATISTIK", "@HILFEKLEINESTAT", "@HILFEVMBRETT",
+     "@HILFEANDERENETZE", "@HILFEXPOST", "@HILFETOP5", "@HILFETOP5MASKE", "@HILFEPUFFER",
+     "@HILFEMINANZMSGS", "@HILFESPEICHERN", "@HILFEENDE", "@HILFESHUFFLER", "@HILFEEDITBUTTON",
+     "@HILFESTATBUTTON"});
 
 namespace {
 

@@ -1,0 +1,140 @@
+// The shipped language files (the build joins the fragments of every window
+// group into VMCONF.LNG) against the key tables of the code linked into this
+// test: every key used is in the file, every key in the file is used.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "vmconf/core/lang_keys.h"
+#include "vmconf/core/language.h"
+#include "vmconf/core/vmc_main.h"
+
+namespace vmconf {
+namespace {
+
+struct ShippedFile {
+  const char* name;
+  std::string path;
+};
+
+std::vector<ShippedFile> ShippedFiles() {
+  return {{"de", std::string(VM_DATA_DIR) + "/VMCONF.LNG"},
+          {"en", std::string(VM_DATA_DIR) + "/en/VMCONF.LNG"}};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string contents;
+  const vm::Status s = vm::Files().ReadAll(path, &contents);
+  EXPECT_TRUE(s.ok()) << s.message();
+  return contents;
+}
+
+// The key lines of a file in order (trimmed, in capitals).
+std::vector<std::string> KeyLines(const Language& lang) {
+  std::vector<std::string> keys;
+  for (const std::string& line : lang.lines()) {
+    if (!line.empty() && line[0] == '@') {
+      std::string key = UpperKey(line);
+      while (!key.empty() && key.back() == ' ') key.pop_back();
+      keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
+std::map<std::string, std::string> UsedKeys() {
+  std::map<std::string, std::string> used;  // key -> group
+  for (const LanguageKeys* table : AllLanguageKeys()) {
+    for (std::string_view key : table->keys()) used.emplace(std::string(key), std::string(table->group()));
+  }
+  return used;
+}
+
+TEST(LanguageFile, EveryKeyUsedIsInTheFileAndEveryKeyInTheFileIsUsed) {
+  const auto used = UsedKeys();
+  ASSERT_FALSE(used.empty());
+  for (const ShippedFile& f : ShippedFiles()) {
+    const Language lang(ReadFile(f.path));
+    const std::vector<std::string> lines = KeyLines(lang);
+    const std::set<std::string> in_file(lines.begin(), lines.end());
+    for (const auto& [key, group] : used) {
+      EXPECT_TRUE(in_file.count(key)) << f.name << ": " << key << " (" << group << ") fehlt";
+    }
+    for (const std::string& key : in_file) {
+      EXPECT_TRUE(used.count(key)) << f.name << ": " << key << " wird nirgends benutzt";
+    }
+    // A second entry of a key could never be looked up.
+    std::set<std::string> seen;
+    for (const std::string& key : lines) {
+      EXPECT_TRUE(seen.insert(key).second) << f.name << ": " << key << " doppelt";
+    }
+  }
+}
+
+TEST(LanguageFile, TheMainWindowsCaptionsComeFirst) {
+  for (const ShippedFile& f : ShippedFiles()) {
+    const Language lang(ReadFile(f.path));
+    const auto captions = lang.CaptionPass(kMainCaptionKeys, kMainCaptionCount);
+    std::set<std::string> keys;
+    for (const auto& [key, text] : captions) keys.insert(key);
+    EXPECT_EQ(keys.size(), kMainCaptionCount) << f.name;
+    // The pass reads key and text in pairs: the first 33 keys of the file
+    // must be exactly these, so that none is missed when it stops.
+    const std::vector<std::string> lines = KeyLines(lang);
+    ASSERT_GE(lines.size(), kMainCaptionCount);
+    for (size_t i = 0; i < kMainCaptionCount; ++i) {
+      EXPECT_NE(std::find(kMainCaptionKeys.begin(), kMainCaptionKeys.end(), lines[i]),
+                kMainCaptionKeys.end())
+          << f.name << ": " << lines[i] << " steht vor den Beschriftungen";
+    }
+  }
+}
+
+TEST(LanguageFile, ButtonsOfTheMainWindowHaveTheirOwnHotKeys) {
+  for (const ShippedFile& f : ShippedFiles()) {
+    const Language lang(ReadFile(f.path));
+    std::set<char> letters;
+    for (const char* key : {"@SPEICHERN", "@ENTE", "@SHUFFLER", "@STATISTIK"}) {
+      const std::string text = lang.Lookup(key).text;
+      const size_t amp = text.find('&');
+      ASSERT_NE(amp, std::string::npos) << f.name << ": " << key;
+      ASSERT_LT(amp + 1, text.size()) << f.name << ": " << key;
+      const char letter = UpperKey(text.substr(amp + 1, 1))[0];
+      EXPECT_TRUE(letters.insert(letter).second) << f.name << ": " << key << " &" << letter;
+    }
+    // The editor button is "&" + its file: no clash with the start of the
+    // usual side files (TERMIN, TEARLINE, REPLYDAT, FILTER).
+    for (char side : {'T', 'R', 'F'}) EXPECT_FALSE(letters.count(side)) << f.name << " " << side;
+  }
+}
+
+TEST(LanguageFile, CodePage437WithCrLfAndTextsThatFitTheHelpWindow) {
+  for (const ShippedFile& f : ShippedFiles()) {
+    const std::string bytes = ReadFile(f.path);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') {
+        ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << f.name << ": LF ohne CR bei Byte " << i;
+      }
+    }
+    // UTF-8 would show as two characters per umlaut ("Ã¤").
+    EXPECT_EQ(bytes.find("\xC3\xA4"), std::string::npos) << f.name;
+    EXPECT_EQ(bytes.find("\xC3\xBC"), std::string::npos) << f.name;
+    const Language lang(bytes);
+    for (const auto& [key, group] : UsedKeys()) {
+      const LangText t = lang.Lookup(key);
+      EXPECT_NE(t.text, kHelpfileCorrupt) << f.name << ": " << key;
+      EXPECT_GT(t.lines, 0) << f.name << ": " << key << " ohne Text";
+      EXPECT_LE(t.width, 76) << f.name << ": " << key;
+      EXPECT_LE(t.lines, 18) << f.name << ": " << key;
+    }
+  }
+  EXPECT_NE(ReadFile(ShippedFiles()[0].path).find("\x81"), std::string::npos) << "kein ü (0x81)";
+}
+
+}  // namespace
+}  // namespace vmconf
