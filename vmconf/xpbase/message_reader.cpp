@@ -16,37 +16,50 @@ vm::Status MemorySource::ReadAt(std::uint64_t offset, std::size_t length, std::s
 void MessageLineReader::Start(std::uint64_t position) {
   position_ = position;
   carry_.clear();
+  taken_ = 0;
   status_ = vm::Status();
 }
 
 MessageLine MessageLineReader::ReadLine() {
-  std::string block;
+  MessageLine line;
+  ReadLine(line);
+  return line;
+}
+
+void MessageLineReader::ReadLine(MessageLine& line) {
   while (true) {
-    const std::size_t lf = carry_.find('\n');
+    const std::size_t lf = carry_.find('\n', taken_);
     if (lf != std::string::npos) {
-      MessageLine line{carry_.substr(0, lf + 1), false};
-      carry_.erase(0, lf + 1);
-      return line;
+      line.text.assign(carry_, taken_, lf + 1 - taken_);
+      line.end_of_file = false;
+      taken_ = lf + 1;
+      return;
     }
     const std::uint64_t size = source_->Size();
     if (!status_.ok() || position_ >= size) {
       // Nothing pending: the message (or file) is over. Something pending
       // without a line end: the end of the file cut the line off.
-      const bool cut = !carry_.empty();
+      line.text.assign(Pending() > 0 ? kCutLineMarker : std::string_view());
+      line.end_of_file = true;
       carry_.clear();
-      return MessageLine{cut ? std::string(kCutLineMarker) : std::string(), true};
+      taken_ = 0;
+      return;
     }
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kLineBlockSize, size - position_));
-    vm::Status read = source_->ReadAt(position_, want, block);
-    if (!read.ok() || block.empty()) {
-      if (status_.ok()) status_ = read.ok() ? vm::Status::Error("Lesefehler") : read;
+    vm::Status read = source_->ReadAt(position_, want, block_);
+    if (!read.ok() || block_.empty()) {
+      if (status_.ok()) {
+        status_ = read.ok() ? vm::Status::Error("Die Speicherdatei ist k\x81rzer als erwartet.") : read;
+      }
       continue;  // reports the end on the next pass
     }
-    position_ += block.size();
+    position_ += block_.size();
+    carry_.erase(0, taken_);
+    taken_ = 0;
     // An endless line must not grow without bound: its front part goes.
-    if (carry_.size() + block.size() > kPendingLimit) carry_.clear();
-    carry_ += block;
+    if (carry_.size() + block_.size() > kPendingLimit) carry_.clear();
+    carry_ += block_;
   }
 }
 
@@ -61,21 +74,19 @@ MessageText MessageLineReader::ReadText(std::int64_t length) {
     return result;
   }
   if (length > static_cast<std::int64_t>(kMaxTextLength)) {
-    position_ -= carry_.size();
-    carry_.clear();
+    Unread();
     result.text = std::string(kOverflowMarker);
     result.outcome = TextOutcome::kOverflow;
     return result;
   }
   const auto wanted = static_cast<std::size_t>(length);
-  if (carry_.size() > wanted) {
-    result.text = carry_.substr(0, wanted);
-    carry_.erase(0, wanted);
+  if (Pending() > wanted) {
+    result.text.assign(carry_, taken_, wanted);
+    taken_ += wanted;
     result.outcome = TextOutcome::kRead;
     return result;
   }
-  position_ -= carry_.size();
-  carry_.clear();
+  Unread();
   vm::Status read = source_->ReadAt(position_, wanted, result.text);
   if (!read.ok()) {
     if (status_.ok()) status_ = read;
@@ -86,6 +97,12 @@ MessageText MessageLineReader::ReadText(std::int64_t length) {
   position_ += result.text.size();
   result.outcome = result.text.size() == wanted ? TextOutcome::kRead : TextOutcome::kCutOff;
   return result;
+}
+
+void MessageLineReader::Unread() {
+  position_ -= Pending();
+  carry_.clear();
+  taken_ = 0;
 }
 
 std::int64_t ParseLenValue(std::string_view value) {

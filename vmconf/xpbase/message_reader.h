@@ -86,6 +86,8 @@ class MessageLineReader {
   // The next header line (see MessageLine). A read error ends the message
   // like the end of the file; status() then tells why.
   MessageLine ReadLine();
+  // The same into `line`, reusing its storage (the statistics' inner loop).
+  void ReadLine(MessageLine& line);
 
   // The text behind the header, `length` taken from the LEN: line. Call it
   // right after the empty line that ends the header.
@@ -93,15 +95,23 @@ class MessageLineReader {
 
   // Position of the first byte not yet handed out (read position minus the
   // bytes still in the carry buffer).
-  std::uint64_t NextPosition() const { return position_ - carry_.size(); }
+  std::uint64_t NextPosition() const { return position_ - Pending(); }
 
   // Ok, or the first read error since Start().
   const vm::Status& status() const { return status_; }
 
  private:
+  // Bytes read from the file but not handed out yet.
+  std::size_t Pending() const { return carry_.size() - taken_; }
+  // Sets the read position back to the first byte not handed out and
+  // empties the carry buffer.
+  void Unread();
+
   ByteSource* source_;
   std::uint64_t position_ = 0;  // next byte to read from the file
-  std::string carry_;
+  std::string carry_;           // bytes read; those before taken_ are handed out
+  std::size_t taken_ = 0;
+  std::string block_;           // the last block read (kept for its storage)
   vm::Status status_;
 };
 
