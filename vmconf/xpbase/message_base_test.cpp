@@ -306,21 +306,23 @@ TEST_F(MessageBaseTest, NegativeAndOverlongLenAreReportedNotRead) {
   base_.AddMessage({.board = test, .header_lines = {"ABS: a", "LEN: -40"}, .text = "abc"});
   base_.AddMessage({.board = test, .header_lines = {"ABS: b", "LEN: 9000"}, .text = "def"});
   ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
-  MessageBase base;
-  ASSERT_EQ(base.Open(dir_.path()), DbOutcome::kRead);
-  const auto found = ScanAll({test.value}, 0, 99999999, base);
-  ASSERT_EQ(found.size(), 2u);
-  const TextOutcome expected[] = {TextOutcome::kNegative, TextOutcome::kCutOff};
-  for (std::size_t i = 0; i < 2; ++i) {
-    MessageLineReader* reader = base.Reader(10);
-    reader->Start(found[i].record.position);
-    std::int64_t len = 0;
-    for (MessageLine line = reader->ReadLine(); line.text != "\r\n" && !line.end_of_file;
-         line = reader->ReadLine()) {
-      if (line.text.compare(0, 4, "LEN:") == 0) len = ParseLenValue(line.text.substr(4));
+  ExpectNoWrites([&] {
+    MessageBase base;
+    ASSERT_EQ(base.Open(dir_.path()), DbOutcome::kRead);
+    const auto found = ScanAll({test.value}, 0, 99999999, base);
+    ASSERT_EQ(found.size(), 2u);
+    const TextOutcome expected[] = {TextOutcome::kNegative, TextOutcome::kCutOff};
+    for (std::size_t i = 0; i < 2; ++i) {
+      MessageLineReader* reader = base.Reader(10);
+      reader->Start(found[i].record.position);
+      std::int64_t len = 0;
+      for (MessageLine line = reader->ReadLine(); line.text != "\r\n" && !line.end_of_file;
+           line = reader->ReadLine()) {
+        if (line.text.compare(0, 4, "LEN:") == 0) len = ParseLenValue(line.text.substr(4));
+      }
+      EXPECT_EQ(reader->ReadText(len).outcome, expected[i]);
     }
-    EXPECT_EQ(reader->ReadText(len).outcome, expected[i]);
-  }
+  });
 }
 
 TEST_F(MessageBaseTest, MissingFilesAreReportedAsMissing) {
