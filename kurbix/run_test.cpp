@@ -143,6 +143,20 @@ TEST_F(KurbixInProcess, FullDiskLeavesNoOutputAndTouchesNoEarlierFile) {
   }
 }
 
+TEST_F(KurbixInProcess, UnwritableOutputDirectory) {
+  dir_.Write("KRBX0000.TXT", "frueher");
+  const std::vector<std::string> before = Names();
+  vm::FaultyFileSystem faulty;
+  faulty.FailAlways(vm::FaultyFileSystem::Op::kCreate, EACCES);
+  vm::ScopedFileSystem scoped(faulty);
+  EXPECT_EQ(Run({"-txt"}), 5);
+  EXPECT_NE(host_.screen.find("\nAusgabeverzeichnis nicht gefunden, Datei nicht angelegt !\a\n"),
+            std::string::npos)
+      << host_.screen;
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), "frueher");
+}
+
 TEST_F(KurbixInProcess, FullDiskInAppendModeLeavesTheFileAsItWas) {
   dir_.Write("KRBX0000.TXT", "Zeilen von gestern\r\n");
   vm::FaultyFileSystem faulty;
