@@ -8,6 +8,8 @@
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/startup.h"
+#include "vmconf/edit/edit.h"
+#include "vmconf/rules/filtered.h"
 #include "vmconf/shuffler/shuffler.h"
 #include "vmconf/stats/unattended.h"
 #include "vmconf/ui/application.h"
@@ -22,6 +24,8 @@ void WireOpeners() {
   vmconf::WindowOpeners& openers = vmconf::Openers();
   openers.statistics = vmconf::stats::OpenStatistics;
   openers.shuffler = [] { vmconf::shuffler::OpenShuffler(); };
+  openers.filter_editor = vmconf::rules::OpenFilterEditor;
+  openers.side_editor = vmconf::edit::OpenSideEditor;
 }
 
 }  // namespace
