@@ -319,9 +319,9 @@ TEST_F(KurbixRun, WithoutLogDirLineTheLogLiesInTheCurrentDirectory) {
 
 TEST_F(KurbixRun, DiagnosticsWaitEndsWithAKey) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    GTEST_SKIP() << "no pseudo terminal on this machine";
+  }
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   env_["KURBIX_DIAG"] = "1";
