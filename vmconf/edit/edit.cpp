@@ -1,0 +1,230 @@
+#include "vmconf/edit/edit.h"
+
+#include "common/files.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/lang_keys.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+
+namespace vmconf::edit {
+namespace {
+
+const LanguageKeys kEditKeys("edit/edit", {"@SPEICHERN", "@ENTE", "@EDITIEREN", "@DATEIZUGROSS",
+                                           "@DATEISAVED", "@HILFEEDITOR", "@HILFETKBRETT"});
+
+constexpr char kBoardMark = '\xAF';  // "»" in code page 437
+
+}  // namespace
+
+std::string SideFileText(std::string_view file, bool appointment_mode, std::string* board) {
+  std::string text;
+  text.reserve(file.size() + file.size() / 16);
+  size_t i = 0;
+  while (i < file.size()) {
+    size_t end = file.find_first_of("\r\n", i);
+    size_t next;
+    if (end == std::string_view::npos) {
+      end = next = file.size();
+    } else {
+      next = end + ((file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') ? 2 : 1);
+    }
+    std::string_view line = file.substr(i, end - i);
+    if (appointment_mode && !line.empty() && line[0] == kBoardMark) {
+      if (board) *board = std::string(line.substr(1));
+    } else {
+      text.append(line);
+      text.append("\r\n");
+    }
+    i = next;
+  }
+  return text;
+}
+
+std::string SideFileBytes(std::string_view text, std::string_view board) {
+  std::string out;
+  if (!board.empty()) {
+    out += kBoardMark;
+    out.append(board);
+    out += "\r\n";
+  }
+  out.append(text);
+  return out;
+}
+
+Edit::Edit() {
+  Place(4, 3, 17, 74);
+  SetCaption("Edit");
+  REditor.Place(0, 0, 17, 74);
+  REditor.SetCaption("VMConfEd - Editieren von");
+  RTextFeld.Place(0, 0, 15, 59);
+  TEditor.Place(0, 0, 13, 57);
+  TEditor.SetMultiLine(true);
+  TEditor.SetScrollBars(ui::ScrollBars::kBoth);
+  // Typing stops where the file would become too large to open again.
+  TEditor.SetMaxLength(int(kMaxSideFileBytes));
+  BSpeichern.Place(0, 59, 3, 13);
+  BSpeichern.SetCaption("&Speichern");
+  BEnde.Place(3, 59, 3, 13);
+  BEnde.SetCaption("&Beenden");
+  BEnde.SetCancel(true);
+  BPaint.Place(6, 59, 9, 13);
+  BPaint.SetCaption("");
+  RTKBrett.Place(12, 59, 3, 13);
+  RTKBrett.SetCaption("TK-Brett");
+  RTKBrett.SetVisible(false);
+  TTKBrett.Place(0, 0, 1, 11);
+  TEditor.SetTabIndex(1);
+  BEnde.SetTabIndex(2);
+  RTextFeld.SetTabIndex(3);
+  BPaint.SetTabIndex(4);
+  BSpeichern.SetTabIndex(5);
+  RTKBrett.SetTabIndex(6);
+  TTKBrett.SetTabIndex(7);
+
+  Load = [this] { Form_Load(); };
+  BSpeichern.Click = [this] { BSpeichern_Click(); };
+  BEnde.Click = [this] { BEnde_Click(); };
+  TEditor.Change = [this] { modified_ = true; };
+  TTKBrett.Change = [this] { modified_ = true; };
+  TEditor.KeyDown = [this](int& key, int shift) { TEditor_KeyDown(key, shift); };
+  TEditor.KeyUp = [this](int& key, int shift) { TEditor_KeyUp(key, shift); };
+  TTKBrett.KeyDown = [this](int& key, int shift) { TTKBrett_KeyDown(key, shift); };
+  TTKBrett.KeyPress = [this](int& key) { TTKBrett_KeyPress(key); };
+  TTKBrett.KeyUp = [this](int& key, int shift) { TTKBrett_KeyUp(key, shift); };
+}
+
+void Edit::Open(bool appointment_file_mode) {
+  te_mode_ = appointment_file_mode;
+  Show(ui::kModeless);
+}
+
+void Edit::Form_Load() {
+  SetCol(40 - Width() / 2);
+  SetRow(ui::kScreenRows / 2 - Height() / 2);
+  std::string title = "VMConfEd - Editieren von";
+  if (App().LanguageFile) {
+    BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
+    BEnde.SetCaption(LookupText("@ENTE").text);
+    title = "VMConfEd - " + LookupText("@EDITIEREN").text;
+  }
+  const ColourSet& c = App().Colours;
+  SetColors(c.mbox[0].fg, c.mbox[0].bg);
+  REditor.SetColors(c.mbox[1].fg, c.mbox[1].bg);
+  for (ui::Control* k : std::initializer_list<ui::Control*>{&RTextFeld, &BPaint, &RTKBrett})
+    k->SetColors(c.mbox[0].fg, c.mbox[0].bg);
+  TEditor.SetColors(c.mbox[0].bg, c.mbox[0].fg);
+  TTKBrett.SetColors(c.mbox[0].bg, c.mbox[0].fg);
+  BSpeichern.SetBackColor(c.button1.bg);
+  BEnde.SetBackColor(c.button1.bg);
+
+  const std::string path = EditorTarget();
+  appointment_ = path.find("TERMIN.TXT") != std::string::npos;
+  std::string board, text;
+  if (vm::Files().Exists(path)) {
+    std::uint64_t size = 0;
+    vm::Status st = vm::Files().Size(path, &size);
+    if (st.ok() && size > kMaxSideFileBytes) {
+      ShowText("@DATEIZUGROSS");
+      SetEditorTarget("");
+      UnloadForm();
+      return;
+    }
+    std::string file;
+    if (st.ok()) st = vm::Files().ReadAll(path, &file, kMaxSideFileBytes);
+    if (!st.ok()) {
+      // An unreadable file is not edited: saving would replace what the
+      // user cannot see.
+      ShowMessage(st.message());
+      SetEditorTarget(path);
+      UnloadForm();
+      return;
+    }
+    text = SideFileText(file, appointment_, &board);
+  }
+  TEditor.SetText(text);
+  TTKBrett.SetText(board);
+  RTKBrett.SetVisible(appointment_);
+  path_ = path;
+  SetEditorTarget(kEditorActive);
+  REditor.SetCaption(title + " " + path_);
+  modified_ = false;
+  f1_pending_ = false;
+  TEditor.SetFocus();
+}
+
+bool Edit::SaveFile() {
+  // Atomic: the new content goes into a temporary file that replaces the old
+  // one only when it is complete; a failed write leaves the old file as it was.
+  vm::Status st = vm::Files().ReplaceAll(path_, SideFileBytes(TEditor.Text(), TTKBrett.Text()));
+  if (!st.ok()) {
+    ShowMessage(st.message());
+    return false;
+  }
+  if (!App().Flags.KB) ShowText("@DATEISAVED");
+  modified_ = false;
+  return true;
+}
+
+void Edit::BSpeichern_Click() {
+  if (SaveFile()) BEnde.SetFocus();
+}
+
+void Edit::BEnde_Click() {
+  if (modified_) {
+    switch (AskSave()) {
+      case 1:
+        if (!SaveFile()) return;  // not saved: the changes stay in the window
+        break;
+      case 3:
+        return;
+      default:
+        break;
+    }
+  }
+  if (!te_mode_) SetEditorTarget(path_);
+  modified_ = false;
+  UnloadForm();
+}
+
+// F1 shows the help when the key is released.
+void Edit::TEditor_KeyDown(int& key, int) {
+  if (key == ui::kKeyF1) {
+    f1_pending_ = true;
+    key = 0;
+  }
+}
+
+void Edit::TEditor_KeyUp(int& key, int) {
+  if (key == ui::kKeyF1 && f1_pending_) {
+    f1_pending_ = false;
+    ShowText("@HILFEEDITOR");
+  }
+}
+
+void Edit::TTKBrett_KeyDown(int& key, int) {
+  if (key == ui::kKeyF1) {
+    f1_pending_ = true;
+    key = 0;
+  }
+}
+
+void Edit::TTKBrett_KeyPress(int& key) {
+  if (key == ui::kKeyReturn) {
+    key = 0;
+    TEditor.SetFocus();
+  }
+}
+
+void Edit::TTKBrett_KeyUp(int& key, int) {
+  if (key == ui::kKeyF1 && f1_pending_) {
+    f1_pending_ = false;
+    ShowText("@HILFETKBRETT");
+  }
+}
+
+void OpenSideEditor(bool appointment_file_mode) {
+  static Edit window;  // lives as long as the program
+  window.Open(appointment_file_mode);
+}
+
+}  // namespace vmconf::edit

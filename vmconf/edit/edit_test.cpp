@@ -1,0 +1,243 @@
+// The side-file editor, headless: files in a temporary directory, the help
+// window and the save prompt recorded instead of shown.
+#include "vmconf/edit/edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/ui.h"
+
+namespace vmconf::edit {
+namespace {
+
+constexpr char kB = '\xAF';  // "»"
+
+class EditTest : public ::testing::Test {
+ protected:
+  EditTest() : state_(MakeState(dir.path())), handlers_(services.Handlers()) {}
+
+  static AppState MakeState(const std::string& dir) {
+    AppState s;
+    s.VmDir = dir + "/";
+    return s;
+  }
+  // Opens the editor on a file of VmDir, as the main window's button does.
+  void OpenOn(const std::string& name, bool te = false) {
+    SetEditorTarget(App().VmDir + name);
+    edit.Open(te);
+  }
+
+  vm::TempDir dir;
+  ScopedAppState state_;
+  RecordedServices services;
+  ScopedServiceHandlers handlers_;
+  ui::HeadlessTerminal term;
+  ui::Application app{term.screen, term.input, term.clock};
+  ui::ScriptInput& in = term.input;
+  Edit edit;
+};
+
+TEST(SideFileText, LinesGetCrLfAndTheBoardLineIsTakenOut) {
+  struct Row {
+    std::string file;
+    bool appointment;
+    std::string text, board;
+  } rows[] = {
+      {"", false, "", ""},
+      {"a\r\nb", false, "a\r\nb\r\n", ""},            // the last line gains CR LF
+      {"a\nb\n", false, "a\r\nb\r\n", ""},            // Linux line ends
+      {"a\r\n\r\n", false, "a\r\n\r\n", ""},          // an empty line stays
+      {"a\rb\r\n", false, "a\r\nb\r\n", ""},          // a lone CR ends a line too
+      {std::string(1, kB) + "/TK\r\nx\r\n", true, "x\r\n", "/TK"},
+      {std::string(1, kB) + "/A\r\n" + kB + "/B\r\nx", true, "x\r\n", "/B"},
+      {std::string(1, kB) + "/TK\r\nx\r\n", false, std::string(1, kB) + "/TK\r\nx\r\n", ""},
+      {"x\r\n" + std::string(1, kB) + "\r\n", true, "x\r\n", ""},
+  };
+  for (const auto& r : rows) {
+    std::string board;
+    EXPECT_EQ(SideFileText(r.file, r.appointment, &board), r.text) << ::testing::PrintToString(r.file);
+    EXPECT_EQ(board, r.board) << ::testing::PrintToString(r.file);
+  }
+  EXPECT_EQ(SideFileBytes("x\r\n", "/TK"), std::string(1, kB) + "/TK\r\nx\r\n");
+  EXPECT_EQ(SideFileBytes("x", ""), "x");
+}
+
+TEST_F(EditTest, AppointmentBoardIsShownAndWrittenBackFirst) {
+  dir.Write("TERMIN.TXT", std::string(1, kB) + "/TERMINE/BRETT\r\n01.01. Neujahr\r\n");
+  OpenOn("TERMIN.TXT");
+  ASSERT_TRUE(edit.Visible());
+  EXPECT_TRUE(edit.AppointmentMode());
+  EXPECT_TRUE(edit.RTKBrett.Visible());
+  EXPECT_EQ(edit.TTKBrett.Text(), "/TERMINE/BRETT");
+  EXPECT_EQ(edit.TEditor.Text(), "01.01. Neujahr\r\n");
+  EXPECT_FALSE(edit.Modified());
+  in.Alt('s');
+  app.Run();
+  EXPECT_EQ(dir.Read("TERMIN.TXT"), std::string(1, kB) + "/TERMINE/BRETT\r\n01.01. Neujahr\r\n");
+  EXPECT_EQ(services.shown, std::vector<std::string>{"@DATEISAVED"});
+  EXPECT_EQ(edit.ActiveControl(), &edit.BEnde) << "after saving the focus goes to Beenden";
+}
+
+TEST_F(EditTest, EmptyBoardWritesNoBoardLine) {
+  dir.Write("TERMIN.TXT", std::string(1, kB) + "/ALT\r\ntext\r\n");
+  App().Flags.KB = true;
+  OpenOn("TERMIN.TXT");
+  edit.TTKBrett.SetFocus();
+  in.Press(ui::kKeyEnd).Press(ui::kKeyBack).Press(ui::kKeyBack).Press(ui::kKeyBack).Press(ui::kKeyBack);
+  in.Alt('s');
+  app.Run();
+  EXPECT_EQ(dir.Read("TERMIN.TXT"), "text\r\n");
+  EXPECT_TRUE(services.shown.empty()) << "/KB: no confirmation";
+}
+
+TEST_F(EditTest, FileWithoutFinalLineEndGainsOne) {
+  dir.Write("INCL.TXT", "/A/B\n/C/D");
+  OpenOn("INCL.TXT");
+  in.Alt('s');
+  app.Run();
+  EXPECT_EQ(dir.Read("INCL.TXT"), "/A/B\r\n/C/D\r\n");
+}
+
+TEST_F(EditTest, SizeLimit) {
+  for (size_t size : {size_t(32000), size_t(32001)}) {
+    SCOPED_TRACE(size);
+    services.shown.clear();
+    std::string file(size, 'x');
+    dir.Write("GROSS.TXT", file);
+    OpenOn("GROSS.TXT");
+    if (size == 32000) {
+      EXPECT_TRUE(edit.Visible());
+      EXPECT_EQ(EditorTarget(), kEditorActive);
+      EXPECT_TRUE(services.shown.empty());
+      edit.UnloadForm();
+    } else {
+      EXPECT_FALSE(edit.Loaded()) << "the window does not open";
+      EXPECT_EQ(services.shown, std::vector<std::string>{"@DATEIZUGROSS"});
+      EXPECT_EQ(EditorTarget(), "") << "the editor target is emptied";
+      EXPECT_EQ(dir.Read("GROSS.TXT"), file) << "the file is not touched";
+    }
+  }
+}
+
+TEST_F(EditTest, ReplyFileKeepsItsBoardLikeLine) {
+  const std::string file = std::string(1, kB) + "kein Brett\r\nAdresse\r\n";
+  dir.Write("REPLYDAT.TXT", file);
+  OpenOn("REPLYDAT.TXT");
+  EXPECT_FALSE(edit.AppointmentMode());
+  EXPECT_FALSE(edit.RTKBrett.Visible());
+  EXPECT_EQ(edit.TEditor.Text(), file);
+  in.Alt('s');
+  app.Run();
+  EXPECT_EQ(dir.Read("REPLYDAT.TXT"), file);
+}
+
+TEST_F(EditTest, EditorTargetWhileOpenAndAfterEnd) {
+  OpenOn("NEU.TXT");
+  const std::string path = App().VmDir + "NEU.TXT";
+  EXPECT_EQ(EditorTarget(), kEditorActive);
+  EXPECT_NE(edit.REditor.Caption().find(path), std::string::npos);
+  in.Press(ui::kKeyEscape);
+  app.Run();
+  EXPECT_FALSE(edit.Loaded());
+  EXPECT_EQ(EditorTarget(), path);
+  EXPECT_FALSE(dir.Exists("NEU.TXT")) << "a missing file is only created by saving";
+  EXPECT_EQ(services.ask_save_calls, 0);
+}
+
+TEST_F(EditTest, AppointmentFileModeDoesNotHandTheTargetBack) {
+  OpenOn("TERMIN.TXT", /*te=*/true);
+  in.Alt('b');
+  app.Run();
+  EXPECT_FALSE(edit.Loaded());
+  EXPECT_EQ(EditorTarget(), kEditorActive);
+}
+
+TEST_F(EditTest, EndingWithChangesAsksFirst) {
+  struct Row {
+    int answer;
+    bool closed;
+    std::string file;
+  } rows[] = {
+      {1, true, "alt\r\nneu"},
+      {2, true, "alt\r\n"},
+      {3, false, "alt\r\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.answer);
+    dir.Write("X.TXT", "alt\r\n");
+    services.ask_save_answer = r.answer;
+    services.ask_save_calls = 0;
+    OpenOn("X.TXT");
+    in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("neu").Press(ui::kKeyEscape);
+    app.Run();
+    EXPECT_EQ(services.ask_save_calls, 1);
+    EXPECT_EQ(edit.Loaded(), !r.closed);
+    EXPECT_EQ(dir.Read("X.TXT"), r.file);
+    edit.UnloadForm();
+  }
+}
+
+TEST_F(EditTest, FailedWriteKeepsTheOldFileAndTheChanges) {
+  dir.Write("TEARLINE.TXT", "--- alt\r\n");
+  OpenOn("TEARLINE.TXT");
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scoped(faulty);
+  faulty.FailAlways(vm::FaultyFileSystem::Op::kWrite, ENOSPC);
+  services.ask_save_answer = 1;
+  in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("--- neu").Alt('s').Press(ui::kKeyEscape);
+  app.Run();
+  EXPECT_EQ(dir.Read("TEARLINE.TXT"), "--- alt\r\n");
+  ASSERT_EQ(services.notices.size(), 2u) << "the save button and the prompt's answer 1 both failed";
+  EXPECT_NE(services.notices[0].find("TEARLINE.TXT"), std::string::npos) << services.notices[0];
+  EXPECT_TRUE(edit.Loaded()) << "the window stays open with the changes";
+  EXPECT_TRUE(edit.Modified());
+  EXPECT_TRUE(services.shown.empty()) << "no confirmation for a failed save";
+  faulty.Reset();
+  in.Alt('s');
+  app.Run();
+  EXPECT_EQ(dir.Read("TEARLINE.TXT"), "--- alt\r\n--- neu");
+}
+
+TEST_F(EditTest, TypingUmlautsLineSplitsAndJoins) {
+  dir.Write("ZZ.TXT", "eins\r\nzwei\r\n");
+  OpenOn("ZZ.TXT");
+  in.Press(ui::kKeyRight).Press(ui::kKeyRight).Press(ui::kKeyReturn);  // ei|ns -> split
+  in.Press(ui::kKeyDown).Press(ui::kKeyHome).Press(ui::kKeyBack);      // join "zwei" to "ns"
+  in.Type("Grüße");
+  in.Alt('s');
+  app.Run();
+  EXPECT_EQ(dir.Read("ZZ.TXT"), "ei\r\nnsGr\x81\xE1" "ezwei\r\n");
+}
+
+TEST_F(EditTest, HelpKeysAndEnterInTheBoardField) {
+  OpenOn("TERMIN.TXT");
+  in.Press(ui::kKeyF1);
+  in.Then([&] { EXPECT_EQ(services.shown, std::vector<std::string>{"@HILFEEDITOR"}); });
+  in.Then([&] { edit.TTKBrett.SetFocus(); });
+  in.Type("/B").Press(ui::kKeyF1).Press(ui::kKeyReturn);
+  app.Run();
+  std::vector<std::string> want{"@HILFEEDITOR", "@HILFETKBRETT"};
+  EXPECT_EQ(services.shown, want);
+  EXPECT_EQ(edit.TTKBrett.Text(), "/B");
+  EXPECT_EQ(edit.ActiveControl(), &edit.TEditor);
+  EXPECT_EQ(edit.TEditor.Text(), "") << "Enter inserted nothing";
+  EXPECT_TRUE(edit.Modified());
+}
+
+TEST_F(EditTest, LayoutIsCentredWithTheTitle) {
+  OpenOn("TERMIN.TXT");
+  app.Refresh();
+  EXPECT_EQ(edit.Row(), 4);
+  EXPECT_EQ(edit.Col(), 3);
+  EXPECT_NE(term.screen.RowUtf8(4).find("┌ VMConfEd - Editieren von "), std::string::npos)
+      << term.screen.Dump();
+  EXPECT_NE(term.screen.RowUtf8(17).find("TK-Brett"), std::string::npos) << term.screen.Dump();
+}
+
+}  // namespace
+}  // namespace vmconf::edit
