@@ -32,6 +32,12 @@ void Screen::Write(std::string_view text, bool urgent) {
       column_ = 0;
       continue;
     }
+    // On the terminal a long message goes on in the next row, as on the
+    // text screen; printed as lines it stays one line.
+    if (live_ && column_ >= 80) {
+      ++row_;
+      column_ = 0;
+    }
     if (row_ >= static_cast<int>(rows_.size())) rows_.resize(static_cast<std::size_t>(row_) + 1);
     std::string& r = rows_[static_cast<std::size_t>(row_)];
     if (static_cast<int>(r.size()) <= column_) r.resize(static_cast<std::size_t>(column_) + 1, ' ');
@@ -49,10 +55,13 @@ void Screen::Write(std::string_view text, bool urgent) {
 
 void Screen::Draw() {
   if (!dirty_) return;
-  std::string frame = "\x1b[H";
-  for (const std::string& r : rows_) {
-    frame += vm::ToConsole(r);
-    frame += "\x1b[K\r\n";
+  // Each row is addressed on its own, so the terminal never scrolls.
+  std::string frame;
+  for (std::size_t i = 0; i < rows_.size() && i < 25; ++i) {
+    if (rows_[i].empty() && static_cast<int>(i) > row_) continue;
+    frame += "\x1b[" + std::to_string(i + 1) + ";1H";
+    frame += vm::ToConsole(rows_[i]);
+    frame += "\x1b[K";
   }
   frame += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "H";
   std::fwrite(frame.data(), 1, frame.size(), out_);
