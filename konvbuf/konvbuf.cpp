@@ -377,8 +377,10 @@ int Run(std::string_view command_line, Screen& screen) {
       return kExitOk;
     case Outcome::Kind::kDamaged:
       screen.Write(outcome.message + "\n");
-      screen.Write(Cp437("Die " + std::to_string(outcome.written) +
-                         " Nachrichten davor stehen vollständig in der Zieldatei.\n"));
+      screen.Write(Cp437(outcome.written == 0   ? std::string("Die Zieldatei enthält keine Nachricht.\n")
+                         : outcome.written == 1 ? std::string("Die Zieldatei enthält 1 vollständige Nachricht.\n")
+                                                : "Die Zieldatei enthält " + std::to_string(outcome.written) +
+                                                      " vollständige Nachrichten.\n"));
       return kExitDamaged;
     case Outcome::Kind::kDone:
     case Outcome::Kind::kFileError:

@@ -345,7 +345,7 @@ TEST_F(KonvBufRun, DamageIsReportedAndTheCompleteMessagesKept) {
   EXPECT_NE(text_.find("Nachricht 2 der Quelldatei (ab Byte 30): die Quelldatei endet mitten im Nachrichtenkopf"),
             std::string::npos)
       << text_;
-  EXPECT_NE(text_.find("Die 1 Nachrichten davor stehen vollständig in der Zieldatei."), std::string::npos);
+  EXPECT_NE(text_.find("Die Zieldatei enthält 1 vollständige Nachricht."), std::string::npos);
   EXPECT_EQ(dir_.Read("ZIEL.ZER"), zc_);
   EXPECT_EQ(dir_.Read("kaputt.z38"), z_ + "a\r\ns\r\n");
 }
