@@ -80,15 +80,19 @@ std::string CenturyPrefix(std::string_view date_line) {
 
 // A ZCONNECT date whose zone designator lacks its offset ("...W+") loses
 // the incomplete zone; the line keeps its CR LF.
-std::string CleanZone(std::string slot) {
-  std::string_view value = vm::StripCrLf(slot);
-  if (value.empty() || value.back() != '+') return slot;
-  const std::string ending(slot.substr(value.size()));
+void AssignDate(std::string& slot, std::string_view text) {
+  std::string_view value = vm::StripCrLf(text);
+  if (value.empty() || value.back() != '+') {
+    slot.assign(text);
+    return;
+  }
+  const std::string_view ending = text.substr(value.size());
   value.remove_suffix(1);
   if (!value.empty() && ((value.back() >= 'A' && value.back() <= 'Z') || (value.back() >= 'a' && value.back() <= 'z'))) {
     value.remove_suffix(1);
   }
-  return std::string(value) + ending;
+  slot.assign(value);
+  slot.append(ending);
 }
 
 }  // namespace
@@ -222,7 +226,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
         slots[3].assign(TrimLeftView(rest));
       } else if (keyword == "EDA:") {
         // From the eighth character: behind "EDA: " and the century digits.
-        slots[4] = CleanZone(vm::TrimLeft(Tail(line, 7)));
+        AssignDate(slots[4], TrimLeftView(Tail(line, 7)));
       } else if (keyword == "ROT:") {
         slots[5].assign(TrimLeftView(rest));
       } else if (keyword == "MID:") {
@@ -289,16 +293,28 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
 
 namespace {
 
+// Shows the counter at row 6, column 12. Of a long run of small messages
+// only every 64th value is drawn; Flush draws the last one.
 class ScreenProgress : public Progress {
  public:
   explicit ScreenProgress(Screen& screen) : screen_(screen) {}
   void Counter(std::uint64_t next_message) override {
+    last_ = next_message;
+    pending_ = true;
+    if (++calls_ % 64 == 1) Flush();
+  }
+  void Flush() {
+    if (!pending_) return;
+    pending_ = false;
     screen_.MoveTo(6, 12);
-    screen_.Write(vm::SignedText(static_cast<long long>(next_message)) + " \n", false);
+    screen_.Write(vm::SignedText(static_cast<long long>(last_)) + " \n", false);
   }
 
  private:
   Screen& screen_;
+  std::uint64_t last_ = 0;
+  std::uint64_t calls_ = 0;
+  bool pending_ = false;
 };
 
 bool SameFile(vm::FileSystem& fs, const std::string& a, const std::string& b) {
@@ -359,6 +375,7 @@ int Run(std::string_view command_line, Screen& screen) {
   vm::BufferedSink sink(*target, 256 * 1024);
   Outcome outcome = cl.direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
                                                                     : ZconnectToZerberus(reader, sink, progress);
+  progress.Flush();
   vm::Status saved;
   if (outcome.kind != Outcome::Kind::kFileError) {
     saved = sink.Flush();
