@@ -164,7 +164,9 @@ void Application::Pass(bool wait) {
   any |= FireTimers();
   if (any) dirty_ = true;
   if (ended_) return;
-  if (wait ? dirty_ : (any || (dirty_ && NowMs() - last_draw_ms_ >= kRedrawEveryMs))) Draw();
+  // Inside a long handler the program changes controls without events
+  // (a status line): DoEvents shows them now and then.
+  if (wait ? dirty_ : (any || NowMs() - last_draw_ms_ >= kRedrawEveryMs)) Draw();
 }
 
 bool Application::Dispatch(const InputEvent& e) {
@@ -179,6 +181,12 @@ bool Application::Dispatch(const InputEvent& e) {
     case K::kKey: {
       Form* f = ActiveForm();
       if (!f) return false;
+      if (e.key == kKeyF6 && (e.shift & kCtrlMask) && modal_stack_.empty() && z_order_.size() > 1) {
+        // Ctrl+F6 brings the lowest window to the top: the keyboard's way
+        // between windows that are open side by side.
+        FormShown(z_order_.front());
+        return true;
+      }
       f->HandleKey(e.key, e.shift);
       return true;
     }

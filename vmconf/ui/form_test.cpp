@@ -581,6 +581,19 @@ TEST_F(Headless, ScrollBarValueKeysAndChange) {
   EXPECT_EQ(changes, 5);
 }
 
+TEST_F(Headless, CtrlF6SwitchesBetweenModelessWindows) {
+  Column a, b;
+  b.Place(14, 40, 5, 30);
+  a.Show();
+  b.Show();
+  EXPECT_EQ(app.ActiveForm(), &b);
+  in.Press(kKeyF6, kCtrlMask).Then([&] { EXPECT_EQ(app.ActiveForm(), &a); });
+  in.Type("x").Press(kKeyF6, kCtrlMask).Type("y");
+  app.Run();
+  EXPECT_EQ(a.A.Text(), "x");
+  EXPECT_EQ(b.A.Text(), "y");
+}
+
 TEST_F(Headless, UnloadingTheLastFormEndsRun) {
   DemoForm d;
   d.Show();

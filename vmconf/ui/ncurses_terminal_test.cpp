@@ -37,6 +37,8 @@ std::string TerminalOutput(int lines, const ScreenRow& row) {
   while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) s.append(buf, n);
   std::fclose(out);
   std::fclose(in);
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
   return s;
 }
 

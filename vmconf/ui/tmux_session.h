@@ -44,7 +44,7 @@ class TmuxSession {
     std::string vars = "TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8";
     for (const auto& e : env) vars += " " + Quote(e);
     std::string inner = "VMTEST_DIR=" + Quote(dir_) + "; export VMTEST_DIR; " +
-                        (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + "env " + vars + " " +
+                        (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + "env -u LINES -u COLUMNS " + vars + " " +
                         command + "; echo $? > " + Quote(status_file_);
     Tmux("new-session -d -x 80 -y 25 -s main " + Quote("sh -c " + Quote(inner)));
     Tmux("set-option -t main status off");
@@ -68,6 +68,12 @@ class TmuxSession {
   // Text typed character by character (UTF-8).
   void SendText(const std::string& text) {
     Tmux("send-keys -t main -l " + Quote(text));
+    Pause();
+  }
+
+  // Resizes the terminal (the program gets SIGWINCH).
+  void Resize(int cols, int rows) {
+    Tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
     Pause();
   }
 

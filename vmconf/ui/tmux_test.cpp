@@ -60,6 +60,19 @@ TEST_F(Terminal, TypingUmlautsHotKeysAndEnd) {
   EXPECT_EQ(result.find("?"), std::string::npos);
 }
 
+TEST_F(Terminal, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  TmuxSession demo(Demo());
+  ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
+  demo.Resize(70, 20);
+  EXPECT_TRUE(demo.WaitFor("mindestens 80 x 25")) << demo.Capture();
+  demo.Resize(100, 30);
+  ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
+  std::string screen = demo.Capture();
+  EXPECT_EQ(screen.find("mindestens"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(" ┌ Größe"), screen.find('\n') + 1) << "the desktop stays at the top left\n"
+                                                                   << screen;
+}
+
 TEST_F(Terminal, KeysArriveAsTheirCodes) {
   TmuxSession demo(Demo());
   ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
