@@ -132,7 +132,15 @@ Eddi2::Eddi2() {
   for (ui::TextBox* t : {&TBegriff, &TBrett, &TOptionen, &TSonstOpt, &TDatum}) {
     t->KeyDown = [this, t](int& key, int) { TextBox_KeyDown(*t, key); };
   }
-  for (int i = 0; i < kCheckBoxCount; ++i) boxes_[i]->Click = [this, i] { Box_Click(i); };
+  for (int i = 0; i < kCheckBoxCount; ++i) {
+    boxes_[i]->Click = [this, i] { Box_Click(i); };
+    // Enter on a check box goes on to the next field instead of pressing OK.
+    boxes_[i]->KeyDown = [this](int& key, int) {
+      if (key != ui::kKeyReturn) return;
+      key = 0;
+      MoveFocus(1);
+    };
+  }
   for (int n = 1; n <= kActionCount; ++n) OAktion(n).Click = [this, n] { OAktion_Click(n); };
   BPfeil[0]->Click = [this] { PickInto(TBegriff, true); };
   BPfeil[1]->Click = [this] { PickInto(TBrett, false); };

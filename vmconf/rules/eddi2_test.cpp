@@ -243,6 +243,15 @@ TEST_F(Eddi2Test, ArrowsAndEnterMoveAsTheTableSays) {
       EXPECT_TRUE(s.to->HasFocus()) << "locked, key " << s.key;
     });
   }
+  // Enter on a check box goes on to the next one.
+  input().Then([this] {
+    dlg.TBegriff.SetText("a");
+    dlg.KBetreff.SetFocus();
+  });
+  input().Press(ui::kKeyReturn).Then([this] {
+    EXPECT_TRUE(dlg.KBEmpf.HasFocus());
+    EXPECT_TRUE(dlg.Visible());
+  });
   // Enter in TOptionen is not handled there: it presses OK.
   input().Then([this] {
     dlg.TBegriff.SetText("a");

@@ -102,6 +102,13 @@ Filtered::Filtered() {
       t->SetColors(one.fg, one.bg);
     };
   }
+  TSuchen.KeyDown = [this](int& key, int) {
+    // As in every text field: Enter and Down go on, Up goes back.
+    if (key == ui::kKeyReturn || key == ui::kKeyDown) BSuchEs.SetFocus();
+    else if (key == ui::kKeyUp) BEditieren.SetFocus();
+    else return;
+    key = 0;
+  };
   TStBrett.Change = [this] { modified_ = true; };
   TStDatum.Change = [this] { modified_ = true; };
   TKennzeichen.KeyPress = [this](int& key) { TKennzeichen_KeyPress(key); };
