@@ -72,7 +72,7 @@ bool LoadOptionFile(VMCMain& main, const std::string& name) {
   }
   // The spelling the directory has (a DOS disk gives capitals, a Linux port
   // small letters).
-  app.ConfigPath = vm::Files().Resolve(wanted);
+  app.ConfigPath = app.VmDir + vm::BaseName(vm::Files().Resolve(wanted));
   std::string contents;
   const vm::Status read = vm::Files().ReadAll(app.ConfigPath, &contents);
   if (!read.ok()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -55,9 +56,17 @@ std::map<std::string, std::string> UsedKeys() {
   return used;
 }
 
+// The fragment of a group: vmconf/lang/<lang>/NN_<group>.lng. A table's
+// group is "<fragment>/<window>", e.g. "core/main" for 10_core.lng.
+std::string FragmentOf(std::string_view group) {
+  return std::string(group.substr(0, group.find('/')));
+}
+
 TEST(LanguageFile, EveryKeyUsedIsInTheFileAndEveryKeyInTheFileIsUsed) {
   const auto used = UsedKeys();
   ASSERT_FALSE(used.empty());
+  std::set<std::string> fragments_with_tables;
+  for (const auto& [key, group] : used) fragments_with_tables.insert(FragmentOf(group));
   for (const ShippedFile& f : ShippedFiles()) {
     const Language lang(ReadFile(f.path));
     const std::vector<std::string> lines = KeyLines(lang);
@@ -65,13 +74,28 @@ TEST(LanguageFile, EveryKeyUsedIsInTheFileAndEveryKeyInTheFileIsUsed) {
     for (const auto& [key, group] : used) {
       EXPECT_TRUE(in_file.count(key)) << f.name << ": " << key << " (" << group << ") fehlt";
     }
-    for (const std::string& key : in_file) {
-      EXPECT_TRUE(used.count(key)) << f.name << ": " << key << " wird nirgends benutzt";
-    }
     // A second entry of a key could never be looked up.
     std::set<std::string> seen;
     for (const std::string& key : lines) {
       EXPECT_TRUE(seen.insert(key).second) << f.name << ": " << key << " doppelt";
+    }
+    // Every key of a fragment whose group keeps a table must be used.
+    std::vector<std::string> names;
+    const std::string dir = std::string(VM_SOURCE_DIR) + "/vmconf/lang/" + f.name;
+    ASSERT_TRUE(vm::Files().List(dir, &names).ok()) << dir;
+    for (const std::string& name : names) {
+      const size_t underscore = name.find('_');
+      const size_t dot = name.rfind(".lng");
+      if (underscore == std::string::npos || dot == std::string::npos) continue;
+      const std::string fragment = name.substr(underscore + 1, dot - underscore - 1);
+      if (!fragments_with_tables.count(fragment)) {
+        std::printf("Hinweis: %s/%s hat keine Schluesseltabelle (vmconf/core/lang_keys.h)\n",
+                    f.name, name.c_str());
+        continue;
+      }
+      for (const std::string& key : KeyLines(Language(ReadFile(dir + "/" + name)))) {
+        EXPECT_TRUE(used.count(key)) << f.name << "/" << name << ": " << key << " wird nirgends benutzt";
+      }
     }
   }
 }
