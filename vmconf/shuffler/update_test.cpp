@@ -179,6 +179,27 @@ TEST_F(UpdateTest, ListedMessageWithoutRecordStaysListed) {
   EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
 }
 
+TEST_F(UpdateTest, MissingDatabaseIsReportedAndNothingCreated) {
+  WriteAll("MID: m2@a\r\n");
+  std::remove(dir_.Path("xp/MSGS.DB1").c_str());
+  const UpdateResult result = Run();
+  EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+  EXPECT_NE(result.message.find("MSGS.DB1"), std::string::npos) << result.message;
+  EXPECT_FALSE(dir_.Exists("xp/MSGS.DB1"));
+  EXPECT_EQ(Store10(), old_store_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+}
+
+TEST_F(UpdateTest, OnlyHeaderLinesDecide) {
+  // The last record's stored message has no MID: line in its header, only
+  // in its text: it is not the listed message.
+  Store({"EMP: /FIDO/TEST", "BET: Zitat"}, "MID: m2@a\r\nzitiert\r\n");
+  WriteAll("MID: m2@a\r\n");
+  const UpdateResult result = Run();
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size())));
+}
+
 // A failed write anywhere: the record keeps pointing at the old copy (the
 // copy is written before the record) and the line stays listed.
 TEST_F(UpdateTest, FailedWriteLeavesTheRecordOnTheOldCopy) {

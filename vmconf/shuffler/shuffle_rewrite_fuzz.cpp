@@ -1,0 +1,98 @@
+// Fuzz target: the Shuffler's buffer rewrite over a fuzzed outgoing buffer,
+// with the message list's scan, the dialog's tail read and the tearline and
+// origin replacement on every body.
+//
+// Input: the buffer, the chosen MID: line (empty: the buffer's first one),
+// the new tearline and the new origin, separated by
+// vm::fuzz::kPartSeparator. Checked: a rewrite that fails leaves the buffer
+// and SHUFFMID.QVZ as they were; one that succeeds leaves a buffer that
+// scans with as many messages as before.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/fuzz_input.h"
+#include "common/temp_dir.h"
+#include "vmconf/shuffler/buffer_scan.h"
+#include "vmconf/shuffler/fido_lines.h"
+#include "vmconf/shuffler/shuffle.h"
+
+namespace sh = vmconf::shuffler;
+
+namespace {
+
+// Messages of a buffer and the MID: line of the first one that has one;
+// false when the scan fails.
+bool CountMessages(const std::string& path, std::uint64_t* count, std::string* first_mid) {
+  std::unique_ptr<sh::BufferScanner> scanner;
+  if (!sh::BufferScanner::Open(path, &scanner).ok()) return false;
+  *count = 0;
+  for (int n = 0; n < 100000; ++n) {
+    sh::BufferMessage message;
+    bool end = false;
+    if (!scanner->Next(&message, &end).ok()) return false;
+    if (end) return true;
+    ++*count;
+    if (first_mid && first_mid->empty()) *first_mid = message.mid;
+    std::string body;
+    if (message.length <= 64 * 1024) {
+      if (!scanner->ReadBody(message, &body).ok()) return false;
+      sh::FindFidoLines(body);
+      (void)sh::ShownFidoLines(body);
+      (void)sh::ReplaceFidoLines(body, "Neu", "Herkunft", sh::FidoAddressOf(message.sender));
+    } else if (!scanner->SkipBody(message).ok()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> parts = vm::fuzz::SplitInput(data, size, 4);
+  vm::TempDir dir;
+  vm::fuzz::WriteInputFile(dir, "xp/2_2_3.PP", parts[0]);
+  dir.MakeDirectory("vm");
+  const std::string buffer = dir.Path("xp/2_2_3.PP");
+
+  std::uint64_t before = 0;
+  std::string first_mid;
+  const bool sound = CountMessages(buffer, &before, &first_mid);
+  std::vector<sh::BufferMessage> board_messages;
+  (void)sh::ScanBoardMessages(buffer, &board_messages);
+
+  sh::RewriteRequest request;
+  request.buffer_path = buffer;
+  request.vm_dir = dir.Path("vm");
+  request.mid = parts[1].empty() ? first_mid : parts[1];
+  request.tearline = parts[2];
+  request.origin = parts[3];
+  {
+    sh::BufferMessage message;
+    std::string tail;
+    bool found = false;
+    (void)sh::ReadMessageTail(buffer, request.mid, 32000, &message, &tail, &found);
+  }
+  sh::RewriteResult result;
+  vm::Status status = sh::RewriteBuffer(request, &result);
+  if (!status.ok()) {
+    if (status.message().empty()) vm::fuzz::Fail("failure without a message");
+    if (dir.Read("xp/2_2_3.PP") != parts[0]) vm::fuzz::Fail("failed rewrite changed the buffer");
+    if (dir.Exists("vm/SHUFFMID.QVZ")) vm::fuzz::Fail("failed rewrite wrote the changed list");
+    return 0;
+  }
+  if (!sound) vm::fuzz::Fail("a buffer that does not scan was rewritten");
+  if (result.changed < 1) vm::fuzz::Fail("rewrite succeeded without a change");
+  std::uint64_t after = 0;
+  if (!CountMessages(buffer, &after, nullptr)) vm::fuzz::Fail("rewritten buffer does not scan");
+  if (after != before || result.messages != before) vm::fuzz::Fail("rewrite changed the message count");
+  std::vector<std::string> mids;
+  if (!sh::ReadChangedList(request.vm_dir, &mids).ok() || mids.empty()) {
+    vm::fuzz::Fail("changed list missing after a rewrite");
+  }
+  return 0;
+}
