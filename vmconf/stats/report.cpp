@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "common/text.h"
 #include "vmconf/core/app.h"
@@ -46,17 +47,31 @@ std::string Border(char left, char cross, char tee, char right, int x, int extra
   return line;
 }
 
-// Size field (units of 100 bytes) in kilobytes, in its shortest decimal form.
-std::string KiloText(int size) {
-  std::string text = std::to_string(size / 10);
-  if (size % 10 != 0) text += "." + std::to_string(size % 10);
-  return text;
-}
-
+// A key of the ranking list. The list orders its keys by their text: the
+// value with leading zeros, then the 22-character name (and behind it the
+// extra columns, which never decide, since no two names are equal).
 struct RankEntry {
-  std::string key;
+  int value;
+  // The first sixteen name bytes, in comparable order.
+  std::uint64_t name_start;
+  std::uint64_t name_next;
   const xp::TallyRecord* record;
 };
+
+std::uint64_t NameWord(const std::string& name, size_t from) {
+  std::uint64_t word = 0;
+  for (size_t i = from; i < from + 8; ++i) {
+    word = word << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return word;
+}
+
+bool RankLess(const RankEntry& a, const RankEntry& b) {
+  if (a.value != b.value) return a.value < b.value;
+  if (a.name_start != b.name_start) return a.name_start < b.name_start;
+  if (a.name_next != b.name_next) return a.name_next < b.name_next;
+  return a.record->name < b.record->name;
+}
 
 enum class Section { kWritten = 1, kReceived = 2, kAverage = 3, kHighest = 4 };
 
@@ -79,46 +94,89 @@ int FieldOf(Section section, const xp::TallyRecord& r) {
   return 0;
 }
 
-// The extra part of a ranking key, behind the 22-character name.
-std::string KeyExtras(Section section, const xp::TallyRecord& r) {
-  switch (section) {
-    case Section::kWritten: return "\xEA" + KiloText(r.size_hundreds);
-    case Section::kReceived: return "\xEA" + Str(r.written);
-    case Section::kAverage: return "\xEA" + KiloText(r.size_hundreds) + "\xAF" + Str(r.written);
-    case Section::kHighest: return {};
+// A non-negative number with one or two decimals, exactly as
+// vm::FormatNumber writes it for the patterns "#...#0.0" and "#...#0.00"
+// (a half away from zero), without its cost.
+void AppendFixed(std::string& out, double value, int decimals) {
+  const double scale = decimals == 1 ? 10.0 : 100.0;
+  double scaled = std::fabs(value) * scale;
+  const double floor_scaled = std::floor(scaled);
+  if (scaled - floor_scaled == 0.5) {
+    scaled = floor_scaled + 1;
+  } else {
+    scaled = std::nearbyint(scaled);
   }
-  return {};
+  const auto n = static_cast<std::uint64_t>(scaled);
+  const auto unit = static_cast<std::uint64_t>(scale);
+  char digits[32];
+  int len = 0;
+  std::uint64_t whole = n / unit;
+  char rev[24];
+  int r = 0;
+  do {
+    rev[r++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (r > 0) digits[len++] = rev[--r];
+  digits[len++] = '.';
+  std::uint64_t fraction = n % unit;
+  if (decimals == 2) digits[len++] = static_cast<char>('0' + fraction / 10);
+  digits[len++] = static_cast<char>('0' + fraction % 10);
+  if (len < 8) out.append(static_cast<size_t>(8 - len), ' ');
+  out.append(digits, static_cast<size_t>(len));
 }
 
-std::vector<std::string> ExtraCells(Section section, const xp::TallyRecord& r, int v,
-                                    const ReportInput& input) {
+// One cell right-aligned in 8.
+void AppendCell(std::string& out, std::string_view text) {
+  if (text.size() < 8) out.append(8 - text.size(), ' ');
+  out.append(text);
+}
+
+// A number right-aligned in width: in its signed text form (a leading
+// blank when not negative), or its digits alone for `plain`.
+void AppendNumber(std::string& out, long long value, size_t width, bool plain = false) {
+  char digits[24];
+  const int len = std::snprintf(digits, sizeof digits, plain ? "%lld" : " %lld", value);
+  std::string_view text(digits, static_cast<size_t>(len));
+  if (value < 0 && !plain) text.remove_prefix(1);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+// The extra cells of a row, each right-aligned in 8 and followed by │.
+void AppendExtraCells(std::string& out, Section section, const xp::TallyRecord& r, int v,
+                      const ReportInput& input) {
   const double kb = r.size_hundreds / 10.0;
   const double counted = static_cast<double>(std::max<std::uint64_t>(input.counted, 1));
   const double share = std::floor(v / counted * 1000) / 10;
-  std::vector<std::string> cells;
   switch (section) {
     case Section::kWritten:
-      cells.push_back(vm::FormatNumber(share, "#########0.0"));
-      cells.push_back(vm::FormatNumber(kb, "#####0.0"));
-      cells.push_back(vm::FormatNumber(
-          v / static_cast<double>(std::max<std::int64_t>(input.days, 1)), "###0.00"));
+      AppendFixed(out, share, 1);
+      out += '\xB3';
+      AppendFixed(out, kb, 1);
+      out += '\xB3';
+      AppendFixed(out, v / static_cast<double>(std::max<std::int64_t>(input.days, 1)), 2);
+      out += '\xB3';
       break;
     case Section::kReceived:
-      cells.push_back(vm::FormatNumber(share, "#########0.0"));
-      cells.push_back(r.written == 0 ? std::string("-.--")
-                                     : vm::FormatNumber(static_cast<double>(v) / r.written,
-                                                        "###0.00"));
+      AppendFixed(out, share, 1);
+      out += '\xB3';
+      if (r.written == 0) {
+        AppendCell(out, "-.--");
+      } else {
+        AppendFixed(out, static_cast<double>(v) / r.written, 2);
+      }
+      out += '\xB3';
       break;
     case Section::kAverage:
-      cells.push_back(vm::FormatNumber(
-          r.written == 0 ? 0.0 : kb * v / (r.written * 100.0), "####0.00"));
-      cells.push_back(vm::FormatNumber(kb * v / 100, "#####0.0"));
+      AppendFixed(out, r.written == 0 ? 0.0 : kb * v / (r.written * 100.0), 2);
+      out += '\xB3';
+      AppendFixed(out, kb * v / 100, 1);
+      out += '\xB3';
       break;
     case Section::kHighest:
       break;
   }
-  for (std::string& cell : cells) cell = vm::AlignRight(cell, 8);
-  return cells;
 }
 
 class ReportBuilder {
@@ -128,6 +186,8 @@ class ReportBuilder {
       : in_(input), texts_(texts), hooks_(hooks), pen_(pen), minimum_(input.minimum) {}
 
   std::string Build() {
+    // Four sections of about 70 bytes a name at most, the rest is small.
+    out_.reserve(std::min<size_t>(in_.records.size(), 20000) * 4 * 72 + 8192);
     Head();
     const bool user = in_.mode == StatMode::kUser;
     Ranking({Section::kWritten, "I. " + (user ? texts_.geschrieben : texts_.geschr_bet),
@@ -189,7 +249,7 @@ class ReportBuilder {
 
   // Fills the ranking list for one section. False when no name has a value
   // other than 0 (the section is then left out).
-  bool Rank(Section section, int digits, std::vector<RankEntry>& list) {
+  bool Rank(Section section, std::vector<RankEntry>& list) {
     while (true) {
       list.clear();
       Status(static_cast<int>(section));
@@ -204,13 +264,10 @@ class ReportBuilder {
           full = true;
           break;
         }
-        list.push_back({vm::PadZero(std::to_string(v), static_cast<size_t>(digits)) + " " +
-                            TallyName(r.name) + KeyExtras(section, r),
-                        &r});
+        list.push_back({v, NameWord(r.name, 0), NameWord(r.name, 8), &r});
       }
       if (!full) {
-        std::sort(list.begin(), list.end(),
-                  [](const RankEntry& a, const RankEntry& b) { return a.key < b.key; });
+        std::sort(list.begin(), list.end(), RankLess);
         return any;
       }
       // The list cannot take every name: only higher values are shown.
@@ -221,7 +278,7 @@ class ReportBuilder {
 
   void Ranking(const SectionLayout& layout) {
     std::vector<RankEntry> list;
-    if (!Rank(layout.section, layout.digits, list)) return;
+    if (!Rank(layout.section, list)) return;
     const int extras = static_cast<int>(layout.extra_headings.size());
     const std::string& name_heading = in_.mode == StatMode::kUser ? texts_.user : texts_.bet;
     Line(layout.title);
@@ -239,20 +296,22 @@ class ReportBuilder {
     for (long long place = 1; place <= count; ++place) {
       if (place > in_.from_top && place <= count - in_.from_bottom) continue;
       const RankEntry& entry = list[static_cast<size_t>(count - place)];
-      const int v = FieldOf(layout.section, *entry.record);
-      std::string row = std::string(1, kV) + vm::AlignRight(std::to_string(place), 4) + ". " +
-                        TallyName(entry.record->name) + " " + kV;
+      const int v = entry.value;
+      out_ += kV;
+      AppendNumber(out_, place, 4, true);
+      out_ += ". ";
+      out_.append(entry.record->name);  // 22 characters, as the tally file holds it
+      out_ += ' ';
+      out_ += kV;
       if (layout.section == Section::kHighest) {
         if (reference == 0) reference = v;
-        row += Bar(pen_, 35, v, reference);
+        out_ += Bar(pen_, 35, v, reference);
       } else {
-        row += vm::AlignRight(Str(v), 8);
+        AppendNumber(out_, v, 8);
       }
-      row += kBar;
-      for (const std::string& cell : ExtraCells(layout.section, *entry.record, v, in_)) {
-        row += cell + kBar;
-      }
-      Line(row);
+      out_ += kBar;
+      AppendExtraCells(out_, layout.section, *entry.record, v, in_);
+      out_ += kCrLf;
     }
     Line(Border(kBotLeft, kBotCross, kBotTee, kBotRight, layout.x, extras));
     Line("");

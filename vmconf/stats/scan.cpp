@@ -1,6 +1,7 @@
 #include "vmconf/stats/scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "common/files.h"
@@ -10,44 +11,118 @@ namespace vmconf::stats {
 
 namespace {
 
-constexpr std::size_t kStoreWindow = 256 * 1024;
+constexpr std::size_t kStoreWindow = 1024 * 1024;
 constexpr std::size_t kRecordPiece = 256 * 1024;
 
 // A header never ends by itself on garbage; this many lines end it anyway.
 constexpr int kMaxHeaderLines = 100000;
 
 struct Store {
-  std::unique_ptr<xp::FileSource> file;
   std::unique_ptr<WindowSource> window;
   std::unique_ptr<xp::MessageLineReader> reader;
 };
 
 }  // namespace
 
-WindowSource::WindowSource(xp::ByteSource& base, std::size_t window)
-    : base_(base), window_(window) {}
+vm::Status WindowSource::Open(const std::string& path, std::size_t window,
+                              std::unique_ptr<WindowSource>* out, bool* missing) {
+  if (missing) *missing = false;
+  std::unique_ptr<WindowSource> source(new WindowSource());
+  if (vm::Status s = vm::Files().Open(path, vm::OpenMode::kRead, &source->file_); !s.ok()) {
+    if (missing) *missing = !vm::Files().Exists(path);
+    return s;
+  }
+  if (vm::Status s = source->file_->Size(&source->size_); !s.ok()) return s;
+  source->window_ = window;
+  *out = std::move(source);
+  return {};
+}
 
-vm::Status WindowSource::ReadAt(std::uint64_t offset, std::size_t length, std::string& out) {
-  if (offset < start_ || offset + length > start_ + bytes_.size()) {
-    const std::uint64_t size = base_.Size();
-    if (offset >= size) {
-      out.clear();
-      return {};
+vm::Status WindowSource::View(std::uint64_t offset, std::size_t length, std::string_view* out) {
+  *out = {};
+  if (offset >= size_) return {};
+  const std::uint64_t end = std::min<std::uint64_t>(size_, offset + length);
+  if (offset < start_ || end > start_ + have_) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max(window_, length), size_ - offset));
+    if (capacity_ < want) {
+      // Not zero-filled: every byte handed out has been read into it first.
+      buffer_.reset(new char[want]);
+      capacity_ = want;
     }
-    // Reads past the end of the file come back short, as from the file.
-    const std::size_t want = std::max(window_, length);
-    vm::Status read = base_.ReadAt(offset, want, bytes_);
-    if (!read.ok()) {
-      bytes_.clear();
-      start_ = 0;
-      out.clear();
-      return read;
-    }
+    have_ = 0;
     start_ = offset;
+    while (have_ < want) {
+      std::size_t got = 0;
+      vm::Status read = file_->ReadAt(offset + have_, buffer_.get() + have_, want - have_, &got);
+      if (!read.ok()) {
+        have_ = 0;
+        return read;
+      }
+      if (got == 0) break;
+      have_ += got;
+    }
   }
   const std::size_t from = static_cast<std::size_t>(offset - start_);
-  out.assign(bytes_, from, std::min(length, bytes_.size() - from));
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, have_ - from));
+  *out = std::string_view(buffer_.get() + from, n);
   return {};
+}
+
+vm::Status WindowSource::ReadAt(std::uint64_t offset, std::size_t length, std::string& out) {
+  std::string_view view;
+  vm::Status status = View(offset, length, &view);
+  out.assign(view);
+  return status;
+}
+
+bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
+                          MessageHeader& header, ScanResult& result, vm::Status* status) {
+  constexpr std::size_t kHeaderView = 64 * 1024;
+  constexpr std::size_t kLongLine = 32000;
+  const std::uint64_t size = store.Size();
+  std::string_view view;
+  *status = store.View(position, kHeaderView, &view);
+  if (!status->ok()) return true;
+  const bool reaches_end = position + view.size() >= size;
+  header.Clear();
+  size_t at = 0;
+  while (true) {
+    if (at >= view.size()) {
+      if (!reaches_end) return false;
+      break;  // the file ends with the header
+    }
+    const char* begin = view.data() + at;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', view.size() - at));
+    if (lf == nullptr) {
+      if (!reaches_end || view.size() - at > kLongLine) return false;
+      at = view.size();  // a last line cut off by the end of the file
+      break;
+    }
+    const size_t length = static_cast<size_t>(lf - begin) + 1;
+    if (length > kLongLine) return false;
+    const std::string_view line(begin, length);
+    at += length;
+    if (IsHeaderEnd(line)) break;
+    TakeHeaderLine(line, mode, header);
+  }
+  if (header.hour >= 0) ++result.hours[static_cast<size_t>(header.hour)];
+  int quote = 0;
+  const int64_t length = header.text_length;
+  if (length > 0 && length <= static_cast<int64_t>(xp::kMaxTextLength)) {
+    std::string_view text;
+    if (at + static_cast<size_t>(length) <= view.size()) {
+      text = view.substr(at, static_cast<size_t>(length));
+    } else {
+      // The header lines are copied into `header`: the window may move.
+      *status = store.View(position + at, static_cast<size_t>(length), &text);
+      if (!status->ok()) return true;
+    }
+    quote = QuoteShare(text);
+  }
+  result.tally.Count(NameOf(header, mode), RecipientOf(header, mode), quote, length);
+  ++result.counted;
+  return true;
 }
 
 void CountMessage(xp::MessageLineReader& reader, StatMode mode, ScanResult& result) {
@@ -102,15 +177,17 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
     Store& store = stores[static_cast<size_t>(nn - xp::kFirstStorage)];
     // A storage file that cannot be opened counts as empty; it is never created.
-    if (!xp::FileSource::Open(vm::JoinPath(xp_dir, xp::StorageFileName(nn)), &store.file).ok()) {
+    if (!WindowSource::Open(vm::JoinPath(xp_dir, xp::StorageFileName(nn)), kStoreWindow,
+                            &store.window)
+             .ok()) {
       continue;
     }
-    store.window = std::make_unique<WindowSource>(*store.file, kStoreWindow);
     store.reader = std::make_unique<xp::MessageLineReader>(store.window.get());
   }
 
   const std::size_t length = header.record_length;
   const std::uint64_t per_piece = std::max<std::uint64_t>(1, kRecordPiece / length);
+  MessageHeader message_header;
   std::uint64_t piece_first = 0;
   std::uint64_t piece_count = 0;
   for (std::uint64_t i = 0; i < records; ++i) {
@@ -154,16 +231,21 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
       ++result.skips.storage_missing;
       continue;
     }
-    if (message.position >= store.file->Size()) {
+    if (message.position >= store.window->Size()) {
       ++result.skips.position_outside;
       continue;
     }
     ++result.weekdays[static_cast<size_t>(WeekdayOf(day))];
-    store.reader->Start(message.position);
-    CountMessage(*store.reader, request.mode, result);
-    if (!store.reader->status().ok()) {
+    vm::Status status;
+    if (!CountMessageInWindow(*store.window, message.position, request.mode, message_header, result,
+                              &status)) {
+      store.reader->Start(message.position);
+      CountMessage(*store.reader, request.mode, result);
+      status = store.reader->status();
+    }
+    if (!status.ok()) {
       result.outcome = ScanOutcome::kDamaged;
-      result.message = store.reader->status().message();
+      result.message = status.message();
       break;
     }
     observer.Progress(result.records_read, result.counted);

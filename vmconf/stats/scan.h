@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "vmconf/stats/stat_text.h"
@@ -54,19 +55,38 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
 // the result: header lines, text, quote share, tally, hour.
 void CountMessage(xp::MessageLineReader& reader, StatMode mode, ScanResult& result);
 
-// A byte source that serves reads from a window of `window` bytes of another
-// source, re-reading the window only when a read leaves it.
+class WindowSource;
+
+// The same for the message at `position`, read straight from the window
+// without copying lines. Answers false, having counted nothing, when the
+// message needs the line reader's exact rules for what it cannot see at once:
+// a header longer than the window or a line of more than 32000 bytes.
+bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
+                          MessageHeader& header, ScanResult& result, vm::Status* status);
+
+// A storage file read through a window of `window` bytes, re-read only when
+// a read leaves it.
 class WindowSource : public xp::ByteSource {
  public:
-  WindowSource(xp::ByteSource& base, std::size_t window);
-  std::uint64_t Size() const override { return base_.Size(); }
+  // Opens path for reading. *missing tells a missing file from one that
+  // cannot be opened.
+  static vm::Status Open(const std::string& path, std::size_t window,
+                         std::unique_ptr<WindowSource>* out, bool* missing = nullptr);
+  std::uint64_t Size() const override { return size_; }
   vm::Status ReadAt(std::uint64_t offset, std::size_t length, std::string& out) override;
+  // The bytes [offset, offset + length) as far as the file has them, in
+  // place: valid until the next call.
+  vm::Status View(std::uint64_t offset, std::size_t length, std::string_view* out);
 
  private:
-  xp::ByteSource& base_;
-  std::size_t window_;
+  WindowSource() = default;
+  std::unique_ptr<vm::File> file_;
+  std::uint64_t size_ = 0;
+  std::size_t window_ = 0;
   std::uint64_t start_ = 0;
-  std::string bytes_;
+  std::size_t have_ = 0;
+  std::size_t capacity_ = 0;
+  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace vmconf::stats

@@ -91,7 +91,7 @@ class HookObserver : public xp::ScanObserver {
 void Post(StatsForm& form, const std::string& report, const std::string& work,
           const std::string& xp_dir, std::int32_t today, RunResult& result) {
   if (form.KDatei && !SameFile(form.TDatei, work)) {
-    if (vm::Status s = vm::Files().Copy(work, form.TDatei, 2000); !s.ok()) {
+    if (vm::Status s = vm::Files().Copy(work, form.TDatei, 64 * 1024); !s.ok()) {
       result.messages.push_back(s.message());
       result.ok = false;
     }
@@ -377,7 +377,13 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     };
     const std::string report =
         BuildReport(input, LoadReportTexts(), report_hooks, hooks.pen ? *hooks.pen : ProgramBarPen());
-    if (vm::Status s = vm::Files().ReplaceAll(work, report); !s.ok()) {
+    // The work file is ours and short-lived: written in place, without the
+    // flush to the disk that the outputs get.
+    std::unique_ptr<vm::File> work_file;
+    vm::Status s = vm::Files().Open(work, vm::OpenMode::kTruncate, &work_file);
+    if (s.ok()) s = work_file->Write(report);
+    if (s.ok()) s = work_file->Close();
+    if (!s.ok()) {
       remove_tally();
       fail(s.message());
       return result;

@@ -64,16 +64,20 @@ int QuoteShare(std::string_view text) {
   return static_cast<int>(vm::RoundHalfEven(x * 100));
 }
 
-std::string BareSubject(std::string_view subject) {
-  std::string s(subject);
+std::string_view BareSubject(std::string_view subject) {
+  std::string_view s = subject;
   if (s.size() <= 2) return s;
+  auto upper = [&s](size_t i) {
+    return i < s.size() ? vm::UpperAscii(s[i]) : '\0';
+  };
   while (true) {
-    const std::string p = vm::UpperAscii(std::string_view(s).substr(0, 3));
-    const bool has_colon = s.find(':') != std::string::npos;
-    const bool prefix = p == "RE:" || (p == "RE^" && has_colon) ||
-                        (p.substr(0, 2) == "A^" && has_colon) || p.substr(0, 2) == "A:";
+    const bool has_colon = s.find(':') != std::string_view::npos;
+    const char p0 = upper(0), p1 = upper(1), p2 = upper(2);
+    const bool re = p0 == 'R' && p1 == 'E';
+    const bool prefix = (re && p2 == ':') || (re && p2 == '^' && has_colon) ||
+                        (p0 == 'A' && p1 == '^' && has_colon) || (p0 == 'A' && p1 == ':');
     if (!prefix) break;
-    s = std::string(TrimLeft(std::string_view(s).substr(s.find(':') + 1)));
+    s = TrimLeft(s.substr(s.find(':') + 1));
   }
   return s;
 }
@@ -82,21 +86,25 @@ bool IsHeaderEnd(std::string_view line) { return TrimLeft(line) == "\r\n"; }
 
 void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header) {
   line = TrimLeft(line);
-  const std::string key = vm::UpperAscii(line.substr(0, 4));
-  if (key == "BET:") {
-    if (mode == StatMode::kSubject) header.name_line = line;
-  } else if (key == "ABS:") {
-    if (mode == StatMode::kUser) header.name_line = line;
-  } else if (key == "X-XP") {
+  // Every known key has ':' (or the 'P' of "X-XP") as its fourth character.
+  if (line.size() < 4 || (line[3] != ':' && line[3] != 'P' && line[3] != 'p')) return;
+  char key[4];
+  for (int i = 0; i < 4; ++i) key[i] = vm::UpperAscii(line[static_cast<size_t>(i)]);
+  const std::string_view k(key, 4);
+  if (k == "BET:") {
+    if (mode == StatMode::kSubject) header.name_line.assign(line);
+  } else if (k == "ABS:") {
+    if (mode == StatMode::kUser) header.name_line.assign(line);
+  } else if (k == "X-XP") {
     if (line.find("X-XP-FTO:") != std::string_view::npos) {
-      header.recipient_line = line;
+      header.recipient_line.assign(line);
       header.has_recipient = true;
     }
-  } else if (key == "LEN:") {
+  } else if (k == "LEN:") {
     const double length = vm::Val(line.substr(4));
     // A damaged LEN: beyond the 32-bit range still reads as "too long".
     header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
-  } else if (key == "EDA:") {
+  } else if (k == "EDA:") {
     const std::string_view value = TrimLeft(line.substr(4));
     if (value.size() > 8) {
       const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
@@ -105,32 +113,31 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
   }
 }
 
-std::string NameOf(const MessageHeader& header, StatMode mode) {
-  const std::string_view value = TrimLeft(std::string_view(header.name_line).substr(
-      std::min<size_t>(4, header.name_line.size())));
-  std::string name;
+std::string_view NameOf(const MessageHeader& header, StatMode mode) {
+  const std::string_view line = header.name_line;
+  const std::string_view value = TrimLeft(line.substr(std::min<size_t>(4, line.size())));
+  std::string_view name;
   if (mode == StatMode::kUser) {
     const size_t at = value.find('@');
-    name = at != std::string_view::npos ? std::string(value.substr(0, at))
-                                        : std::string(WithoutLineEnd(value));
+    name = at != std::string_view::npos ? value.substr(0, at) : WithoutLineEnd(value);
   } else if (value.size() <= 1) {
     name = "<...>";
   } else {
     name = BareSubject(value.substr(0, value.size() - 2));
   }
-  if (!name.empty() && name[0] == '\t') name.erase(0, 1);
+  if (!name.empty() && name[0] == '\t') name.remove_prefix(1);
   return name;
 }
 
-std::string RecipientOf(const MessageHeader& header, StatMode mode) {
+std::string_view RecipientOf(const MessageHeader& header, StatMode mode) {
   if (!header.has_recipient) return {};
   const std::string_view line = header.recipient_line;
   std::string_view value = TrimLeft(line.substr(line.find("X-XP-FTO:") + 9));
-  if (value.size() <= 1) return std::string(value);
+  if (value.size() <= 1) return value;
   if (mode == StatMode::kSubject) return {};
   value.remove_suffix(2);
   if (!value.empty() && value[0] == '\t') value.remove_prefix(1);
-  return std::string(value);
+  return value;
 }
 
 }  // namespace vmconf::stats

@@ -20,8 +20,9 @@ enum class StatMode { kUser = 1, kSubject = 2 };
 // the whole.
 int QuoteShare(std::string_view text);
 
-// The subject without its reply prefixes "Re:", "RE^2:", "A:", "A^n:".
-std::string BareSubject(std::string_view subject);
+// The subject without its reply prefixes "Re:", "RE^2:", "A:", "A^n:"; the
+// result is always the end part of `subject`.
+std::string_view BareSubject(std::string_view subject);
 
 // The header lines of one stored message, as far as the statistics read them.
 struct MessageHeader {
@@ -30,6 +31,15 @@ struct MessageHeader {
   bool has_recipient = false;
   int64_t text_length = 0;     // LEN:
   int hour = -1;               // from EDA:, -1 when none or out of 0-23
+
+  // Empties the header for the next message (keeping the strings' memory).
+  void Clear() {
+    name_line.clear();
+    recipient_line.clear();
+    has_recipient = false;
+    text_length = 0;
+    hour = -1;
+  }
 };
 
 // Takes one header line (with its line end) into the header.
@@ -40,10 +50,12 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
 bool IsHeaderEnd(std::string_view line);
 
 // The name a message counts under (sender or bare subject), not yet cut or
-// padded to the 22 characters of the tally.
-std::string NameOf(const MessageHeader& header, StatMode mode);
+// padded to the 22 characters of the tally. Points into the header (or to a
+// constant text).
+std::string_view NameOf(const MessageHeader& header, StatMode mode);
 
 // The recipient of a message (empty in subject mode and without X-XP-FTO:).
-std::string RecipientOf(const MessageHeader& header, StatMode mode);
+// Points into the header.
+std::string_view RecipientOf(const MessageHeader& header, StatMode mode);
 
 }  // namespace vmconf::stats

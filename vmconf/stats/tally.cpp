@@ -1,6 +1,7 @@
 #include "vmconf/stats/tally.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/cp437.h"
 #include "common/text.h"
@@ -37,30 +38,92 @@ bool IsBlankName(std::string_view name22) {
   return name22.find_first_not_of(' ') == std::string_view::npos;
 }
 
-int64_t Tally::Find(const std::string& upper22) const {
-  const auto it = index_.find(upper22);
-  return it == index_.end() ? -1 : static_cast<int64_t>(it->second);
+namespace {
+
+// Capitals of every byte, as vm::UpperCp437 gives them.
+struct UpperTable {
+  UpperTable() {
+    for (int c = 0; c < 256; ++c) bytes[c] = vm::UpperCp437(static_cast<char>(c));
+  }
+  char bytes[256];
+};
+
+const UpperTable& Upper() {
+  static const UpperTable table;
+  return table;
 }
 
-void Tally::Append(xp::TallyRecord record, std::string upper22) {
-  index_.emplace(std::move(upper22), records_.size());
+// The name cut to 22 characters or padded with blanks, as it stands and in
+// capitals, and a hash of the capitals.
+void MakeKey(std::string_view name, std::array<char, xp::kTallyNameWidth>& padded,
+             std::array<char, xp::kTallyNameWidth>& upper, uint64_t& hash) {
+  const UpperTable& table = Upper();
+  const size_t n = std::min(name.size(), padded.size());
+  for (size_t i = 0; i < n; ++i) {
+    padded[i] = name[i];
+    upper[i] = table.bytes[static_cast<unsigned char>(name[i])];
+  }
+  for (size_t i = n; i < padded.size(); ++i) padded[i] = upper[i] = ' ';
+  uint64_t words[3] = {0, 0, 0};
+  std::memcpy(words, upper.data(), upper.size());
+  hash = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^
+         (words[2] * 0x165667B19E3779F9ull);
+  hash ^= hash >> 32;
+  hash *= 0x94D049BB133111EBull;
+  hash ^= hash >> 29;
+}
+
+}  // namespace
+
+int64_t Tally::Find(const Key& upper, uint64_t hash, size_t* slot) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.entry == 0) {
+      *slot = i;
+      return -1;
+    }
+    if (s.hash == hash && keys_[s.entry - 1] == upper) return s.entry - 1;
+  }
+}
+
+void Tally::Grow() {
+  std::vector<Slot> slots(std::max<size_t>(64, slots_.size() * 2));
+  const size_t mask = slots.size() - 1;
+  for (const Slot& s : slots_) {
+    if (s.entry == 0) continue;
+    size_t i = static_cast<size_t>(s.hash) & mask;
+    while (slots[i].entry != 0) i = (i + 1) & mask;
+    slots[i] = s;
+  }
+  slots_ = std::move(slots);
+}
+
+void Tally::Append(xp::TallyRecord record, const Key& upper, uint64_t hash) {
   records_.push_back(std::move(record));
+  keys_.push_back(upper);
+  if (keys_.size() * 2 > slots_.size()) Grow();
+  size_t slot = 0;
+  (void)Find(upper, hash, &slot);
+  slots_[slot] = Slot{hash, static_cast<uint32_t>(keys_.size())};
 }
 
 void Tally::Count(std::string_view writer, std::string_view recipient, int quote,
                   int64_t text_length) {
-  const std::string w = TallyName(writer);
-  const std::string r = TallyName(recipient);
-  std::string upper_w = vm::UpperCp437(w);
-  std::string upper_r = vm::UpperCp437(r);
+  if (slots_.empty()) Grow();
+  Key w, upper_w, r, upper_r;
+  uint64_t hash_w = 0, hash_r = 0;
+  MakeKey(writer, w, upper_w, hash_w);
+  MakeKey(recipient, r, upper_r, hash_r);
   // The size in units of 100 bytes, a half to the even neighbour; a damaged
   // negative length adds nothing.
   const int64_t s = static_cast<int64_t>(vm::RoundHalfEven(
       static_cast<double>(std::max<int64_t>(text_length, 0)) / 100.0));
   quote = std::clamp(quote, 0, 100);
 
-  const int64_t found_w = Find(upper_w);
-  const int64_t found_r = Find(upper_r);
+  size_t slot = 0;
+  const int64_t found_w = Find(upper_w, hash_w, &slot);
+  const int64_t found_r = Find(upper_r, hash_r, &slot);
   if (found_w >= 0) {
     xp::TallyRecord& record = records_[static_cast<size_t>(found_w)];
     record.written = Saturated(int64_t{record.written} + 1);
@@ -80,11 +143,15 @@ void Tally::Count(std::string_view writer, std::string_view recipient, int quote
   }
   const int size = static_cast<int>(std::min<int64_t>(s, xp::kTallyMax));
   if (found_w < 0 && found_r < 0 && upper_w == upper_r) {
-    Append(MakeRecord(w, quote, 1, 1, quote, size), std::move(upper_w));
+    Append(MakeRecord(std::string(w.data(), w.size()), quote, 1, 1, quote, size), upper_w, hash_w);
     return;
   }
-  if (found_w < 0) Append(MakeRecord(w, quote, 0, 1, quote, size), std::move(upper_w));
-  if (found_r < 0) Append(MakeRecord(r, 0, 1, 0, 0, 0), std::move(upper_r));
+  if (found_w < 0) {
+    Append(MakeRecord(std::string(w.data(), w.size()), quote, 0, 1, quote, size), upper_w, hash_w);
+  }
+  if (found_r < 0) {
+    Append(MakeRecord(std::string(r.data(), r.size()), 0, 1, 0, 0, 0), upper_r, hash_r);
+  }
 }
 
 std::string Tally::FileBytes() const {

@@ -10,10 +10,10 @@
 // those of a search from the first record that compares the names in
 // capitals.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "vmconf/xpbase/layout.h"
@@ -37,12 +37,21 @@ class Tally {
   std::string FileBytes() const;
 
  private:
-  // Index of the record with this name in capitals, or -1.
-  int64_t Find(const std::string& upper22) const;
-  void Append(xp::TallyRecord record, std::string upper22);
+  using Key = std::array<char, xp::kTallyNameWidth>;
+  // Index of the record whose name in capitals is `upper`, or -1; *slot
+  // receives the free slot where it would go.
+  int64_t Find(const Key& upper, uint64_t hash, size_t* slot) const;
+  void Append(xp::TallyRecord record, const Key& upper, uint64_t hash);
+  void Grow();
 
   std::vector<xp::TallyRecord> records_;
-  std::unordered_map<std::string, size_t> index_;
+  // Open addressing over the names in capitals: record index + 1, 0 = free.
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t entry = 0;  // record index + 1; 0 = free
+  };
+  std::vector<Key> keys_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace vmconf::stats

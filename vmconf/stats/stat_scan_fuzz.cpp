@@ -1,0 +1,53 @@
+// Fuzz target: a statistics run's scan and report over a fuzzed MSGS.DB1
+// and storage file MPUFFER.10, in both modes.
+//
+// Input: MSGS.DB1 and MPUFFER.10, separated by vm::fuzz::kPartSeparator.
+// Checked: the scan ends (done or a message), counts no more messages than
+// records, and the report is built from what it counted.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/fuzz_input.h"
+#include "common/temp_dir.h"
+#include "vmconf/stats/report.h"
+#include "vmconf/stats/scan.h"
+
+namespace st = vmconf::stats;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> parts = vm::fuzz::SplitInput(data, size, 2);
+  vm::TempDir dir;
+  if (!parts[0].empty()) vm::fuzz::WriteInputFile(dir, "MSGS.DB1", parts[0]);
+  if (!parts[1].empty()) vm::fuzz::WriteInputFile(dir, "MPUFFER.10", parts[1]);
+  static const st::ReportTexts texts = st::LoadReportTexts();
+  for (st::StatMode mode : {st::StatMode::kUser, st::StatMode::kSubject}) {
+    st::ScanRequest request;
+    request.mode = mode;
+    request.first_day = INT32_MIN;
+    request.last_day = INT32_MAX;
+    request.boards = {0, 1, 2, 3, 257};
+    vmconf::xp::ScanObserver observer;
+    st::ScanResult result = st::ScanMessages(dir.path() + "/", request, observer);
+    if (result.outcome == st::ScanOutcome::kDamaged && result.message.empty()) {
+      vm::fuzz::Fail("damaged without a message");
+    }
+    if (result.counted > result.records_read) vm::fuzz::Fail("more messages than records");
+    if (result.outcome != st::ScanOutcome::kDone) continue;
+    st::ReportInput input;
+    input.mode = mode;
+    input.counted = result.counted;
+    input.records = result.tally.records();
+    input.names = input.records.size();
+    input.weekdays = result.weekdays;
+    input.hours = result.hours;
+    input.boards = {"/TEST"};
+    input.first_date = "01.01.00";
+    input.last_date = "31.12.99";
+    input.capacity = 50;
+    (void)st::BuildReport(input, texts, st::ReportHooks{}, st::ProgramBarPen());
+  }
+  return 0;
+}
