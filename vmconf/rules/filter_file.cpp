@@ -135,7 +135,9 @@ bool CreateBoards(const std::vector<std::string>& lines, std::string_view standa
   for (const std::string& line : lines) {
     if (!handle(line)) return false;
   }
-  if (!handle(std::string("\xAF") + std::string(standard_target))) return false;
+  std::string standard(1, kTargetMark);
+  standard.append(standard_target);
+  if (!handle(standard)) return false;
   services.show_text("@BRETTERANGELEGT");
   return true;
 }
