@@ -1,0 +1,203 @@
+#include "vmconf/stats/vmstat.h"
+
+#include <gtest/gtest.h>
+
+#include "common/temp_dir.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/stats/day_number.h"
+#include "vmconf/stats/f2.h"
+#include "vmconf/ui/ui.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace vmconf::stats {
+namespace {
+
+namespace ui = vmconf::ui;
+
+class VmstatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDirectory("vm");
+    dir_.MakeDirectory("xp/AUTOEXEC");
+    AppState state;
+    state.VmDir = dir_.Path("vm") + "/";
+    state.XpDir = dir_.Path("xp") + "/";
+    app_state_ = std::make_unique<ScopedAppState>(state);
+    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
+    dir_.Write("xp/XPOINT2.CFG", "Sonstwas=1\r\nDefaultBox= meinebox\r\n");
+  }
+  void TearDown() override {
+    if (dialog_.Loaded()) dialog_.UnloadForm();
+    UnloadBoardPicker();
+  }
+
+  // Boards /ALPHA, /TEST, /ZETA; `messages` messages in /TEST on 05.03.1996.
+  void WriteBase(int messages) {
+    xp::XpBaseFixture base;
+    base.AddBoard("A/ZETA");
+    const xp::BoardNumber test = base.AddBoard("A/TEST");
+    base.AddBoard("A/ALPHA");
+    for (int i = 0; i < messages; ++i) {
+      xp::FixtureMessage m;
+      m.board = test;
+      m.date = {5, 3, 1996};
+      m.header_lines = {"ABS: User" + std::to_string(i % 7) + "@box.de", "BET: Thema"};
+      m.text = "Text\r\n";
+      base.AddMessage(m);
+    }
+    ASSERT_TRUE(base.WriteTo(dir_.Path("xp")).ok());
+  }
+
+  void Open() {
+    dialog_.today = DateToDayNumber("09.03.1996");
+    dialog_.Show();
+  }
+
+  vm::TempDir dir_;
+  RecordedServices recorded_;
+  std::unique_ptr<ScopedAppState> app_state_;
+  std::unique_ptr<ScopedServiceHandlers> services_;
+  ui::HeadlessTerminal term_;
+  ui::Application app_{term_.screen, term_.input, term_.clock};
+  Vmstat dialog_;
+};
+
+TEST_F(VmstatTest, OpeningFieldsAndChangeReactions) {
+  WriteBase(1);
+  Open();
+  EXPECT_EQ(dialog_.TAnfangsDatum.Text(), "03.03.1996");
+  EXPECT_EQ(dialog_.TEndDatum.Text(), "09.03.1996");
+  EXPECT_EQ(dialog_.TDatei.Text(), App().VmDir + "STATS.TXT");
+  EXPECT_EQ(dialog_.TBrett.Text(), "/\xAFVelmoranthicus");
+  EXPECT_EQ(dialog_.TServer.Text(), "MEINEBOX");
+  EXPECT_FALSE(dialog_.KDatei.Value());
+  EXPECT_TRUE(dialog_.KBrett.Value());
+  EXPECT_FALSE(dialog_.KVersenden.Value());
+  EXPECT_TRUE(dialog_.OBetreff.Value());
+  ASSERT_EQ(dialog_.LBrett.ListCount(), 3);
+  EXPECT_EQ(dialog_.LBrett.ListIndex(), 0);
+  EXPECT_EQ(dialog_.LBrett.List(0).substr(0, 6), "/ALPHA");
+
+  dialog_.KBrett.SetValue(false);
+  dialog_.TBrett.SetText("/X");
+  EXPECT_TRUE(dialog_.KBrett.Value());
+  dialog_.TDatei.SetText("a.txt");
+  EXPECT_TRUE(dialog_.KDatei.Value());
+  dialog_.TBetreff.SetText("Neu");
+  EXPECT_TRUE(dialog_.KVersenden.Value());
+  // The recipient field gets one trailing blank on focus, the tick stays.
+  dialog_.KVersenden.SetValue(false);
+  term_.input.Then([&] { dialog_.TEmp.SetFocus(); }).Then([&] { dialog_.TServer.SetFocus(); });
+  app_.Run();
+  EXPECT_EQ(dialog_.TEmp.Text(), " ");
+  EXPECT_FALSE(dialog_.KVersenden.Value());
+}
+
+TEST_F(VmstatTest, BoardsMoveBetweenTheLists) {
+  WriteBase(1);
+  Open();
+  term_.input.Then([&] { dialog_.LBrett.SetFocus(); })
+      .Press(ui::kKeyDown)    // /TEST
+      .Press(ui::kKeyReturn)  // into LWahl
+      .Press(ui::kKeyReturn); // /ZETA, now at the same place
+  app_.Run();
+  ASSERT_EQ(dialog_.LWahl.ListCount(), 2);
+  EXPECT_EQ(dialog_.LWahl.List(0).substr(0, 5), "/TEST");
+  EXPECT_EQ(dialog_.LWahl.List(1).substr(0, 5), "/ZETA");
+  EXPECT_EQ(dialog_.LBrett.ListCount(), 1);
+  EXPECT_EQ(dialog_.LBrett.ListIndex(), 0);  // the last one went: the new last
+  // The first board chosen with an empty recipient became the recipient.
+  EXPECT_EQ(dialog_.TEmp.Text(), "/TEST");
+  EXPECT_TRUE(dialog_.KVersenden.Value());
+
+  term_.input.Then([&] { dialog_.LWahl.SetFocus(); }).Press(ui::kKeyReturn);
+  app_.Run();
+  EXPECT_EQ(dialog_.LWahl.ListCount(), 1);
+  EXPECT_EQ(dialog_.LBrett.ListCount(), 2);
+  EXPECT_EQ(dialog_.LBrett.List(1).substr(0, 5), "/TEST");  // sorted in again
+}
+
+TEST_F(VmstatTest, ChecksShowTheirTextAndFocusTheField) {
+  WriteBase(1);
+  Open();
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_EQ(recorded_.shown, std::vector<std::string>{"@STATANGABEFEHLT"});
+  EXPECT_TRUE(dialog_.LBrett.HasFocus());
+
+  dialog_.LBrett.SetListIndex(1);
+  term_.input.Then([&] { dialog_.LBrett.SetFocus(); }).Press(ui::kKeyReturn);
+  app_.Run();
+  dialog_.TDatei.SetText("");
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_EQ(recorded_.shown.back(), "@STATANGABEFEHLT");
+  EXPECT_TRUE(dialog_.TDatei.HasFocus());
+
+  dialog_.KDatei.SetValue(false);
+  dialog_.TAnfangsDatum.SetText("31.12.1500");
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_EQ(recorded_.shown.back(), "@STATDATUMANGEBEN");
+  EXPECT_TRUE(dialog_.TAnfangsDatum.HasFocus());
+  EXPECT_FALSE(dialog_.running());
+}
+
+TEST_F(VmstatTest, StopButtonEndsALongScan) {
+  WriteBase(3000);
+  Open();
+  dialog_.LBrett.SetListIndex(1);
+  dialog_.KBrett.SetValue(false);
+  dialog_.KDatei.SetValue(true);
+  dialog_.TDatei.SetText(dir_.Path("bericht.txt"));
+  dialog_.LWahl.AddItem(dialog_.LBrett.List(1));
+  dialog_.LBrett.RemoveItem(1);
+  bool ran_while_running = false;
+  term_.input.Then([&] { dialog_.BErstellen.RaiseClick(); });
+  // Pumped by the scan itself, while BErstellen's handler runs.
+  term_.input.Then([&] {
+    ran_while_running = dialog_.running() && dialog_.RStatus.Visible() && !dialog_.BEnde.Visible();
+  });
+  term_.input.Alt('a');
+  app_.Run();
+  EXPECT_TRUE(ran_while_running);
+  EXPECT_TRUE(dialog_.last_run().stopped);
+  EXPECT_GE(dialog_.last_run().counted, 1u);
+  EXPECT_LT(dialog_.last_run().counted, 3000u);
+  EXPECT_TRUE(dialog_.last_run().report_written);
+  EXPECT_TRUE(dir_.Exists("bericht.txt"));
+  // Idle again, with every board listed once more.
+  EXPECT_FALSE(dialog_.running());
+  EXPECT_FALSE(dialog_.RStatus.Visible());
+  EXPECT_TRUE(dialog_.BErstellen.Visible());
+  EXPECT_TRUE(dialog_.LWahl.Visible());
+  EXPECT_EQ(dialog_.LBrett.ListCount(), 3);
+  EXPECT_EQ(dialog_.BBrett.Width(), 39);
+}
+
+TEST_F(VmstatTest, PickerCancelEmptiesTheRecipient) {
+  WriteBase(1);
+  Open();
+  dialog_.TEmp.SetText("Otto");
+  term_.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyEscape);
+  app_.Run();
+  EXPECT_EQ(dialog_.TEmp.Text(), "");
+}
+
+TEST_F(VmstatTest, TimerRunsTheOptionsFileAndEnds) {
+  WriteBase(5);
+  dir_.Write("vm/STAT.INI", "BRETT=/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
+                            "DATEINAME=" + dir_.Path("nacht.txt") + "\r\n");
+  dialog_.options_file = "STAT.INI";
+  Open();
+  EXPECT_EQ(dialog_.LWahl.ListCount(), 1);
+  EXPECT_TRUE(dialog_.KDatei.Value());
+  EXPECT_EQ(dialog_.ZStatErstellen.Interval(), 100);
+  term_.input.Advance(100);
+  app_.Run();
+  EXPECT_FALSE(dialog_.Loaded());
+  EXPECT_TRUE(app_.Ended());
+  EXPECT_NE(dir_.Read("nacht.txt").find("Velmoranthicus!"), std::string::npos);
+  EXPECT_TRUE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+}
+
+}  // namespace
+}  // namespace vmconf::stats
