@@ -464,7 +464,6 @@ class RealFs : public FileSystem {
     const int fd = OpenHost(resolved, flags, 0666);
     if (fd < 0) {
       const int err = errno;
-      if (err == ENOENT || !LexistsHost(resolved)) what = mode == OpenMode::kRead || mode == OpenMode::kReadWrite ? "geöffnet" : "angelegt";
       return Status::Error(FileError(what, resolved, err), err);
     }
     struct stat st;
