@@ -88,6 +88,12 @@ int FindBoard(std::string_view name) {
 }
 
 bool QueueBoardCreation(std::string_view name) {
+  // A line end inside the name would end the EMP: line early and make the
+  // rest of the name a header line of its own, spoiling the whole buffer.
+  if (name.empty() || name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    ShowText("@BRETTNAMEUNGUELTIG");
+    return false;
+  }
   vm::FileSystem& files = vm::Files();
   const std::string autoexec = vm::JoinPath(App().XpDir, "AUTOEXEC");
   // CrossPoint keeps this folder; without it the message would be lost, and
@@ -122,6 +128,8 @@ bool QueueBoardCreation(std::string_view name) {
 
 int CheckBoard(std::string_view name) {
   if (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  // "/" alone names no board: nothing to look up or create.
+  if (name.empty()) return kBoardFound;
   const int found = FindBoard("/" + std::string(name));
   if (found == kBoardNotFound) (void)QueueBoardCreation(name);
   return found;

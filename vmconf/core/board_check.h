@@ -15,7 +15,7 @@
 // Messages go to the help window (ShowText): "@NOBRETTERDB1" without a
 // board database, "@BRETTERDB1DEFEKT" for a damaged one, "@KEINAUTOEXEC"
 // when XpDir has no AUTOEXEC folder, "@VMCONFZERFEHLER" when the append
-// failed. Nothing else is ever written into CrossPoint's directory.
+// failed, "@BRETTNAMEUNGUELTIG" for an empty name or one with a line end. Nothing else is ever written into CrossPoint's directory.
 
 #include <cstdint>
 #include <string>
@@ -37,12 +37,14 @@ int FindBoard(std::string_view name);
 // Appends the board-creation message for the board (name WITHOUT its leading
 // "/") to XpDir + "AUTOEXEC/VMCONF.ZER" (created when missing, otherwise
 // appended to). Answers false when nothing could be written; the reason has
-// been shown, and a failed append leaves the file as it was.
+// been shown, and a failed append leaves the file as it was. An empty name
+// or one that holds CR, LF or NUL is refused (it would spoil the buffer).
 bool QueueBoardCreation(std::string_view name);
 
 // The callers' common step: a leading "/" of name is removed; FindBoard gets
 // "/" + name and, only when it answers 0, QueueBoardCreation gets the name.
-// Answers what FindBoard answered.
+// Answers what FindBoard answered; a name that is empty after its "/" is
+// neither looked up nor created (answer 1).
 int CheckBoard(std::string_view name);
 
 // The main window's check after a save with KZeZivi ticked: an area that

@@ -146,6 +146,20 @@ TEST_F(BoardCheckTest, NoBoardDatabaseWritesNothing) {
   EXPECT_FALSE(dir_.Exists("AUTOEXEC/VMCONF.ZER"));
 }
 
+TEST_F(BoardCheckTest, NamesThatWouldSpoilTheBufferAreRefused) {
+  WriteBoards({"A/ANDERES"});
+  for (const std::string& name : {std::string("Neu\r\nEMP: /anderes"), std::string("Neu\nX"),
+                                 std::string("Neu\0X", 5), std::string()}) {
+    EXPECT_FALSE(QueueBoardCreation(name));
+  }
+  EXPECT_EQ(recorded_.shown, std::vector<std::string>(4, "@BRETTNAMEUNGUELTIG"));
+  EXPECT_FALSE(dir_.Exists("AUTOEXEC/VMCONF.ZER"));
+  recorded_.shown.clear();
+  EXPECT_EQ(CheckBoard("/"), kBoardFound);  // names no board: nothing happens
+  EXPECT_TRUE(recorded_.shown.empty());
+  EXPECT_FALSE(dir_.Exists("AUTOEXEC/VMCONF.ZER"));
+}
+
 TEST_F(BoardCheckTest, MissingAutoexecFolderIsReportedAndNotCreated) {
   WriteBoards({"A/ANDERES"});
   ASSERT_TRUE(std::filesystem::remove(dir_.Path("AUTOEXEC")));
