@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,42 @@ std::string Zc(const std::vector<std::string>& header, const std::string& body) 
   for (const std::string& l : header) out += l + "\r\n";
   return out + "\r\n" + body;
 }
+
+// A source held in memory (for the many runs of a table), read-only.
+class MemoryFile : public vm::File {
+ public:
+  explicit MemoryFile(std::string_view data) : data_(data) {}
+  vm::Status Read(char* buffer, std::size_t n, std::size_t* got) override {
+    vm::Status s = ReadAt(position_, buffer, n, got);
+    position_ += *got;
+    return s;
+  }
+  vm::Status ReadAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
+    *got = offset >= data_.size() ? 0 : std::min<std::size_t>(n, data_.size() - offset);
+    if (*got > 0) std::memcpy(buffer, data_.data() + offset, *got);
+    return {};
+  }
+  vm::Status Write(std::string_view) override { return vm::Status::Error("read-only"); }
+  vm::Status WriteAt(std::uint64_t, std::string_view) override { return vm::Status::Error("read-only"); }
+  vm::Status Seek(std::uint64_t offset) override {
+    position_ = offset;
+    return {};
+  }
+  std::uint64_t Tell() const override { return position_; }
+  vm::Status Size(std::uint64_t* size) override {
+    *size = data_.size();
+    return {};
+  }
+  vm::Status Truncate(std::uint64_t) override { return vm::Status::Error("read-only"); }
+  vm::Status Sync() override { return {}; }
+  vm::Status Close() override { return {}; }
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::string_view data_;
+  std::uint64_t position_ = 0;
+  std::string path_ = "memory";
+};
 
 class CounterLog : public Progress {
  public:
@@ -247,6 +284,56 @@ TEST(KonvBuf, GeneratedBuffersConvertBothWays) {
   EXPECT_TRUE(to_z38.target == z38_expected);
   // And back again: a Zerberus buffer survives the way there and back.
   EXPECT_TRUE(Convert(Direction::kZconnectToZerberus, to_zc.target).target == z38);
+}
+
+TEST(KonvBuf, ABufferCutAnywhereKeepsExactlyTheCompleteMessages) {
+  std::mt19937_64 rng(3);
+  std::vector<zbuf::Message> messages;
+  for (int i = 1; i <= 4; ++i) messages.push_back(zbuf::MakeMessage(rng, static_cast<std::uint64_t>(i), i * 40, true));
+  messages[2].binary = true;
+  messages[2].body = std::string("\r\n\r\nLEN: 5\r\n\0\xFF", 15);
+  messages[3].body.clear();
+  std::size_t checked = 0;  // complete messages seen in all cuts
+  for (Direction direction : {Direction::kZerberusToZconnect, Direction::kZconnectToZerberus}) {
+    const bool from_zerberus = direction == Direction::kZerberusToZconnect;
+    std::string source;
+    std::vector<std::size_t> ends;           // where each source message ends
+    std::vector<std::string> converted{""};  // target after the first k messages
+    for (const zbuf::Message& m : messages) {
+      source += from_zerberus ? zbuf::ZerberusMessages(m) : zbuf::ZconnectMessage(m);
+      ends.push_back(source.size());
+      converted.push_back(converted.back() + (from_zerberus ? zbuf::ZconnectFromZerberus(m) : zbuf::ZerberusMessages(m)));
+    }
+    // A Zerberus message per recipient is a message of its own.
+    if (from_zerberus) {
+      ends.clear();
+      converted.assign(1, "");
+      std::size_t at = 0;
+      for (const zbuf::Message& m : messages) {
+        for (const std::string& r : m.recipients) {
+          zbuf::Message one = m;
+          one.recipients = {r};
+          at += zbuf::ZerberusMessages(one).size();
+          ends.push_back(at);
+          converted.push_back(converted.back() + zbuf::ZconnectFromZerberus(one));
+        }
+      }
+    }
+    for (std::size_t cut = 0; cut <= source.size(); ++cut) {
+      MemoryFile file(std::string_view(source).substr(0, cut));
+      vm::HeaderLineReader reader(file, vm::HeaderLineReader::LineEnds::kKeep);
+      vm::StringSink sink;
+      CounterLog log;
+      const Outcome o = from_zerberus ? ZerberusToZconnect(reader, sink, log) : ZconnectToZerberus(reader, sink, log);
+      std::size_t complete = 0;
+      while (complete < ends.size() && ends[complete] <= cut) ++complete;
+      const bool at_boundary = cut == 0 || (complete > 0 && ends[complete - 1] == cut);
+      ASSERT_EQ(o.kind, at_boundary ? Outcome::Kind::kDone : Outcome::Kind::kDamaged) << cut << " " << o.message;
+      ASSERT_EQ(sink.data(), converted[complete]) << "cut at " << cut;
+      checked += complete;
+    }
+  }
+  EXPECT_GT(checked, 1000u);
 }
 
 // The whole program in this process, in a temporary working directory.
