@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/memory_file.h"
 #include "common/temp_dir.h"
 #include "tools/zbuf_gen.h"
 
@@ -29,42 +29,6 @@ std::string Zc(const std::vector<std::string>& header, const std::string& body) 
   for (const std::string& l : header) out += l + "\r\n";
   return out + "\r\n" + body;
 }
-
-// A source held in memory (for the many runs of a table), read-only.
-class MemoryFile : public vm::File {
- public:
-  explicit MemoryFile(std::string_view data) : data_(data) {}
-  vm::Status Read(char* buffer, std::size_t n, std::size_t* got) override {
-    vm::Status s = ReadAt(position_, buffer, n, got);
-    position_ += *got;
-    return s;
-  }
-  vm::Status ReadAt(std::uint64_t offset, char* buffer, std::size_t n, std::size_t* got) override {
-    *got = offset >= data_.size() ? 0 : std::min<std::size_t>(n, data_.size() - offset);
-    if (*got > 0) std::memcpy(buffer, data_.data() + offset, *got);
-    return {};
-  }
-  vm::Status Write(std::string_view) override { return vm::Status::Error("read-only"); }
-  vm::Status WriteAt(std::uint64_t, std::string_view) override { return vm::Status::Error("read-only"); }
-  vm::Status Seek(std::uint64_t offset) override {
-    position_ = offset;
-    return {};
-  }
-  std::uint64_t Tell() const override { return position_; }
-  vm::Status Size(std::uint64_t* size) override {
-    *size = data_.size();
-    return {};
-  }
-  vm::Status Truncate(std::uint64_t) override { return vm::Status::Error("read-only"); }
-  vm::Status Sync() override { return {}; }
-  vm::Status Close() override { return {}; }
-  const std::string& path() const override { return path_; }
-
- private:
-  std::string_view data_;
-  std::uint64_t position_ = 0;
-  std::string path_ = "memory";
-};
 
 class CounterLog : public Progress {
  public:
@@ -320,7 +284,7 @@ TEST(KonvBuf, ABufferCutAnywhereKeepsExactlyTheCompleteMessages) {
       }
     }
     for (std::size_t cut = 0; cut <= source.size(); ++cut) {
-      MemoryFile file(std::string_view(source).substr(0, cut));
+      vm::MemoryFile file(std::string_view(source).substr(0, cut));
       vm::HeaderLineReader reader(file, vm::HeaderLineReader::LineEnds::kKeep);
       vm::StringSink sink;
       CounterLog log;
