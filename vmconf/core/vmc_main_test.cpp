@@ -15,6 +15,7 @@
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
+#include "vmconf/xpbase/xpbase_writer.h"
 
 namespace vmconf {
 namespace {
@@ -469,6 +470,31 @@ TEST(MainWindow, EscEndsFromEveryKindOfField) {
     EXPECT_EQ(term.screen.beeps(), 0) << "row " << row;
     ++row;
   }
+}
+
+TEST_F(MainWindowTest, OnlyTheSaveButtonQueuesTheBoardCreation) {
+  // CrossPoint knows /ZEZIVI but not /PRIVAT.
+  xp::BoardRecord known;
+  known.field = "A/ZEZIVI";
+  dir_.Write("xp/BRETTER.DB1", xp::BuildBoardDb({known}));
+  dir_.MakeDirectory("xp/AUTOEXEC");
+  VMCMain& w = *main_;
+  w.KZeZivi.SetValue(true);
+  w.TZeZivi.SetText("ZeZivi");
+  w.SaveAction();
+  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VMCONF.ZER"));  // found: nothing queued
+
+  // The end prompt's "save" writes the option file but checks no board.
+  w.TZeZivi.SetText("/Privat");
+  rec_.ask_save_answer = 1;
+  w.BAbbruch.RaiseClick();
+  EXPECT_TRUE(app_.Ended());
+  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U: /MM/Privat /P:7500\r\n");
+  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VMCONF.ZER"));
+
+  w.SaveAction();
+  const std::string queued = dir_.Read("xp/AUTOEXEC/VMCONF.ZER");
+  EXPECT_EQ(queued.substr(0, 15), "EMP: /Privat\r\nB") << queued;
 }
 
 TEST_F(MainWindowTest, CaptionsFromTheLanguageFileAndTheirOddities) {
