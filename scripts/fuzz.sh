@@ -27,21 +27,28 @@ cmake --build build-fuzz -j"$jobs" --target "${targets[@]}" >build-fuzz/build.lo
 mkdir -p build-fuzz/findings build-fuzz/corpus
 
 # Runs one target; its inputs are written below a temporary directory of its
-# own, which goes afterwards: in memory (/dev/shm) where the host has it, as
-# file creation on a disk would slow the targets down eightfold.
-scratch_base=/tmp
+# own under /tmp, which goes afterwards. Where the host has /dev/shm, that
+# directory is a link into it: file creation on a disk would slow the
+# targets down eightfold, and the code under test sees a path under /tmp
+# (the file layer takes paths under /dev/ for devices).
+scratch_base=
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_base=/dev/shm; fi
 run_one() {
-  local t=$1 src seeds work scratch rc=0
+  local t=$1 src seeds work scratch memory= rc=0
   src=$(find common konvbuf kurbix vmconf -name "$t.cpp" | head -n 1)
   seeds="$(dirname "$src")/${t}_corpus"
   work="build-fuzz/corpus/$t"
   mkdir -p "$work"
   if [ -d "$seeds" ]; then cp -n "$seeds"/* "$work"/ 2>/dev/null || true; fi
-  scratch=$(mktemp -d "$scratch_base"/vmfuzz-"$t".XXXXXX)
+  scratch=$(mktemp -d /tmp/vmfuzz-"$t".XXXXXX)
+  if [ -n "$scratch_base" ]; then
+    memory=$(mktemp -d "$scratch_base"/vmfuzz-"$t".XXXXXX)
+    rmdir "$scratch" && ln -s "$memory" "$scratch"
+  fi
   TMPDIR="$scratch" build-fuzz/bin/"$t" "$work" -max_total_time="$secs" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/"$t"- -print_final_stats=1 \
     >build-fuzz/"$t".log 2>&1 || rc=$?
+  if [ -n "$memory" ]; then rm -rf "$memory"; fi
   rm -rf "$scratch"
   echo "$rc" >build-fuzz/"$t".rc
 }
