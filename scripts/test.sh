@@ -14,4 +14,5 @@ scripts/build.sh build -DVM_WERROR=ON
 scripts/build.sh build-asan -DVM_WERROR=ON -DVM_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest -j"$jobs" --output-on-failure --timeout 1800)
+scripts/fuzz.sh 15  # each fuzz target briefly; the long run is scripts/fuzz.sh 600
 echo "Alle Tests bestanden."
