@@ -481,6 +481,28 @@ TEST_F(Headless, MultiLineCursorKeysKeepTheColumnAndScroll) {
   EXPECT_EQ(term.screen.cursor_col(), 1);
 }
 
+TEST_F(Headless, LongLinesScrollSidewaysWithTheCursor) {
+  Form f;
+  f.Place(0, 0, 6, 30);
+  TextBox t{f};
+  t.Place(0, 0, 3, 11);
+  t.SetMultiLine(true);
+  t.SetScrollBars(ScrollBars::kVertical);
+  std::string line;
+  for (int i = 0; i < 10; ++i) line += std::string(1, char('0' + i)) + "bcdefghij";
+  t.SetText(line + "\r\nkurz");
+  f.Show();
+  in.Press(kKeyEnd).Then([&] {
+    EXPECT_EQ(term.screen.Row(0).substr(0, 10), "bcdefghij ") << "the end of the line is shown";
+    EXPECT_EQ(term.screen.cursor_col(), 9);
+  });
+  in.Press(kKeyDown).Then([&] {
+    EXPECT_EQ(term.screen.Row(1).substr(0, 10), "kurz      ") << "back to the line start";
+    EXPECT_EQ(term.screen.cursor_col(), 4);
+  });
+  app.Run();
+}
+
 TEST_F(Headless, SingleLineFieldRefusesBeyondMaxLengthAndWhenLocked) {
   Column f;
   f.A.SetMaxLength(3);

@@ -18,7 +18,7 @@ namespace {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 // How long the rest of an escape sequence may take before a lone ESC counts.
-constexpr int kSequencePauseMs = 25;
+constexpr int kSequencePauseMs = 50;
 
 const char* const kNotice = "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.";
 
