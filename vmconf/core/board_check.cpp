@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <mutex>
 
 #include "common/cp437.h"
@@ -33,20 +34,22 @@ std::string TodayDate8() {
 
 std::string ComposeBoardCreation(std::string_view name, std::string_view date8,
                                  std::string_view mid_number) {
+  // Built piece by piece: g++ 12 warns falsely (-Wrestrict) about
+  // literal + std::string in optimised builds.
   std::string message;
-  auto line = [&message](std::string_view text) {
-    message += text;
+  auto line = [&message](std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) message += piece;
     message += "\r\n";
   };
-  line("EMP: /" + std::string(name));
-  line("BET: VMConf...");
-  line("ABS: Velmoranthicus@" + std::string(kCreationPoint));
-  line("EDA: " + std::string(date8) + "120000W+1");
-  line("MID: " + std::string(kCreationPoint) + " " + std::string(mid_number));
-  line("ROT:");
-  line("X-XP_F: 6");
-  line("LEN: 25");
-  line("");
+  line({"EMP: /", name});
+  line({"BET: VMConf..."});
+  line({"ABS: Velmoranthicus@", kCreationPoint});
+  line({"EDA: ", date8, "120000W+1"});
+  line({"MID: ", kCreationPoint, " ", mid_number});
+  line({"ROT:"});
+  line({"X-XP_F: 6"});
+  line({"LEN: 25"});
+  line({});
   message += kCreationBody;
   return message;
 }
@@ -130,7 +133,9 @@ int CheckBoard(std::string_view name) {
   if (!name.empty() && name.front() == '/') name.remove_prefix(1);
   // "/" alone names no board: nothing to look up or create.
   if (name.empty()) return kBoardFound;
-  const int found = FindBoard("/" + std::string(name));
+  std::string wanted = "/";
+  wanted += name;
+  const int found = FindBoard(wanted);
   if (found == kBoardNotFound) (void)QueueBoardCreation(name);
   return found;
 }

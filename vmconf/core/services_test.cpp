@@ -8,6 +8,7 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/hilfe.h"
 #include "vmconf/core/save.h"
@@ -127,6 +128,14 @@ TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
   EXPECT_EQ(t.text, "/home/hans/vm/VMCONF.LNG not found.");
   EXPECT_EQ(t.width, static_cast<int>(t.text.size()));
   EXPECT_EQ(t.lines, 1);
+}
+
+TEST(Services, PadRightAndPadZero) {
+  // The windows pad with the shared helpers of common/text.h.
+  EXPECT_EQ(vm::PadRight("ABC", 5), "ABC  ");
+  EXPECT_EQ(vm::PadRight("ABC", 2), "AB");
+  EXPECT_EQ(vm::PadZero("7", 3), "007");
+  EXPECT_EQ(vm::PadZero("1234", 3), "1234");
 }
 
 TEST(Services, CopyFileReplacesTheTargetWholeOrNotAtAll) {
