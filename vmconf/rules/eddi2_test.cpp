@@ -280,6 +280,7 @@ TEST_F(Eddi2Test, EveryOpeningLoadsTheFieldsAfresh) {
     dlg.BOk.RaiseClick();
   });
   EXPECT_EQ(CurrentRuleLine(), "\"b\" " OM "sm");
+  EXPECT_TRUE(dlg.Loaded());  // only hidden between openings
 }
 
 TEST_F(Eddi2Test, F1ShowsTheHelpOfTheControl) {

@@ -197,8 +197,13 @@ TEST_F(FilteredTest, SearchWrapsAroundAndReportsNoHit) {
     ed.BSuchEs.RaiseClick();
     EXPECT_EQ(ed.LDatei.ListIndex(), 1);
   });
+  // Enter in the search field goes on to the search button.
+  input().Then([this] { ed.TSuchen.SetFocus(); }).Press(ui::kKeyReturn).Then([this] {
+    EXPECT_TRUE(ed.BSuchEs.HasFocus());
+  });
+  input().Press(ui::kKeyReturn).Then([this] { EXPECT_EQ(messages.size(), 2u); });
   Run();
-  EXPECT_EQ(messages, Lines{"Nicht gefunden"});
+  EXPECT_EQ(messages, (Lines{"Nicht gefunden", "Nicht gefunden"}));
 }
 
 TEST_F(FilteredTest, OptionSetsFollowTKennzeichen) {
