@@ -1,0 +1,103 @@
+#include "vmconf/stats/scan.h"
+
+#include <gtest/gtest.h>
+
+#include "common/temp_dir.h"
+#include "vmconf/stats/day_number.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace vmconf::stats {
+namespace {
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override { board_ = base_.AddBoard("A/TEST"); }
+
+  void Add(std::vector<std::string> lines, std::string text, int storage = 10) {
+    xp::FixtureMessage m;
+    m.board = board_;
+    m.date = {5, 3, 1996};
+    m.storage = storage;
+    m.header_lines = std::move(lines);
+    m.text = std::move(text);
+    base_.AddMessage(m);
+  }
+
+  ScanResult Scan(StatMode mode) {
+    EXPECT_TRUE(base_.WriteTo(dir_.path()).ok());
+    ScanRequest request;
+    request.mode = mode;
+    request.first_day = DateToDayNumber("01.03.1996");
+    request.last_day = DateToDayNumber("09.03.1996");
+    request.boards.insert(board_.value);
+    xp::ScanObserver observer;
+    return ScanMessages(dir_.path(), request, observer);
+  }
+
+  const xp::TallyRecord* Find(const ScanResult& result, std::string_view name) {
+    for (const auto& r : result.tally.records()) {
+      if (r.name == TallyName(name)) return &r;
+    }
+    return nullptr;
+  }
+
+  vm::TempDir dir_;
+  xp::XpBaseFixture base_;
+  xp::BoardNumber board_;
+};
+
+TEST_F(ScanTest, LongLinesOverflowAndMissingLength) {
+  Add({"ABS: a@b", "BET: " + std::string(20000, 'y')}, "x\r\n");
+  // Longer than the line reader keeps: its front part, BET: included, is lost.
+  Add({"ABS: a@b", "BET: " + std::string(40000, 'z')}, "x\r\n");
+  Add({"ABS: a@b", "BET: Gross"}, std::string(20000, '>'));  // not read: no quote share
+  Add({"BET: Ohne LEN"}, "");
+  const ScanResult result = Scan(StatMode::kSubject);
+  ASSERT_EQ(result.counted, 4u);
+  const xp::TallyRecord* y = Find(result, std::string(22, 'y'));
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->written, 1);
+  const xp::TallyRecord* none = Find(result, "<...>");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->written, 1);
+  const xp::TallyRecord* big = Find(result, "Gross");
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->size_hundreds, 200);
+  EXPECT_EQ(big->max_quote, 0);
+  const xp::TallyRecord* no_len = Find(result, "Ohne LEN");
+  ASSERT_NE(no_len, nullptr);
+  EXPECT_EQ(no_len->size_hundreds, 0);
+}
+
+TEST_F(ScanTest, HeaderCutOffByTheEndOfTheStorageFile) {
+  Add({"ABS: Voll@b", "BET: Eins"}, ">q\r\n");
+  xp::MessageRecord cut = base_.records().back();
+  cut.position = base_.stores()[10].Append("ABS: Cut@box\r\nBET: Ende");
+  base_.AddRawRecord(cut);
+  xp::MessageRecord outside = cut;
+  outside.position = 1000000;
+  base_.AddRawRecord(outside);
+  xp::MessageRecord other_store = cut;
+  other_store.storage = 9;
+  base_.AddRawRecord(other_store);
+  const ScanResult result = Scan(StatMode::kUser);
+  EXPECT_EQ(result.counted, 2u);
+  EXPECT_NE(Find(result, "Cut"), nullptr);
+  EXPECT_EQ(Find(result, "Voll")->max_quote, 100);
+  EXPECT_EQ(result.skips.position_outside, 1u);
+  EXPECT_EQ(result.skips.storage_out_of_range, 1u);
+  EXPECT_EQ(result.weekdays[3], 2u);  // 05.03.1996 was a Tuesday
+}
+
+TEST_F(ScanTest, DamagedDatabaseIsRefused) {
+  ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
+  dir_.Write("MSGS.DB1", std::string(10, '\0'));
+  ScanRequest request;
+  xp::ScanObserver observer;
+  const ScanResult result = ScanMessages(dir_.path(), request, observer);
+  EXPECT_EQ(result.outcome, ScanOutcome::kDamaged);
+  EXPECT_FALSE(result.message.empty());
+}
+
+}  // namespace
+}  // namespace vmconf::stats
