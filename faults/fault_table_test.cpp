@@ -1,0 +1,478 @@
+// One row per file the suite writes. Each row's save or rewrite runs again
+// and again with the n-th write, create or rename failing (n = 1, 2, ...)
+// until a run gets through; every failed run must leave the user's old
+// files whole (byte for byte, or, for files that are only appended to,
+// with the old bytes whole at their start), leave no temporary file behind,
+// and tell the user why in German.
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/temp_dir.h"
+#include "konvbuf/konvbuf.h"
+#include "konvbuf/screen.h"
+#include "kurbix/run.h"
+#include "vmconf/core/app.h"
+#include "vmconf/core/board_check.h"
+#include "vmconf/core/services.h"
+#include "vmconf/core/vmc_main.h"
+#include "vmconf/edit/edit.h"
+#include "vmconf/rules/filtered.h"
+#include "vmconf/rules/thread_file.h"
+#include "vmconf/rules/window_fixture.h"
+#include "vmconf/shuffler/shuffle.h"
+#include "vmconf/shuffler/test_buffers.h"
+#include "vmconf/shuffler/update.h"
+#include "vmconf/stats/day_number.h"
+#include "vmconf/stats/stat_run.h"
+#include "vmconf/xpbase/xpbase_writer.h"
+
+namespace {
+
+using Op = vm::FaultyFileSystem::Op;
+
+// What a row's action reports.
+struct Outcome {
+  bool ok = false;
+  std::string message;  // what the user is shown or what is logged (code page 437)
+};
+
+// One run of a row: a fresh directory and the fault to inject. The row lays
+// out its files, calls Arm() right before the action and Disarm() after it.
+class Attempt {
+ public:
+  Attempt(Op op, int nth, int error) : op_(op), nth_(nth), error_(error) {}
+
+  vm::TempDir dir;
+
+  void Arm() {
+    names_before_ = Tree();
+    for (const std::string& name : Tree()) before_[name] = dir.Read(name);
+    faulty_.Reset();
+    if (nth_ > 0) faulty_.FailNth(op_, nth_, error_);
+    scope_ = std::make_unique<vm::ScopedFileSystem>(faulty_);
+  }
+  void Disarm() { scope_.reset(); }
+
+  const std::map<std::string, std::string>& before() const { return before_; }
+  const std::set<std::string>& names_before() const { return names_before_; }
+
+  // Every file below the directory, as a path relative to it.
+  std::set<std::string> Tree() const {
+    std::set<std::string> out;
+    Walk("", &out);
+    return out;
+  }
+
+ private:
+  void Walk(const std::string& rel, std::set<std::string>* out) const {
+    std::vector<std::string> names;
+    if (!vm::RealFileSystem().List(rel.empty() ? dir.path() : dir.Path(rel), &names).ok()) return;
+    for (const std::string& name : names) {
+      const std::string path = rel.empty() ? name : rel + "/" + name;
+      if (vm::RealFileSystem().IsDirectory(dir.Path(path))) {
+        Walk(path, out);
+      } else {
+        out->insert(path);
+      }
+    }
+  }
+
+  Op op_;
+  int nth_;
+  int error_;
+  vm::FaultyFileSystem faulty_;
+  std::unique_ptr<vm::ScopedFileSystem> scope_;
+  std::map<std::string, std::string> before_;
+  std::set<std::string> names_before_;
+};
+
+struct Row {
+  const char* name;
+  // Files of the user that a failed run must leave byte for byte as they were.
+  std::vector<std::string> whole;
+  // Files that are only appended to: a failed run keeps their old bytes at
+  // their start (an entry that was written completely may stay).
+  std::vector<std::string> appended;
+  // The message names the reason (Datenträger voll ...): false where only a
+  // language key of the help window comes back.
+  bool names_reason;
+  std::function<Outcome(Attempt&)> run;
+};
+
+std::string Join(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += t + "\n";
+  return out;
+}
+
+// ------------------------------------------------------------ the rows
+
+// The main window's save of the option file.
+Outcome SaveOptionFile(Attempt& a) {
+  vmconf::rules::WindowFixture fx;  // its own directory is not used
+  a.dir.MakeDirectory("vm");
+  a.dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
+  vmconf::App().VmDir = a.dir.Path("vm") + "/";
+  vmconf::App().XpDir = a.dir.Path("xp") + "/";
+  vmconf::App().ConfigPath = vmconf::App().VmDir + "TEST.VMC";
+  vmconf::App().Flags.KB = true;
+  vmconf::VMCMain w;
+  w.ApplyColours();
+  w.Show();
+  w.TName.SetText("Neu");
+  vmconf::App().Modified = true;
+  a.Arm();
+  w.SaveAction();
+  a.Disarm();
+  return {!vmconf::App().Modified, Join(fx.rec.notices)};
+}
+
+// The filter-file editor's save.
+Outcome SaveFilterFile(Attempt& a) {
+  vmconf::rules::WindowFixture fx;
+  vmconf::App().VmDir = a.dir.path() + "/";
+  vmconf::App().Flags.KB = true;
+  a.dir.Write("REGELN.TXT", "; alt\r\n");
+  vmconf::rules::Filtered ed;
+  std::vector<std::string> messages;
+  ed.show_message = [&messages](const std::string& text, const std::string&) {
+    messages.push_back(text);
+  };
+  vmconf::SetEditorTarget(a.dir.Path("REGELN.TXT") + "|FilterEd");
+  if (!ed.Open()) return {false, "nicht geöffnet"};
+  ed.TStBrett.SetText("/NEU");
+  a.Arm();
+  const bool ok = ed.Save();
+  a.Disarm();
+  return {ok, Join(messages)};
+}
+
+// A thread rule's slot written into THREAD.VM in place.
+Outcome WriteThreadSlot(Attempt& a) {
+  a.dir.Write("THREAD.VM", std::string(400000, ' '));
+  vmconf::rules::ThreadFile file;
+  if (!file.Open(a.dir.Path("THREAD.VM")).ok()) return {false, "nicht geöffnet"};
+  a.Arm();
+  const vm::Status s = file.WriteSlot(1, vmconf::rules::NewThreadSlot("<1@a>"));
+  file.Close();
+  a.Disarm();
+  return {s.ok(), s.message()};
+}
+
+// THREAD.VM made when it is missing.
+Outcome CreateThreadFile(Attempt& a) {
+  a.dir.Write("FILTER.TXT", "; bleibt\r\n");
+  vmconf::rules::ThreadFile file;
+  a.Arm();
+  const vm::Status s = file.Create(a.dir.Path("THREAD.VM"));
+  file.Close();
+  a.Disarm();
+  return {s.ok(), s.message()};
+}
+
+// The side-file editor's save of TERMIN.TXT (board line and text).
+Outcome SaveSideFile(Attempt& a) {
+  vmconf::rules::WindowFixture fx;
+  vmconf::App().VmDir = a.dir.path() + "/";
+  vmconf::App().Flags.KB = true;
+  a.dir.Write("TERMIN.TXT", "\xAF/TERMINE\r\n01.01. Neujahr\r\n");
+  vmconf::edit::Edit edit;
+  vmconf::SetEditorTarget(vmconf::App().VmDir + "TERMIN.TXT");
+  edit.Open(false);
+  edit.TEditor.SetText("24.12. Heiligabend\r\n");
+  a.Arm();
+  edit.BSpeichern.RaiseClick();
+  a.Disarm();
+  return {fx.rec.notices.empty(), Join(fx.rec.notices)};
+}
+
+// The board creation queued for CrossPoint.
+Outcome QueueBoard(Attempt& a) {
+  vmconf::rules::WindowFixture fx;
+  vmconf::App().XpDir = a.dir.path() + "/";
+  a.dir.MakeDirectory("AUTOEXEC");
+  const std::string earlier = vmconf::ComposeBoardCreation("Alt", "19960309", "1");
+  a.dir.Write("AUTOEXEC/VMCONF.ZER", earlier);
+  a.Arm();
+  const bool ok = vmconf::QueueBoardCreation("Privat");
+  a.Disarm();
+  return {ok, Join(fx.rec.shown) + Join(fx.rec.notices)};
+}
+
+// A statistics run: the report copied to a chosen file and posted as
+// AUTOEXEC/VSTATn.MSG and .ZER.
+Outcome RunStats(Attempt& a, bool post) {
+  vmconf::rules::WindowFixture fx;
+  const std::string vm_dir = a.dir.Path("vm") + "/";
+  const std::string xp_dir = a.dir.Path("xp") + "/";
+  a.dir.MakeDirectory("vm");
+  a.dir.MakeDirectory("xp/AUTOEXEC");
+  vmconf::App().VmDir = vm_dir;
+  vmconf::App().XpDir = xp_dir;
+  vmconf::xp::XpBaseFixture base;
+  const vmconf::xp::BoardNumber test = base.AddBoard("A/TEST");
+  base.AddMessage({.board = test, .date = {5, 3, 1996},
+                   .header_lines = {"ABS: Anna@box.de", "BET: Hallo", "EDA: 19960305101500W+1"},
+                   .text = "Hallo\r\n"});
+  if (!base.WriteTo(xp_dir).ok()) return {false, "kein Fixture"};
+  a.dir.Write("vm/BERICHT.TXT", "alter Bericht\r\n");
+  a.dir.Write("xp/AUTOEXEC/VSTAT1.MSG", "alt");
+  a.dir.Write("xp/AUTOEXEC/VSTAT1.ZER", "alt");
+  const std::int32_t today = vmconf::stats::DateToDayNumber("09.03.1996");
+  std::string board_message;
+  vmconf::stats::StatsForm form = vmconf::stats::OpeningForm(vm_dir, xp_dir, today, &board_message);
+  form.LWahl = form.LBrett;
+  form.LBrett.clear();
+  form.TAnfangsDatum = "03.03.1996";
+  form.TEndDatum = "09.03.1996";
+  form.KDatei = !post;
+  form.TDatei = vm_dir + "BERICHT.TXT";
+  form.KBrett = post;
+  form.KVersenden = post;
+  form.TEmp = "Otto";
+  if (auto failure = vmconf::stats::CheckForm(form, vm_dir)) return {false, failure->key};
+  vmconf::stats::BarPen pen;
+  vmconf::stats::RunHooks hooks;
+  hooks.pen = &pen;
+  a.Arm();
+  const vmconf::stats::RunResult result = vmconf::stats::RunStatistics(form, vm_dir, xp_dir, today, hooks);
+  a.Disarm();
+  return {result.ok, Join(result.messages)};
+}
+
+// The Shuffler's rewrite of the outgoing buffer.
+Outcome RewriteBuffer(Attempt& a) {
+  using vmconf::shuffler::fixtures::Message;
+  a.dir.MakeDirectory("vm");
+  a.dir.MakeDirectory("xp");
+  a.dir.Write("xp/02400005.PP",
+              Message({"EMP: /FIDO/TEST", "MID: <7>", "BET: Eins"}, "Text\r\n--- alt\r\n") +
+                  Message({"EMP: /FIDO/TEST", "MID: <8>", "BET: Zwei"}, "Zwei\r\n"));
+  a.dir.Write("vm/SHUFFMID.QVZ", "MID: <1>\r\n");
+  vmconf::shuffler::RewriteRequest request{.buffer_path = a.dir.Path("xp/02400005.PP"),
+                                           .vm_dir = a.dir.Path("vm") + "/",
+                                           .mid = "MID: <7>",
+                                           .tearline = "neu",
+                                           .origin = "Neue Box"};
+  vmconf::shuffler::RewriteResult result;
+  a.Arm();
+  const vm::Status s = vmconf::shuffler::RewriteBuffer(request, &result);
+  a.Disarm();
+  return {s.ok(), s.message()};
+}
+
+// The Shuffler's update of MSGS.DB1: a new copy appended to MPUFFER.10 and
+// the record pointed at it.
+Outcome UpdateDatabase(Attempt& a) {
+  using vmconf::shuffler::fixtures::OutMessage;
+  a.dir.MakeDirectory("vm");
+  a.dir.MakeDirectory("xp");
+  vmconf::xp::XpBaseFixture base;
+  const vmconf::xp::BoardNumber board = base.AddBoard("A/FIDO/TEST");
+  const std::vector<std::string> header = {"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", "MID: m1@a",
+                                           "BET: Eins"};
+  base.AddMessage({.board = board, .flags = 0x01, .storage = 10, .header_lines = header,
+                   .text = "Alter Text\r\n"});
+  if (!base.WriteTo(a.dir.Path("xp")).ok()) return {false, "kein Fixture"};
+  a.dir.Write("xp/02400005.PP", OutMessage(header, "XP", "Neuer Text\r\n--- neu\r\n"));
+  a.dir.Write("vm/SHUFFMID.QVZ", "MID: m1@a\r\n");
+  a.Arm();
+  const vmconf::shuffler::UpdateResult result = vmconf::shuffler::UpdateDatabase(
+      a.dir.Path("xp/"), a.dir.Path("vm/"), a.dir.Path("xp/02400005.PP"));
+  a.Disarm();
+  return {result.outcome == vmconf::shuffler::UpdateOutcome::kDone, result.message};
+}
+
+// Runs fn with the directory of the attempt as the current directory.
+template <typename Fn>
+auto InDirectory(Attempt& a, Fn fn) {
+  char old_dir[4096];
+  EXPECT_NE(::getcwd(old_dir, sizeof old_dir), nullptr);
+  EXPECT_EQ(::chdir(a.dir.path().c_str()), 0);
+  auto result = fn();
+  EXPECT_EQ(::chdir(old_dir), 0);
+  return result;
+}
+
+// konvbuf's target.
+Outcome Convert(Attempt& a) {
+  std::string source;
+  for (int i = 0; i < 50; ++i) {
+    source += "a\r\ns\r\nx\r\n940101\r\n\r\nm" + std::to_string(i) + "\r\nT\r\n 1\r\ny";
+  }
+  a.dir.Write("a.z38", source);
+  a.dir.Write("b.zer", "alter Puffer");
+  return InDirectory(a, [&a] {
+    std::FILE* null = std::fopen("/dev/null", "w");
+    konvbuf::Screen screen(null, false);
+    a.Arm();
+    const int code = konvbuf::Run("-3Z A.Z38 B.ZER", screen);
+    a.Disarm();
+    screen.Finish();
+    std::fclose(null);
+    return Outcome{code == 0, screen.Text()};
+  });
+}
+
+// A kurbix run's surroundings: XP in the attempt's directory, a fixed clock.
+class QuietHost : public kurbix::Host {
+ public:
+  explicit QuietHost(std::string xp) : xp_(std::move(xp)) {}
+  std::string Environment(const char* name) override { return std::string(name) == "XP" ? xp_ : ""; }
+  std::tm Now() override {
+    std::tm t{};
+    t.tm_year = 96, t.tm_mon = 2, t.tm_mday = 9, t.tm_hour = 12;
+    return t;
+  }
+  void PrintLine(std::string_view cp437, bool) override { screen.append(cp437).append("\n"); }
+  void Flush() override {}
+  bool ScrollLock() override { return false; }
+  void WaitForKey(int) override {}
+  std::string screen;
+
+ private:
+  std::string xp_;
+};
+
+// kurbix with the filter's files in the current directory and args.
+Outcome Kurbix(Attempt& a, const std::vector<std::string>& args) {
+  a.dir.MakeDirectory("xp/AUTOEXEC");
+  a.dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
+  a.dir.Write("VMOUT.TMP", "Inhalt\n");
+  a.dir.Write("KRBX0000.MSG", "fr\x81here Nachricht\r\n");
+  a.dir.Write("xp/AUTOEXEC/KRBX0000.ZER", "EMP: /ALT\r\nLEN: 3\r\n\r\nalt");
+  a.dir.Write("KURBIX.LOG", "09.03.96 11:00:00  alter Eintrag\r\n");
+  a.dir.Write("xp/AUTOEXEC/KRBXSTAT.MSG", "Empfaenger: Sysop\r\n\r\nalter Status\r\n");
+  QuietHost host(a.dir.Path("xp"));
+  const int code = InDirectory(a, [&] {
+    a.Arm();
+    const int c = kurbix::Run(args, host);
+    a.Disarm();
+    return c;
+  });
+  return {code == kurbix::kExitWritten, host.screen};
+}
+
+// The rows. Where a folder's own tests go deeper into one file, this table
+// calls the same interface once more, so that it is the overview of all.
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"option file TEST.VMC", {"vm/TEST.VMC"}, {}, true, SaveOptionFile},
+      {"filter file REGELN.TXT", {"REGELN.TXT"}, {}, true, SaveFilterFile},
+      {"THREAD.VM slot", {"THREAD.VM"}, {}, true, WriteThreadSlot},
+      {"THREAD.VM created", {"FILTER.TXT"}, {}, true, CreateThreadFile},
+      {"side file TERMIN.TXT", {"TERMIN.TXT"}, {}, true, SaveSideFile},
+      {"board creation AUTOEXEC/VMCONF.ZER", {"AUTOEXEC/VMCONF.ZER"}, {}, false, QueueBoard},
+      {"statistics report copied to a file",
+       {"vm/BERICHT.TXT", "xp/MSGS.DB1", "xp/BRETTER.DB1"}, {}, true,
+       [](Attempt& a) { return RunStats(a, false); }},
+      {"statistics AUTOEXEC/VSTATn.MSG and .ZER",
+       {"xp/AUTOEXEC/VSTAT1.MSG", "xp/AUTOEXEC/VSTAT1.ZER", "xp/MSGS.DB1"}, {}, true,
+       [](Attempt& a) { return RunStats(a, true); }},
+      {"Shuffler outgoing buffer .PP", {"xp/02400005.PP", "vm/SHUFFMID.QVZ"}, {}, true, RewriteBuffer},
+      {"Shuffler MSGS.DB1 and MPUFFER.10", {"xp/MSGS.DB1", "vm/SHUFFMID.QVZ", "xp/02400005.PP"},
+       {"xp/MPUFFER.10"}, true, UpdateDatabase},
+      {"konvbuf target", {"b.zer", "a.z38"}, {}, true, Convert},
+      {"kurbix new KRBXnnnn.MSG", {"KRBX0000.MSG", "KOPF.TMP", "VMOUT.TMP"},
+       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, true,
+       [](Attempt& a) { return Kurbix(a, {"-nl", "-ns"}); }},
+      {"kurbix KRBX0000.ZER appended", {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {},
+       true, [](Attempt& a) { return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")}); }},
+      {"kurbix KURBIX.LOG and KRBXSTAT.MSG", {"KRBX0000.MSG"},
+       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, true,
+       [](Attempt& a) { return Kurbix(a, {"-txt"}); }},
+  };
+  return rows;
+}
+
+struct Fault {
+  Op op;
+  int error;
+  const char* name;
+};
+
+const Fault kFaults[] = {
+    {Op::kWrite, ENOSPC, "disk full"},
+    {Op::kRename, EIO, "failed rename"},
+    {Op::kCreate, EACCES, "failed create"},
+};
+
+class FaultTable : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
+  const Row& row = Rows()[GetParam()];
+  // A run without faults first: the row must change its files (else it
+  // would prove nothing) and tells which new files a run may leave.
+  std::set<std::string> made;
+  {
+    Attempt clean(Op::kWrite, 0, 0);
+    const Outcome outcome = row.run(clean);
+    ASSERT_TRUE(outcome.ok) << row.name << ": " << vm::Cp437ToUtf8Text(outcome.message);
+    made = clean.Tree();
+    bool changed = false;
+    for (const std::string& name : row.whole) {
+      if (clean.dir.Exists(name) && clean.dir.Read(name) != clean.before().at(name)) changed = true;
+    }
+    for (const std::string& name : row.appended) {
+      if (clean.dir.Read(name) != clean.before().at(name)) changed = true;
+    }
+    for (const std::string& name : made) {
+      if (!clean.names_before().count(name)) changed = true;
+    }
+    EXPECT_TRUE(changed) << row.name << ": the run wrote nothing";
+  }
+  for (const Fault& fault : kFaults) {
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      ASSERT_LT(n, 200) << row.name << ", " << fault.name;
+      SCOPED_TRACE(std::string(row.name) + ", " + fault.name + " at call " + std::to_string(n));
+      Attempt a(fault.op, n, fault.error);
+      const Outcome outcome = row.run(a);
+      if (outcome.ok) break;
+      ++failures;
+      const std::string shown = vm::Cp437ToUtf8Text(outcome.message);
+      EXPECT_FALSE(outcome.message.empty()) << "a failure the user is not told of";
+      if (row.names_reason) {
+        EXPECT_NE(outcome.message.find(vm::ErrorReason(fault.error)), std::string::npos) << shown;
+      }
+      for (const std::string& name : row.whole) {
+        ASSERT_TRUE(a.dir.Exists(name)) << name << " is gone";
+        EXPECT_EQ(a.dir.Read(name), a.before().at(name)) << name << " changed";
+      }
+      for (const std::string& name : row.appended) {
+        ASSERT_TRUE(a.dir.Exists(name)) << name << " is gone";
+        const std::string old = a.before().at(name);
+        EXPECT_EQ(a.dir.Read(name).substr(0, old.size()), old) << name << ": old entries damaged";
+      }
+      for (const std::string& name : a.Tree()) {
+        EXPECT_TRUE(a.names_before().count(name) || made.count(name)) << name << " left behind";
+      }
+    }
+    if (fault.op == Op::kWrite) EXPECT_GE(failures, 1) << row.name << ": no write was tried";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FaultTable, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (char c : std::string(Rows()[info.param].name)) {
+                             name += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+                           }
+                           return name;
+                         });
+
+}  // namespace
