@@ -83,7 +83,9 @@ int64_t Tally::Find(const Key& upper, uint64_t hash, size_t* slot) const {
       *slot = i;
       return -1;
     }
-    if (s.hash == hash && keys_[s.entry - 1] == upper) return s.entry - 1;
+    if (s.hash == hash && std::memcmp(s.key.data(), upper.data(), upper.size()) == 0) {
+      return s.entry - 1;
+    }
   }
 }
 
@@ -101,11 +103,10 @@ void Tally::Grow() {
 
 void Tally::Append(xp::TallyRecord record, const Key& upper, uint64_t hash) {
   records_.push_back(std::move(record));
-  keys_.push_back(upper);
-  if (keys_.size() * 2 > slots_.size()) Grow();
+  if (++used_ * 2 > slots_.size()) Grow();
   size_t slot = 0;
   (void)Find(upper, hash, &slot);
-  slots_[slot] = Slot{hash, static_cast<uint32_t>(keys_.size())};
+  slots_[slot] = Slot{hash, static_cast<uint32_t>(records_.size()), upper};
 }
 
 void Tally::Count(std::string_view writer, std::string_view recipient, int quote,

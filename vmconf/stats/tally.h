@@ -46,12 +46,15 @@ class Tally {
 
   std::vector<xp::TallyRecord> records_;
   // Open addressing over the names in capitals: record index + 1, 0 = free.
+  // The name in capitals sits in the slot itself, so that a look-up touches
+  // one place in memory.
   struct Slot {
     uint64_t hash = 0;
     uint32_t entry = 0;  // record index + 1; 0 = free
+    Key key{};
   };
-  std::vector<Key> keys_;
   std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
 }  // namespace vmconf::stats
