@@ -1,0 +1,17 @@
+// The language keys of the Shuffler's windows, checked against the shipped
+// VMCONF.LNG by the language-file test. Keys are code page 437 bytes.
+#include "vmconf/core/lang_keys.h"
+
+namespace vmconf::shuffler {
+namespace {
+
+const LanguageKeys kShufflerKeys(
+    "shuffler/windows",
+    {"@UNVERSANDTF\x9AR", "@OK", "@ABBRECHEN", "@ENTE", "@BITTEWARTEN", "@DATEIZUGROSS",
+     "@AUSDATEI", "@ORIGIN", "@TEARL", "@ZUFALL", "@TONOORG", "@TONOTEARLINETXT",
+     "@KEINEUNVERNACHR", "@PPOHNENACHR", "@HILFEBOXAUSWAHL", "@HILFEMSGAUSWAHL",
+     "@HILFEMSGLISTER", "@HILFEOAUSDATEI", "@HILFEORIGIN", "@HILFEOZUFFI", "@HILFETAUSDATEI",
+     "@HILFETEARLINE", "@HILFETZUFFI"});
+
+}  // namespace
+}  // namespace vmconf::shuffler
