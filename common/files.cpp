@@ -311,7 +311,17 @@ int OpenHost(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
-bool IsDevice(const std::string& resolved) { return resolved.rfind("/dev/", 0) == 0; }
+// A device is a non-regular node below /dev/ (a printer port, the terminal,
+// /dev/stdout). A regular file or directory there, as on the tmpfs
+// /dev/shm, is an ordinary file and is replaced atomically like any other.
+bool IsDevice(const std::string& resolved) {
+  if (resolved.rfind("/dev/", 0) != 0) return false;
+  struct stat st;
+  if (::lstat(resolved.c_str(), &st) == 0) return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  // A missing name directly in /dev/ is a device that is not there (no
+  // printer); deeper down it is a file yet to be made.
+  return resolved.find('/', 5) == std::string::npos;
+}
 
 class RealAtomicWriter : public AtomicWriter {
  public:

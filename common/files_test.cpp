@@ -176,6 +176,27 @@ TEST_F(FilesTest, DeviceTargetsAreWrittenDirectly) {
   ASSERT_TRUE(fs_.Append("nul", "gone").ok());
 }
 
+// A regular file below /dev/ (the tmpfs /dev/shm) is no device: a failed
+// save must leave it as it was, as anywhere else.
+TEST_F(FilesTest, RegularFilesBelowDevAreReplacedAtomically) {
+  char tmpl[] = "/dev/shm/vmtest-XXXXXX";
+  if (::access("/dev/shm", W_OK) != 0 || ::mkdtemp(tmpl) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::string dir = tmpl;
+  const std::string file = dir + "/PUFFER.PP";
+  ASSERT_TRUE(fs_.ReplaceAll(file, "alt").ok());
+  {
+    std::unique_ptr<AtomicWriter> w;
+    ASSERT_TRUE(fs_.CreateAtomic(file, &w).ok());
+    ASSERT_TRUE(w->Write("neu").ok());
+    w->Abandon();
+  }
+  std::string bytes;
+  ASSERT_TRUE(fs_.ReadAll(file, &bytes).ok());
+  EXPECT_EQ(bytes, "alt");
+  ::unlink(file.c_str());
+  ::rmdir(dir.c_str());
+}
+
 TEST_F(FilesTest, ListIsSortedAndCopyReplaces) {
   dir_.Write("b", "2");
   dir_.Write("A", "1");
