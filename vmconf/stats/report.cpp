@@ -350,6 +350,12 @@ char BarPen::Next() {
   return fill;
 }
 
+std::string FormatCell(double value, int decimals) {
+  std::string cell;
+  AppendFixed(cell, value, decimals);
+  return cell;
+}
+
 BarPen& ProgramBarPen() {
   static BarPen pen;
   return pen;

@@ -36,6 +36,11 @@ BarPen& ProgramBarPen();
 // end. The share is limited to 0-100.
 std::string Bar(BarPen& pen, int width, int share, int reference);
 
+// A non-negative number with one or two decimals, right-aligned in 8, as
+// the report's cells show it: vm::FormatNumber's "#...#0.0" / "#...#0.00"
+// (a half away from zero), written without its cost.
+std::string FormatCell(double value, int decimals);
+
 // The language texts of the report.
 struct ReportTexts {
   // From the caption pass at the start of the report.

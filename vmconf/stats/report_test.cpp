@@ -19,6 +19,19 @@ TEST(Bar, FillLengthShareTextAndAlternatingCharacter) {
   EXPECT_EQ(Bar(pen, 10, 35, 100), std::string(4, '\xB1') + "   35%");
 }
 
+TEST(Report, CellsAsTheNumberFormatWritesThem) {
+  // Halves, values just beside them and the cells of the report's columns.
+  std::vector<double> values = {0, 0.005, 0.015, 0.025, 0.05, 0.125, 0.25, 1.0 / 3, 2.0 / 7,
+                                7.142857, 12.3, 25.0, 99.95, 99.995, 3276.7, 3276.75, 100000.5};
+  for (int i = 0; i <= 2000; ++i) values.push_back(i / 7.0);
+  for (int i = 0; i <= 2000; ++i) values.push_back(i * 0.1 * 0.3);
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(FormatCell(v, 1), vm::AlignRight(vm::FormatNumber(v, "#####0.0"), 8));
+    EXPECT_EQ(FormatCell(v, 2), vm::AlignRight(vm::FormatNumber(v, "###0.00"), 8));
+  }
+}
+
 xp::TallyRecord Record(std::string name, int written, int received = 0, int size = 0,
                        int average = 0, int highest = 0) {
   xp::TallyRecord r;

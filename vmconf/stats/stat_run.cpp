@@ -377,12 +377,17 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     };
     const std::string report =
         BuildReport(input, LoadReportTexts(), report_hooks, hooks.pen ? *hooks.pen : ProgramBarPen());
-    // The work file is ours and short-lived: written in place, without the
-    // flush to the disk that the outputs get.
-    std::unique_ptr<vm::File> work_file;
-    vm::Status s = vm::Files().Open(work, vm::OpenMode::kTruncate, &work_file);
-    if (s.ok()) s = work_file->Write(report);
-    if (s.ok()) s = work_file->Close();
+    // The work file is short-lived, so it skips the flush to the disk that
+    // the outputs get; it is still replaced as a whole, since it may be the
+    // file the user chose as output: a failed write leaves no half report
+    // and keeps an older report of that name.
+    std::unique_ptr<vm::AtomicWriter> work_file;
+    vm::Status s = vm::Files().CreateAtomic(work, &work_file);
+    if (s.ok()) {
+      work_file->set_sync(false);
+      s = work_file->Write(report);
+    }
+    if (s.ok()) s = work_file->Commit();
     if (!s.ok()) {
       remove_tally();
       fail(s.message());
