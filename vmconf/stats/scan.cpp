@@ -76,8 +76,14 @@ vm::Status WindowSource::ReadAt(std::uint64_t offset, std::size_t length, std::s
   return status;
 }
 
+void FlushPending(ScanResult& result, Tally::Pending& pending, bool* has_pending) {
+  if (*has_pending) result.tally.Count(pending);
+  *has_pending = false;
+}
+
 bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
-                          MessageHeader& header, ScanResult& result, vm::Status* status) {
+                          MessageHeader& header, ScanResult& result, Tally::Pending& pending,
+                          bool* has_pending, vm::Status* status) {
   constexpr std::size_t kHeaderView = 64 * 1024;
   constexpr std::size_t kLongLine = 32000;
   const std::uint64_t size = store.Size();
@@ -120,7 +126,11 @@ bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode 
     }
     quote = QuoteShare(text);
   }
-  result.tally.Count(NameOf(header, mode), RecipientOf(header, mode), quote, length);
+  Tally::Pending next;
+  result.tally.Prepare(NameOf(header, mode), RecipientOf(header, mode), quote, length, next);
+  FlushPending(result, pending, has_pending);
+  pending = next;
+  *has_pending = true;
   ++result.counted;
   return true;
 }
@@ -188,6 +198,8 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   const std::size_t length = header.record_length;
   const std::uint64_t per_piece = std::max<std::uint64_t>(1, kRecordPiece / length);
   MessageHeader message_header;
+  Tally::Pending pending;
+  bool has_pending = false;
   std::uint64_t piece_first = 0;
   std::uint64_t piece_count = 0;
   for (std::uint64_t i = 0; i < records; ++i) {
@@ -238,7 +250,8 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     ++result.weekdays[static_cast<size_t>(WeekdayOf(day))];
     vm::Status status;
     if (!CountMessageInWindow(*store.window, message.position, request.mode, message_header, result,
-                              &status)) {
+                              pending, &has_pending, &status)) {
+      FlushPending(result, pending, &has_pending);
       store.reader->Start(message.position);
       CountMessage(*store.reader, request.mode, result);
       status = store.reader->status();
@@ -250,6 +263,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     }
     observer.Progress(result.records_read, result.counted);
   }
+  FlushPending(result, pending, &has_pending);
   return result;
 }
 

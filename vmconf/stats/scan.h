@@ -61,8 +61,13 @@ class WindowSource;
 // without copying lines. Answers false, having counted nothing, when the
 // message needs the line reader's exact rules for what it cannot see at once:
 // a header longer than the window or a line of more than 32000 bytes.
+// The message is counted one message late: `pending` holds the one before
+// (when *has_pending), which is counted once this one is prepared, so that
+// the memory it needs has been fetched meanwhile. FlushPending counts it.
 bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
-                          MessageHeader& header, ScanResult& result, vm::Status* status);
+                          MessageHeader& header, ScanResult& result, Tally::Pending& pending,
+                          bool* has_pending, vm::Status* status);
+void FlushPending(ScanResult& result, Tally::Pending& pending, bool* has_pending);
 
 // A storage file read through a window of `window` bytes, re-read only when
 // a read leaves it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/temp_dir.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/xpbase/xpbase_writer.h"
@@ -34,11 +36,11 @@ class ScanTest : public ::testing::Test {
     return ScanMessages(dir_.path(), request, observer);
   }
 
-  const xp::TallyRecord* Find(const ScanResult& result, std::string_view name) {
+  std::optional<xp::TallyRecord> Find(const ScanResult& result, std::string_view name) {
     for (const auto& r : result.tally.records()) {
-      if (r.name == TallyName(name)) return &r;
+      if (r.name == TallyName(name)) return r;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
   vm::TempDir dir_;
@@ -54,18 +56,18 @@ TEST_F(ScanTest, LongLinesOverflowAndMissingLength) {
   Add({"BET: Ohne LEN"}, "");
   const ScanResult result = Scan(StatMode::kSubject);
   ASSERT_EQ(result.counted, 4u);
-  const xp::TallyRecord* y = Find(result, std::string(22, 'y'));
-  ASSERT_NE(y, nullptr);
+  const std::optional<xp::TallyRecord> y = Find(result, std::string(22, 'y'));
+  ASSERT_TRUE(y.has_value());
   EXPECT_EQ(y->written, 1);
-  const xp::TallyRecord* none = Find(result, "<...>");
-  ASSERT_NE(none, nullptr);
+  const std::optional<xp::TallyRecord> none = Find(result, "<...>");
+  ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->written, 1);
-  const xp::TallyRecord* big = Find(result, "Gross");
-  ASSERT_NE(big, nullptr);
+  const std::optional<xp::TallyRecord> big = Find(result, "Gross");
+  ASSERT_TRUE(big.has_value());
   EXPECT_EQ(big->size_hundreds, 200);
   EXPECT_EQ(big->max_quote, 0);
-  const xp::TallyRecord* no_len = Find(result, "Ohne LEN");
-  ASSERT_NE(no_len, nullptr);
+  const std::optional<xp::TallyRecord> no_len = Find(result, "Ohne LEN");
+  ASSERT_TRUE(no_len.has_value());
   EXPECT_EQ(no_len->size_hundreds, 0);
 }
 
@@ -82,7 +84,7 @@ TEST_F(ScanTest, HeaderCutOffByTheEndOfTheStorageFile) {
   base_.AddRawRecord(other_store);
   const ScanResult result = Scan(StatMode::kUser);
   EXPECT_EQ(result.counted, 2u);
-  EXPECT_NE(Find(result, "Cut"), nullptr);
+  EXPECT_TRUE(Find(result, "Cut").has_value());
   EXPECT_EQ(Find(result, "Voll")->max_quote, 100);
   EXPECT_EQ(result.skips.position_outside, 1u);
   EXPECT_EQ(result.skips.storage_out_of_range, 1u);

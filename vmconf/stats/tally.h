@@ -4,11 +4,11 @@
 // vmconf/xpbase/layout.h: 30-byte records, 16-bit fields high byte first,
 // never above 32767). A new name is appended at the end.
 //
-// The records are held in memory and a name is found through an index over
-// its capitals, so each message costs the same whether the tally holds ten
-// names or a hundred thousand. Order and content of the records are exactly
-// those of a search from the first record that compares the names in
-// capitals.
+// A name is found through an index over its capitals, so each message costs
+// the same whether the tally holds ten names or a hundred thousand. The
+// counts live in the index slots themselves (one memory access per name);
+// order and content of the records are exactly those of a search from the
+// first record that compares the names in capitals.
 
 #include <array>
 #include <cstdint>
@@ -28,33 +28,51 @@ bool IsBlankName(std::string_view name22);
 
 class Tally {
  public:
+  using Key = std::array<char, xp::kTallyNameWidth>;
+
+  // One message, prepared for counting: its names cut or padded, in
+  // capitals and hashed. Preparing asks the memory for the places that
+  // Count will touch, so a scan can prepare a message, read the next one
+  // and count the first then.
+  struct Pending {
+    Key writer, upper_writer, recipient, upper_recipient;
+    uint64_t writer_hash = 0, recipient_hash = 0;
+    int quote = 0;
+    int64_t text_length = 0;
+  };
+  void Prepare(std::string_view writer, std::string_view recipient, int quote,
+               int64_t text_length, Pending& pending) const;
+  void Count(const Pending& pending);
+
   // Counts one message: the writer's name, the recipient's name, the quote
   // share (0-100) and the text length in bytes.
   void Count(std::string_view writer, std::string_view recipient, int quote, int64_t text_length);
 
-  const std::vector<xp::TallyRecord>& records() const { return records_; }
+  // The records in file order.
+  std::vector<xp::TallyRecord> records() const;
+  size_t size() const { return names_.size(); }
   // The whole tally file: the records back to back.
   std::string FileBytes() const;
 
  private:
-  using Key = std::array<char, xp::kTallyNameWidth>;
-  // Index of the record whose name in capitals is `upper`, or -1; *slot
-  // receives the free slot where it would go.
-  int64_t Find(const Key& upper, uint64_t hash, size_t* slot) const;
-  void Append(xp::TallyRecord record, const Key& upper, uint64_t hash);
-  void Grow();
-
-  std::vector<xp::TallyRecord> records_;
-  // Open addressing over the names in capitals: record index + 1, 0 = free.
-  // The name in capitals sits in the slot itself, so that a look-up touches
-  // one place in memory.
   struct Slot {
     uint64_t hash = 0;
-    uint32_t entry = 0;  // record index + 1; 0 = free
-    Key key{};
+    uint32_t entry = 0;  // record number + 1; 0 = free
+    std::int16_t received = 0;
+    std::int16_t written = 0;
+    std::int16_t size = 0;
+    std::uint8_t max_quote = 0;
+    std::uint8_t average_quote = 0;
+    Key key{};  // the name in capitals
   };
+  // The slot of the name, or -1; *free_slot receives where it would go.
+  int64_t Find(const Key& upper, uint64_t hash, size_t* free_slot) const;
+  size_t Append(const Key& name, const Key& upper, uint64_t hash);
+  void Grow();
+
   std::vector<Slot> slots_;
-  size_t used_ = 0;
+  std::vector<Key> names_;          // as written, in file order
+  std::vector<uint32_t> slot_of_;   // record number -> slot
 };
 
 }  // namespace vmconf::stats

@@ -14,7 +14,7 @@ void ExpectRecords(const Tally& tally, const std::vector<Expect>& expected) {
   ASSERT_EQ(tally.records().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
-    const xp::TallyRecord& r = tally.records()[i];
+    const xp::TallyRecord r = tally.records()[i];
     EXPECT_EQ(r.name, TallyName(expected[i].name));
     EXPECT_EQ(r.max_quote, expected[i].max_quote);
     EXPECT_EQ(r.received, expected[i].received);
@@ -64,7 +64,7 @@ TEST(Tally, CountsAndSizesSaturate) {
   Tally tally;
   tally.Count("Viel", "Viel", 0, 5000000);  // 50000 units: stored as 32767
   for (int i = 0; i < 32800; ++i) tally.Count("Viel", "", 0, 100);
-  const xp::TallyRecord& r = tally.records()[0];
+  const xp::TallyRecord r = tally.records()[0];
   EXPECT_EQ(r.written, 32767);
   EXPECT_EQ(r.received, 1);
   EXPECT_EQ(r.size_hundreds, 32767);
