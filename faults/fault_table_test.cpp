@@ -108,7 +108,8 @@ struct Row {
   // their start (an entry that was written completely may stay).
   std::vector<std::string> appended;
   // The message names the reason (Datenträger voll ...): false where only a
-  // language key of the help window comes back.
+  // language key of the help window comes back, or the program's fixed
+  // texts ("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !").
   bool names_reason;
   std::function<Outcome(Attempt&)> run;
 };
@@ -165,9 +166,9 @@ Outcome SaveFilterFile(Attempt& a) {
 Outcome WriteThreadSlot(Attempt& a) {
   a.dir.Write("THREAD.VM", std::string(400000, ' '));
   vmconf::rules::ThreadFile file;
-  if (!file.Open(a.dir.Path("THREAD.VM")).ok()) return {false, "nicht geöffnet"};
   a.Arm();
-  const vm::Status s = file.WriteSlot(1, vmconf::rules::NewThreadSlot("<1@a>"));
+  vm::Status s = file.Open(a.dir.Path("THREAD.VM"));
+  if (s.ok()) s = file.WriteSlot(1, vmconf::rules::NewThreadSlot("<1@a>"));
   file.Close();
   a.Disarm();
   return {s.ok(), s.message()};
@@ -213,9 +214,15 @@ Outcome QueueBoard(Attempt& a) {
   return {ok, Join(fx.rec.shown) + Join(fx.rec.notices)};
 }
 
-// A statistics run: the report copied to a chosen file and posted as
-// AUTOEXEC/VSTATn.MSG and .ZER.
-Outcome RunStats(Attempt& a, bool post) {
+// Where a statistics run puts its report.
+enum class StatsOutput {
+  kCopy,      // copied to a file of the user's choice
+  kWorkFile,  // the work file STATS.TXT itself chosen as the output file
+  kPost,      // posted as AUTOEXEC/VSTATn.MSG and .ZER
+};
+
+Outcome RunStats(Attempt& a, StatsOutput output) {
+  const bool post = output == StatsOutput::kPost;
   vmconf::rules::WindowFixture fx;
   const std::string vm_dir = a.dir.Path("vm") + "/";
   const std::string xp_dir = a.dir.Path("xp") + "/";
@@ -230,6 +237,7 @@ Outcome RunStats(Attempt& a, bool post) {
                    .text = "Hallo\r\n"});
   if (!base.WriteTo(xp_dir).ok()) return {false, "kein Fixture"};
   a.dir.Write("vm/BERICHT.TXT", "alter Bericht\r\n");
+  a.dir.Write("vm/STATS.TXT", "Bericht von gestern\r\n");
   a.dir.Write("xp/AUTOEXEC/VSTAT1.MSG", "alt");
   a.dir.Write("xp/AUTOEXEC/VSTAT1.ZER", "alt");
   const std::int32_t today = vmconf::stats::DateToDayNumber("09.03.1996");
@@ -240,7 +248,7 @@ Outcome RunStats(Attempt& a, bool post) {
   form.TAnfangsDatum = "03.03.1996";
   form.TEndDatum = "09.03.1996";
   form.KDatei = !post;
-  form.TDatei = vm_dir + "BERICHT.TXT";
+  form.TDatei = vm_dir + (output == StatsOutput::kWorkFile ? "STATS.TXT" : "BERICHT.TXT");
   form.KBrett = post;
   form.KVersenden = post;
   form.TEmp = "Otto";
@@ -379,21 +387,23 @@ const std::vector<Row>& Rows() {
       {"board creation AUTOEXEC/VMCONF.ZER", {"AUTOEXEC/VMCONF.ZER"}, {}, false, QueueBoard},
       {"statistics report copied to a file",
        {"vm/BERICHT.TXT", "xp/MSGS.DB1", "xp/BRETTER.DB1"}, {}, true,
-       [](Attempt& a) { return RunStats(a, false); }},
+       [](Attempt& a) { return RunStats(a, StatsOutput::kCopy); }},
+      {"statistics report into STATS.TXT chosen as output", {"vm/STATS.TXT", "vm/BERICHT.TXT"}, {},
+       true, [](Attempt& a) { return RunStats(a, StatsOutput::kWorkFile); }},
       {"statistics AUTOEXEC/VSTATn.MSG and .ZER",
        {"xp/AUTOEXEC/VSTAT1.MSG", "xp/AUTOEXEC/VSTAT1.ZER", "xp/MSGS.DB1"}, {}, true,
-       [](Attempt& a) { return RunStats(a, true); }},
+       [](Attempt& a) { return RunStats(a, StatsOutput::kPost); }},
       {"Shuffler outgoing buffer .PP", {"xp/02400005.PP", "vm/SHUFFMID.QVZ"}, {}, true, RewriteBuffer},
       {"Shuffler MSGS.DB1 and MPUFFER.10", {"xp/MSGS.DB1", "vm/SHUFFMID.QVZ", "xp/02400005.PP"},
        {"xp/MPUFFER.10"}, true, UpdateDatabase},
       {"konvbuf target", {"b.zer", "a.z38"}, {}, true, Convert},
       {"kurbix new KRBXnnnn.MSG", {"KRBX0000.MSG", "KOPF.TMP", "VMOUT.TMP"},
-       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, true,
+       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
        [](Attempt& a) { return Kurbix(a, {"-nl", "-ns"}); }},
       {"kurbix KRBX0000.ZER appended", {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {},
-       true, [](Attempt& a) { return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")}); }},
+       false, [](Attempt& a) { return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")}); }},
       {"kurbix KURBIX.LOG and KRBXSTAT.MSG", {"KRBX0000.MSG"},
-       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, true,
+       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
        [](Attempt& a) { return Kurbix(a, {"-txt"}); }},
   };
   return rows;
@@ -462,14 +472,16 @@ TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
         EXPECT_TRUE(a.names_before().count(name) || made.count(name)) << name << " left behind";
       }
     }
-    if (fault.op == Op::kWrite) EXPECT_GE(failures, 1) << row.name << ": no write was tried";
+    if (fault.op == Op::kWrite) {
+      EXPECT_GE(failures, 1) << row.name << ": no write was tried";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FaultTable, ::testing::Range<size_t>(0, Rows().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
+                         [](const ::testing::TestParamInfo<size_t>& param) {
                            std::string name;
-                           for (char c : std::string(Rows()[info.param].name)) {
+                           for (char c : std::string(Rows()[param.param].name)) {
                              name += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
                            }
                            return name;

@@ -87,12 +87,16 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
   std::vector<std::string> changed;
   status = ReadChangedList(request.vm_dir, &changed);
   if (!status.ok()) return status;
+  const std::vector<std::string> listed_before = changed;
   if (std::find(changed.begin(), changed.end(), wanted) == changed.end()) {
     changed.push_back(wanted);
     status = WriteChangedList(request.vm_dir, changed);
     if (!status.ok()) return status;
   }
-  return writer->Commit();
+  status = writer->Commit();
+  // The buffer stayed as it was: so does the list, where it can be put back.
+  if (!status.ok() && changed != listed_before) (void)WriteChangedList(request.vm_dir, listed_before);
+  return status;
 }
 
 vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* mids) {
