@@ -38,7 +38,8 @@ int QuoteShare(std::string_view text) {
     const size_t cr = text.find('\r', start);
     if (cr == std::string_view::npos) break;
     const std::string_view line = TrimLeft(text.substr(start, cr - start));
-    const bool is_quote = line.substr(0, 6).find('>') != std::string_view::npos;
+    bool is_quote = false;
+    for (size_t i = 0; i < line.size() && i < 6 && !is_quote; ++i) is_quote = line[i] == '>';
     const bool is_tearline = line.substr(0, 4) == "--- ";
     if (is_quote) quoted += line.size();
     if (is_tearline) excluded += line.size();
@@ -89,7 +90,10 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
   // Every known key has ':' (or the 'P' of "X-XP") as its fourth character.
   if (line.size() < 4 || (line[3] != ':' && line[3] != 'P' && line[3] != 'p')) return;
   char key[4];
-  for (int i = 0; i < 4; ++i) key[i] = vm::UpperAscii(line[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = line[i];
+    key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
   const std::string_view k(key, 4);
   if (k == "BET:") {
     if (mode == StatMode::kSubject) header.name_line.assign(line);
