@@ -36,16 +36,22 @@ LANG=C.UTF-8 "$prefix/bin/konvbuf" >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 0 ] || problem "konvbuf ohne Argumente endet mit $rc statt 0"
 
 # vmconf against a user's own $VM and $XP, as the README says: the language
-# file copied from share/vmconf/ into $VM; the unattended statistics run
-# needs no terminal and must not fail for want of the language file.
+# file copied from share/vmconf/ into $VM. The unattended statistics run
+# needs no terminal; on an empty $XP it must end with 1 and say, in the
+# words of the language file (which the built-in texts do not have), that
+# CrossPoint's board file is missing.
 work=$prefix/work
 mkdir -p "$work/vm" "$work/xp/AUTOEXEC"
 cp "$prefix/share/vmconf/VMCONF.LNG" "$work/vm/"
 printf 'DATEINAME=%s\r\n' "$work/vm/BERICHT.TXT" > "$work/vm/STAT.OPT"
-out=$(cd "$work" && VM=$work/vm XP=$work/xp "$prefix/bin/vmconf" "/STATS:STAT.OPT" </dev/null 2>&1)
+out=$(cd / && LANG=C.UTF-8 VM=$work/vm XP=$work/xp "$prefix/bin/vmconf" "/STATS:STAT.OPT" </dev/null 2>&1)
+rc=$?
+[ "$rc" -eq 1 ] || problem "vmconf /STATS: auf leerem \$XP endet mit $rc statt 1"
 case $out in
-  *VMCONF.LNG*) problem "vmconf findet VMCONF.LNG in \$VM nicht: $out" ;;
+  *"Umgebungsvariable XP"*) ;;
+  *) problem "vmconf hat VMCONF.LNG aus \$VM nicht gelesen: $out" ;;
 esac
+[ -e "$work/vm/BERICHT.TXT" ] && problem "vmconf hat ohne Datenbank einen Bericht geschrieben"
 
 [ $fail -eq 0 ] && echo "Installation und Handbuchseiten in Ordnung"
 exit $fail
