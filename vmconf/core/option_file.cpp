@@ -105,8 +105,9 @@ std::string BuildOptionString(OptionValues& v) {
     ReplaceAll(v.TAdresse, '/', '*');
     s += " /R:" + v.TAdresse;
     if (v.KEchoMail) s += " /EM";
-    const std::string als_puffer = TrimRight(v.TAlsPuffer);
-    if (!als_puffer.empty()) s += " /RP" + als_puffer;
+    // Trailing blanks only decide whether the switch is written; the value
+    // goes out as typed, like the name or the box name.
+    if (!TrimRight(v.TAlsPuffer).empty()) s += " /RP" + v.TAlsPuffer;
     if (v.KReplyLog) s += " /RL";
   }
   if (v.KTop5) s += " /H:" + Trim(v.TTop5);

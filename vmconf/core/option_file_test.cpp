@@ -102,8 +102,10 @@ TEST(OptionFile, WritingInTheFixedOrderUnderItsConditions) {
       {[](OptionValues& v) { v.TZeZivi = "Privat"; }, "/U: /P:7500"},
       // Nothing of the reply frame without an address.
       {[](OptionValues& v) { v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY"; }, "/U: /P:7500"},
+      // Trailing blanks of the reply setting only decide whether "/RP" is
+      // written; the value goes out as typed.
       {[](OptionValues& v) { v.TAdresse = "a/b@c"; v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY "; },
-       "/U: /R:a*b@c /EM /RPXY /RL /P:7500"},
+       "/U: /R:a*b@c /EM /RPXY  /RL /P:7500"},
       {[](OptionValues& v) { v.TAdresse = "x"; v.TAlsPuffer = "  "; }, "/U: /R:x /P:7500"},
       {[](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""; }, "/U: /H: /P:7500"},
       {[](OptionValues& v) { v.KTop5 = true; }, "/U: /H:* Top 5 Maske * /P:7500"},
