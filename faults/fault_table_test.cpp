@@ -372,7 +372,11 @@ Outcome Kurbix(Attempt& a, const std::vector<std::string>& args) {
     a.Disarm();
     return c;
   });
-  return {code == kurbix::kExitWritten, host.screen};
+  // Every failure line of kurbix ends with " !", also where the exit code
+  // stays 0 (the log or the status mail could not be written).
+  const bool failure_line = host.screen.find(" !\a\n") != std::string::npos ||
+                            host.screen.find(" !\n") != std::string::npos;
+  return {code == kurbix::kExitWritten && !failure_line, host.screen};
 }
 
 // The rows. Where a folder's own tests go deeper into one file, this table

@@ -71,11 +71,14 @@ int Runner::End(int code) {
 
 void Runner::WriteEntries(const std::string& log_text) {
   const std::tm now = host_.Now();
-  if (!status_file_.empty()) {
-    (void)WriteEntry(status_file_, EntryKind::kStatusMail, now, log_text, original_);
+  // A failed entry leaves the file as it was; the user is told, the exit
+  // code still tells about the output.
+  if (!status_file_.empty() &&
+      !WriteEntry(status_file_, EntryKind::kStatusMail, now, log_text, original_)) {
+    host_.PrintLine("Status-Mail " + vm::FromCommandLine(status_file_) + " nicht geschrieben !", true);
   }
-  if (!log_file_.empty()) {
-    (void)WriteEntry(log_file_, EntryKind::kLog, now, log_text, original_);
+  if (!log_file_.empty() && !WriteEntry(log_file_, EntryKind::kLog, now, log_text, original_)) {
+    host_.PrintLine("Eintrag in " + vm::FromCommandLine(log_file_) + " nicht geschrieben !", true);
   }
 }
 
