@@ -432,11 +432,13 @@ TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
   // A run without faults first: the row must change its files (else it
   // would prove nothing) and tells which new files a run may leave.
   std::set<std::string> made;
+  std::map<std::string, std::size_t> appended_after;  // sizes after the clean run
   {
     Attempt clean(Op::kWrite, 0, 0);
     const Outcome outcome = row.run(clean);
     ASSERT_TRUE(outcome.ok) << row.name << ": " << vm::Cp437ToUtf8Text(outcome.message);
     made = clean.Tree();
+    for (const std::string& name : row.appended) appended_after[name] = clean.dir.Read(name).size();
     bool changed = false;
     for (const std::string& name : row.whole) {
       if (clean.dir.Exists(name) && clean.dir.Read(name) != clean.before().at(name)) changed = true;
@@ -456,7 +458,14 @@ TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
       SCOPED_TRACE(std::string(row.name) + ", " + fault.name + " at call " + std::to_string(n));
       Attempt a(fault.op, n, fault.error);
       const Outcome outcome = row.run(a);
-      if (outcome.ok) break;
+      if (outcome.ok) {
+        // A run that reports success has written every entry: a lost one
+        // must have been reported as a failure.
+        for (const std::string& name : row.appended) {
+          EXPECT_EQ(a.dir.Read(name).size(), appended_after[name]) << name << ": entry lost silently";
+        }
+        break;
+      }
       ++failures;
       const std::string shown = vm::Cp437ToUtf8Text(outcome.message);
       EXPECT_FALSE(outcome.message.empty()) << "a failure the user is not told of";
