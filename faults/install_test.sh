@@ -11,6 +11,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail=0
 problem() { echo "FEHLER: $*" >&2; fail=1; }
 
+command -v groff >/dev/null || problem "groff fehlt (scripts/install-deps.sh installiert es)"
 cmake --install "$build" --prefix "$prefix" >/dev/null || problem "cmake --install ist gescheitert"
 
 for f in bin/konvbuf bin/kurbix bin/vmconf; do
