@@ -91,7 +91,11 @@ vm::Status EnsureBase(const std::string& xp_dir) {
   }
   xp::XpBaseFixture base;
   for (const DemoMessage& m : Messages()) {
-    if (m.recipient[0] == '/') base.AddBoard("A" + vm::Utf8ToCp437(m.recipient));
+    if (m.recipient[0] != '/') continue;
+    // Appended, not "A" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about that.
+    std::string board = "A";
+    board += vm::Utf8ToCp437(m.recipient);
+    base.AddBoard(board);
   }
   return base.WriteTo(xp_dir);
 }

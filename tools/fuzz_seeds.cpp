@@ -116,7 +116,13 @@ void RulesSeeds() {
        "THREAD@01 \xEAsv\"X-Loop\"\"Y\" \xAF" "GELESEN\r\n");
   Seed("vmconf/rules/thread_slot", "mids", "2:2/3.4 1234abcd\nMID: x@y\n" + std::string(79, 'L') + "\nkurz");
   std::string full;
-  for (int i = 0; i < 100; ++i) full += "\xFE" + std::string("id") + std::to_string(i) + std::string(75, ' ');
+  for (int i = 0; i < 100; ++i) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a + chain.
+    full += '\xFE';
+    full += "id";
+    full += std::to_string(i);
+    full.append(75, ' ');
+  }
   Seed("vmconf/rules/thread_slot", "full_slot", full.substr(0, 8000));
 }
 

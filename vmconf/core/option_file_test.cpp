@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace vmconf {
 namespace {
+
+// The cases assign std::string literals ("x"s): assigning a plain "x" inside
+// the std::function lambdas makes GCC 12 at -O3 warn falsely (-Wrestrict).
+using namespace std::string_literals;
 
 // The values of a window before any file is read.
 OptionValues Initial() { return OptionValues{}; }
@@ -34,32 +39,32 @@ struct ReadCase {
 TEST(OptionFile, ReadingSetsTheFields) {
   const std::string vm_brett(kDefaultVmBrett);
   const ReadCase cases[] = {
-      {"/U:  Hans Muster  ", [](OptionValues& v) { v.TName = "Hans Muster"; }},
-      {"/I:freunde.txt", [](OptionValues& v) { v.TInclude = "FREUNDE"; }},
-      {"/X:feinde.txt ", [](OptionValues& v) { v.TExclude = "FEINDE"; }},
-      {"/I:A.TXT /X:B.TXT", [](OptionValues& v) { v.TInclude = "A"; v.TExclude = "B"; }},
+      {"/U:  Hans Muster  ", [](OptionValues& v) { v.TName = "Hans Muster"s; }},
+      {"/I:freunde.txt", [](OptionValues& v) { v.TInclude = "FREUNDE"s; }},
+      {"/X:feinde.txt ", [](OptionValues& v) { v.TExclude = "FEINDE"s; }},
+      {"/I:A.TXT /X:B.TXT", [](OptionValues& v) { v.TInclude = "A"s; v.TExclude = "B"s; }},
       // A hand-written list without extension is taken whole, trimmed.
-      {"/I:liste /RE", [](OptionValues& v) { v.TInclude = "LISTE"; v.KREsEntfernen = true; }},
-      {"/B:filter.txt", [](OptionValues& v) { v.TFilterDatei = "FILTER"; }},
-      {"/B: regeln.dat ", [](OptionValues& v) { v.TFilterDatei = "REGELN"; }},
+      {"/I:liste /RE", [](OptionValues& v) { v.TInclude = "LISTE"s; v.KREsEntfernen = true; }},
+      {"/B:filter.txt", [](OptionValues& v) { v.TFilterDatei = "FILTER"s; }},
+      {"/B: regeln.dat ", [](OptionValues& v) { v.TFilterDatei = "REGELN"s; }},
       // Fewer than four characters: nothing to remove.
-      {"/B:AB", [](OptionValues& v) { v.TFilterDatei = "AB"; }},
+      {"/B:AB", [](OptionValues& v) { v.TFilterDatei = "AB"s; }},
       {"/MM", [](OptionValues& v) { v.KZeZivi = true; }},
       {"/MMZeZivi", [](OptionValues& v) { v.KZeZivi = true; }},
-      {"/MM  Privat /RE", [](OptionValues& v) { v.KZeZivi = true; v.TZeZivi = "Privat "; v.KREsEntfernen = true; }},
+      {"/MM  Privat /RE", [](OptionValues& v) { v.KZeZivi = true; v.TZeZivi = "Privat "s; v.KREsEntfernen = true; }},
       {"/R: a*b@box.de /EM /RPAB /RL",
-       [](OptionValues& v) { v.TAdresse = "a*b@box.de"; v.KEchoMail = true; v.TAlsPuffer = "AB"; v.KReplyLog = true; }},
-      {"/H:", [](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""; }},
-      {"/H: * top maske * ", [](OptionValues& v) { v.KTop5 = true; v.TTop5 = "* TOP MASKE *"; }},
+       [](OptionValues& v) { v.TAdresse = "a*b@box.de"s; v.KEchoMail = true; v.TAlsPuffer = "AB"s; v.KReplyLog = true; }},
+      {"/H:", [](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""s; }},
+      {"/H: * top maske * ", [](OptionValues& v) { v.KTop5 = true; v.TTop5 = "* TOP MASKE *"s; }},
       {"/ZN /SK /IZ /BS /TK /XP /DB",
        [](OptionValues& v) {
          v.KandereNetze = v.KKleineStatistik = v.KInfoZeile = v.KBrettStatistik = true;
          v.KTerminkalender = v.KXPost = v.KDebug = true;
        }},
-      {"/P:7500 /K:-5 /N:Box", [](OptionValues& v) { v.TPuffer = "7500"; v.TMinAnzMSGs = "-5"; v.TBoxname = "Box"; }},
-      {"/CB\\STAT\\VM", [](OptionValues& v) { v.TVMBrett = "/STAT/VM"; }},
+      {"/P:7500 /K:-5 /N:Box", [](OptionValues& v) { v.TPuffer = "7500"s; v.TMinAnzMSGs = "-5"s; v.TBoxname = "Box"s; }},
+      {"/CB\\STAT\\VM", [](OptionValues& v) { v.TVMBrett = "/STAT/VM"s; }},
       // Later switches win.
-      {"/U:Eins /U:Zwei", [](OptionValues& v) { v.TName = "Zwei"; }},
+      {"/U:Eins /U:Zwei", [](OptionValues& v) { v.TName = "Zwei"s; }},
       // Text in front of the first switch spoils it; unknown codes are ignored.
       {" /U:Name /RE", [](OptionValues& v) { v.KREsEntfernen = true; }},
       {"xx/RE", [](OptionValues&) {}},
@@ -93,34 +98,34 @@ struct WriteCase {
 TEST(OptionFile, WritingInTheFixedOrderUnderItsConditions) {
   const WriteCase cases[] = {
       {[](OptionValues&) {}, "/U: /P:7500"},
-      {[](OptionValues& v) { v.TName = " Hans "; }, "/U: Hans  /P:7500"},
-      {[](OptionValues& v) { v.TInclude = "A  "; v.TExclude = "B"; }, "/U: /I:A.TXT /P:7500"},
-      {[](OptionValues& v) { v.TExclude = "B "; }, "/U: /X:B.TXT /P:7500"},
-      {[](OptionValues& v) { v.TFilterDatei = "FILTER "; }, "/U: /B:FILTER.TXT /P:7500"},
-      {[](OptionValues& v) { v.KZeZivi = true; v.TZeZivi = "Privat  "; }, "/U: /MMPrivat /P:7500"},
+      {[](OptionValues& v) { v.TName = " Hans "s; }, "/U: Hans  /P:7500"},
+      {[](OptionValues& v) { v.TInclude = "A  "s; v.TExclude = "B"s; }, "/U: /I:A.TXT /P:7500"},
+      {[](OptionValues& v) { v.TExclude = "B "s; }, "/U: /X:B.TXT /P:7500"},
+      {[](OptionValues& v) { v.TFilterDatei = "FILTER "s; }, "/U: /B:FILTER.TXT /P:7500"},
+      {[](OptionValues& v) { v.KZeZivi = true; v.TZeZivi = "Privat  "s; }, "/U: /MMPrivat /P:7500"},
       {[](OptionValues& v) { v.KZeZivi = true; }, "/U: /MM /P:7500"},
-      {[](OptionValues& v) { v.TZeZivi = "Privat"; }, "/U: /P:7500"},
+      {[](OptionValues& v) { v.TZeZivi = "Privat"s; }, "/U: /P:7500"},
       // Nothing of the reply frame without an address.
-      {[](OptionValues& v) { v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY"; }, "/U: /P:7500"},
+      {[](OptionValues& v) { v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY"s; }, "/U: /P:7500"},
       // Trailing blanks of the reply setting only decide whether "/RP" is
       // written; the value goes out as typed.
-      {[](OptionValues& v) { v.TAdresse = "a/b@c"; v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY "; },
+      {[](OptionValues& v) { v.TAdresse = "a/b@c"s; v.KEchoMail = v.KReplyLog = true; v.TAlsPuffer = "XY "s; },
        "/U: /R:a*b@c /EM /RPXY  /RL /P:7500"},
-      {[](OptionValues& v) { v.TAdresse = "x"; v.TAlsPuffer = "  "; }, "/U: /R:x /P:7500"},
-      {[](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""; }, "/U: /H: /P:7500"},
+      {[](OptionValues& v) { v.TAdresse = "x"s; v.TAlsPuffer = "  "s; }, "/U: /R:x /P:7500"},
+      {[](OptionValues& v) { v.KTop5 = true; v.TTop5 = ""s; }, "/U: /H: /P:7500"},
       {[](OptionValues& v) { v.KTop5 = true; }, "/U: /H:* Top 5 Maske * /P:7500"},
-      {[](OptionValues& v) { v.TPuffer = " 0"; }, "/U: /P:0"},
-      {[](OptionValues& v) { v.TBoxname = "BOX"; v.TMinAnzMSGs = "5"; }, "/U: /P:7500 /N:BOX /K:5"},
+      {[](OptionValues& v) { v.TPuffer = " 0"s; }, "/U: /P:0"},
+      {[](OptionValues& v) { v.TBoxname = "BOX"s; v.TMinAnzMSGs = "5"s; }, "/U: /P:7500 /N:BOX /K:5"},
       {[](OptionValues& v) { v.TVMBrett = std::string(kDefaultVmBrett); }, "/U: /P:7500"},
-      {[](OptionValues& v) { v.TVMBrett = "/STAT/VM"; }, "/U: /P:7500 /CB\\STAT\\VM"},
-      {[](OptionValues& v) { v.TVMBrett = "  /X"; }, "/U: /P:7500 /CB\\X"},
+      {[](OptionValues& v) { v.TVMBrett = "/STAT/VM"s; }, "/U: /P:7500 /CB\\STAT\\VM"},
+      {[](OptionValues& v) { v.TVMBrett = "  /X"s; }, "/U: /P:7500 /CB\\X"},
       {[](OptionValues& v) {
-         v.TName = "NAME"; v.TInclude = "INCLUDE"; v.TFilterDatei = "FILTER"; v.KZeZivi = true;
-         v.TZeZivi = "AREA"; v.KREsEntfernen = true; v.TAdresse = "ADDRESS"; v.KEchoMail = true;
-         v.TAlsPuffer = "XX"; v.KReplyLog = true; v.KTop5 = true; v.TTop5 = "MASK";
-         v.KandereNetze = true; v.KKleineStatistik = true; v.KInfoZeile = true; v.TBoxname = "BOX";
-         v.KBrettStatistik = true; v.TMinAnzMSGs = "NUMBER"; v.KTerminkalender = true;
-         v.KXPost = true; v.KDebug = true; v.TVMBrett = "/BOARD";
+         v.TName = "NAME"s; v.TInclude = "INCLUDE"s; v.TFilterDatei = "FILTER"s; v.KZeZivi = true;
+         v.TZeZivi = "AREA"s; v.KREsEntfernen = true; v.TAdresse = "ADDRESS"s; v.KEchoMail = true;
+         v.TAlsPuffer = "XX"s; v.KReplyLog = true; v.KTop5 = true; v.TTop5 = "MASK"s;
+         v.KandereNetze = true; v.KKleineStatistik = true; v.KInfoZeile = true; v.TBoxname = "BOX"s;
+         v.KBrettStatistik = true; v.TMinAnzMSGs = "NUMBER"s; v.KTerminkalender = true;
+         v.KXPost = true; v.KDebug = true; v.TVMBrett = "/BOARD"s;
        },
        "/U:NAME /I:INCLUDE.TXT /B:FILTER.TXT /MMAREA /RE /R:ADDRESS /EM /RPXX /RL /H:MASK /ZN "
        "/P:7500 /SK /IZ /N:BOX /BS /K:NUMBER /TK /XP /DB /CB\\BOARD"},
@@ -136,7 +141,7 @@ TEST(OptionFile, WritingInTheFixedOrderUnderItsConditions) {
 
 TEST(OptionFile, WritingChangesTheReplyAddressField) {
   OptionValues v;
-  v.TAdresse = "ich/du@box";
+  v.TAdresse = "ich/du@box"s;
   const std::string s = BuildOptionString(v);
   EXPECT_EQ(v.TAdresse, "ich*du@box");
   EXPECT_EQ(Read(s).TAdresse, "ich*du@box");
@@ -144,26 +149,26 @@ TEST(OptionFile, WritingChangesTheReplyAddressField) {
 
 TEST(OptionFile, RoundTripKeepsEveryValueTheWriterCanExpress) {
   OptionValues v;
-  v.TName = "Hans Muster";
-  v.TBoxname = "MAUS";
-  v.TFilterDatei = "FILTER";
+  v.TName = "Hans Muster"s;
+  v.TBoxname = "MAUS"s;
+  v.TFilterDatei = "FILTER"s;
   v.KREsEntfernen = v.KInfoZeile = v.KDebug = v.KTerminkalender = true;
-  v.TAdresse = "hans@maus.de";
+  v.TAdresse = "hans@maus.de"s;
   v.KReplyLog = v.KEchoMail = true;
-  v.TAlsPuffer = "ZC";
+  v.TAlsPuffer = "ZC"s;
   v.KZeZivi = true;
-  v.TZeZivi = "Privat";
-  v.TInclude = "FREUNDE";
+  v.TZeZivi = "Privat"s;
+  v.TInclude = "FREUNDE"s;
   v.KBrettStatistik = v.KKleineStatistik = v.KandereNetze = v.KXPost = v.KTop5 = true;
-  v.TVMBrett = "/STAT/VM";
-  v.TTop5 = "* MASKE *";
-  v.TPuffer = "7500";
-  v.TMinAnzMSGs = "-5";
+  v.TVMBrett = "/STAT/VM"s;
+  v.TTop5 = "* MASKE *"s;
+  v.TPuffer = "7500"s;
+  v.TMinAnzMSGs = "-5"s;
   OptionValues copy = v;
   const std::string s = BuildOptionString(copy);
   // The area's value runs up to the next "/", so it comes back with the
   // blank that separates the switches (only leading blanks are removed).
-  v.TZeZivi = "Privat ";
+  v.TZeZivi = "Privat "s;
   EXPECT_EQ(Read(s), v) << s;
   OptionValues again = Read(s);
   EXPECT_EQ(BuildOptionString(again), s);

@@ -197,7 +197,7 @@ TEST_F(Eddi2Test, BoardPickerFillsTermsAsHeaderOrTheTarget) {
 }
 
 TEST_F(Eddi2Test, StandardButtonWritesTodayPlusTheStandardDays) {
-  standard_days = "7";
+  standard_days = std::string("7");  // not = "7": GCC 12 at -O3 warns falsely (-Wrestrict)
   OpenOn("\"a\" " OM "sm", [this] {
     dlg.BAutomatisch.RaiseClick();
     EXPECT_EQ(dlg.TDatum.Text(), "03.01.97");

@@ -209,8 +209,13 @@ class ReportBuilder {
     Line("VI. " + texts_.msg_pro_std);
     Distribution(24, [&](int h) { return in_.hours[static_cast<size_t>(h)]; },
                  [&](int h) {
-                   return " " + vm::PadZero(std::to_string(h), 2) + ":00 - " +
-                          vm::PadZero(std::to_string(h + 1), 2) + ":00 ";
+                   // Appended, not a + chain: GCC 12 at -O3 warns falsely (-Wrestrict).
+                   std::string label = " ";
+                   label += vm::PadZero(std::to_string(h), 2);
+                   label += ":00 - ";
+                   label += vm::PadZero(std::to_string(h + 1), 2);
+                   label += ":00 ";
+                   return label;
                  });
     Line("");
     Line("Velmoranthicus!");
@@ -327,8 +332,14 @@ class ReportBuilder {
          kTopTee + std::string(40, kH) + kTopRight);
     for (int i = 0; i < rows; ++i) {
       const int share = static_cast<int>(vm::RoundHalfEven(count(i) / counted * 100));
-      Line(std::string(1, kV) + label(i) + kV + vm::AlignRight(Str(count(i)), 8) + kBar +
-           Bar(pen_, 40, share, reference) + kBar);
+      std::string row(1, kV);
+      row += label(i);
+      row += kV;
+      row += vm::AlignRight(Str(count(i)), 8);
+      row += kBar;
+      row += Bar(pen_, 40, share, reference);
+      row += kBar;
+      Line(row);
     }
     Line(std::string(1, kBotLeft) + std::string(15, kH) + kBotCross + std::string(8, kH) +
          kBotTee + std::string(40, kH) + kBotRight);

@@ -132,7 +132,11 @@ TEST(Report, RankingOrderAndRowsFromTopAndBottom) {
   ReportInput in;
   in.mode = StatMode::kUser;
   in.counted = 100;
-  for (int i = 1; i <= 8; ++i) in.records.push_back(Record("N" + std::to_string(i), i));
+  for (int i = 1; i <= 8; ++i) {
+    std::string name = "N";  // appended: "N" + ... makes GCC 12 at -O3 warn falsely (-Wrestrict)
+    name += std::to_string(i);
+    in.records.push_back(Record(name, i));
+  }
   in.records.push_back(Record("Zora", 8));
   in.records.push_back(Record("Adam", 8));
   in.records.push_back(Record(" ", 99));  // the blank name is never ranked
@@ -153,7 +157,11 @@ TEST(Report, FullRankingListRaisesTheMinimum) {
   ReportInput in;
   in.mode = StatMode::kSubject;
   in.counted = 15;
-  for (int i = 1; i <= 5; ++i) in.records.push_back(Record("S" + std::to_string(i), i));
+  for (int i = 1; i <= 5; ++i) {
+    std::string name = "S";  // appended: "S" + ... makes GCC 12 at -O3 warn falsely (-Wrestrict)
+    name += std::to_string(i);
+    in.records.push_back(Record(name, i));
+  }
   in.capacity = 3;
   std::vector<int> raised;
   std::vector<std::string> status;

@@ -42,7 +42,10 @@ class TmuxSession {
     dir_ = mkdtemp(tmpl) ? tmpl : "/tmp";
     status_file_ = dir_ + "/status";
     std::string vars = "TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8";
-    for (const auto& e : env) vars += " " + Quote(e);
+    for (const auto& e : env) {
+      vars += ' ';  // not " " + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about that
+      vars += Quote(e);
+    }
     std::string inner = "VMTEST_DIR=" + Quote(dir_) + "; export VMTEST_DIR; " +
                         (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + "env -u LINES -u COLUMNS " + vars + " " +
                         command + "; echo $? > " + Quote(status_file_);
