@@ -10,6 +10,10 @@
 
 namespace vmconf {
 
+namespace ui {
+class Form;
+}
+
 struct WindowOpeners {
   // Statistics dialog, modeless. options_file: empty for the interactive
   // dialog; the file named behind "/STATS:" for the unattended run.
@@ -25,5 +29,25 @@ struct WindowOpeners {
 
 // The one set of openers of this program run.
 WindowOpeners& Openers();
+
+// Close requests of the editor windows that are open beside the main window
+// (side-file and filter-file editor). An editor registers its request while
+// it is loaded; the main window asks every one before it ends the program, so
+// that no unsaved edit goes without the save prompt.
+//
+// A request runs the window's own end button: true when the window closed
+// (nothing changed, saved, or its changes dropped by the user), false when it
+// stays open (the user cancelled the prompt, or saving failed).
+using CloseRequest = std::function<bool()>;
+
+// Registers the request of `window`, replacing an earlier one of it.
+void AddCloseRequest(const ui::Form* window, CloseRequest request);
+// Removes it (when the window unloads or goes away); unknown windows are
+// ignored.
+void RemoveCloseRequest(const ui::Form* window);
+// Asks the registered windows to close, in the order they registered, and
+// stops at the first one that stays open: false then. True when every one
+// closed, or none is registered.
+bool CloseOpenEditors();
 
 }  // namespace vmconf

@@ -593,8 +593,15 @@ void VMCMain::BAbbruch_Click() {
         return;
       }
       if (!App().Flags.KB) ShowText("@DATEISAVED");
+      // The file holds the window now; should an editor keep the program
+      // running below, a later end does not ask for it again.
+      App().Modified = false;
     }
   }
+  // An editor open beside this window closes through its own end button
+  // (its save prompt when it has changes); one that stays open keeps the
+  // program running, with every window as it was.
+  if (!CloseOpenEditors()) return;
   ui::App().SetDesktopBlank();
   UnloadForm();
   ui::App().End();

@@ -444,6 +444,62 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
   }
 }
 
+TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
+  // A stand-in for an editor open beside the window: its close request
+  // answers as the row says and unloads it when it closes.
+  struct Case {
+    bool modified;
+    int answer;           // the window's own prompt
+    bool editor_closes;   // the editor's answer to the close request
+    int editor_asked;
+    bool written;
+    bool modified_after;  // only seen while the program keeps running
+    bool ended;
+  };
+  const Case cases[] = {
+      {false, 2, true, 1, false, false, true},
+      {false, 2, false, 1, false, false, false},
+      {true, 1, true, 1, true, false, true},
+      {true, 1, false, 1, true, false, false},  // saved: the next end does not ask again
+      {true, 2, false, 1, false, true, false},  // the changes stay in the window
+      {true, 3, true, 0, false, true, false},   // cancelled before the editor was asked
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    ui::HeadlessTerminal term;
+    ui::Application app(term.screen, term.input, term.clock);
+    RecordedServices rec;
+    ScopedServiceHandlers handlers(rec.Handlers());
+    std::remove(App().ConfigPath.c_str());
+    VMCMain w;
+    w.Show();
+    ui::Form editor;
+    editor.Show();
+    int editor_asked = 0;
+    AddCloseRequest(&editor, [&] {
+      ++editor_asked;
+      if (c.editor_closes) editor.UnloadForm();
+      return c.editor_closes;
+    });
+    editor.Unload = [&editor] { RemoveCloseRequest(&editor); };
+    App().Modified = c.modified;
+    rec.ask_save_answer = c.answer;
+    term.input.Then([&w] { w.Show(); }).Press(ui::kKeyEscape);
+    app.Run();
+    EXPECT_EQ(rec.ask_save_calls, c.modified ? 1 : 0) << "row " << row;
+    EXPECT_EQ(editor_asked, c.editor_asked) << "row " << row;
+    EXPECT_EQ(dir_.Exists("vm/TEST.VMC"), c.written) << "row " << row;
+    EXPECT_EQ(app.Ended(), c.ended) << "row " << row;
+    EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
+    EXPECT_EQ(editor.Loaded(), !c.editor_closes || c.editor_asked == 0) << "row " << row;
+    if (!c.ended) {
+      EXPECT_EQ(App().Modified, c.modified_after) << "row " << row;
+    }
+    editor.UnloadForm();
+    ++row;
+  }
+}
+
 TEST(MainWindow, EscEndsFromEveryKindOfField) {
   // Fields that refuse characters must still let Esc reach the end button.
   ScopedAppState state;

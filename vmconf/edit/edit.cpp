@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/lang_keys.h"
+#include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 
@@ -82,6 +83,7 @@ Edit::Edit() {
   TTKBrett.SetTabIndex(7);
 
   Load = [this] { Form_Load(); };
+  Unload = [this] { RemoveCloseRequest(this); };
   BSpeichern.Click = [this] { BSpeichern_Click(); };
   BEnde.Click = [this] { BEnde_Click(); };
   TEditor.Change = [this] { modified_ = true; };
@@ -92,6 +94,8 @@ Edit::Edit() {
   TTKBrett.KeyPress = [this](int& key) { TTKBrett_KeyPress(key); };
   TTKBrett.KeyUp = [this](int& key, int shift) { TTKBrett_KeyUp(key, shift); };
 }
+
+Edit::~Edit() { RemoveCloseRequest(this); }
 
 void Edit::Open(bool appointment_file_mode) {
   te_mode_ = appointment_file_mode;
@@ -146,6 +150,7 @@ void Edit::Form_Load() {
   RTKBrett.SetVisible(appointment_);
   path_ = path;
   SetEditorTarget(kEditorActive);
+  AddCloseRequest(this, [this] { return RequestClose(); });
   REditor.SetCaption(title + " " + path_);
   modified_ = false;
   f1_pending_ = false;
@@ -184,6 +189,13 @@ void Edit::BEnde_Click() {
   if (!te_mode_) SetEditorTarget(path_);
   modified_ = false;
   UnloadForm();
+}
+
+bool Edit::RequestClose() {
+  // The prompt has no text of its own: the window it asks for comes first.
+  if (modified_) Show(ui::kModeless);
+  BEnde_Click();
+  return !Loaded();
 }
 
 // F1 shows the help when the key is released.

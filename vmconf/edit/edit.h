@@ -27,6 +27,7 @@ std::string SideFileBytes(std::string_view text, std::string_view board);
 class Edit : public ui::Form {
  public:
   Edit();
+  ~Edit() override;
 
   // Shows the window (modeless) on the editor target. appointment_file_mode:
   // started with "/TE", where closing ends the program and the target is not
@@ -50,6 +51,10 @@ class Edit : public ui::Form {
   void Form_Load();
   void BSpeichern_Click();
   void BEnde_Click();
+  // The close request the main window makes before it ends the program:
+  // the end button's logic, the window brought to the front when it asks.
+  // True when the window closed.
+  bool RequestClose();
   void TEditor_KeyDown(int& key, int shift);
   void TEditor_KeyUp(int& key, int shift);
   void TTKBrett_KeyDown(int& key, int shift);

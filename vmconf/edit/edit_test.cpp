@@ -9,7 +9,9 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
+#include "vmconf/core/save.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/vmc_main.h"
 #include "vmconf/ui/ui.h"
 
 namespace vmconf::edit {
@@ -237,6 +239,79 @@ TEST_F(EditTest, LayoutIsCentredWithTheTitle) {
   EXPECT_NE(term.screen.RowUtf8(4).find("┌ VMConfEd - Editieren von "), std::string::npos)
       << term.screen.Dump();
   EXPECT_NE(term.screen.RowUtf8(17).find("TK-Brett"), std::string::npos) << term.screen.Dump();
+}
+
+// Ending the program from the main window while the editor is open: with
+// changes the save prompt (the real window) asks for the editor's file, and
+// its answer decides for the file and for the program; without changes the
+// program ends at once.
+TEST_F(EditTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
+  struct Row {
+    bool change;
+    char answer;  // hot key pressed in the prompt; 0: no prompt expected
+    bool ended;
+    std::string file;
+  } rows[] = {
+      {true, 's', true, "alt\r\nneu"},
+      {true, 'n', true, "alt\r\n"},
+      {true, 'a', false, "alt\r\n"},
+      {false, 0, true, "alt\r\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string("answer ") + (r.answer ? r.answer : '-'));
+    dir.Write("X.TXT", "alt\r\n");
+    services.shown.clear();
+    int prompts = 0;
+    ServiceHandlers real_prompt = services.Handlers();
+    real_prompt.ask_save = [&prompts] {
+      ++prompts;
+      return ShowSavePrompt();
+    };
+    ScopedServiceHandlers scoped(real_prompt);
+    ui::HeadlessTerminal t;
+    ui::Application a(t.screen, t.input, t.clock);
+    VMCMain main;
+    main.Show();
+    App().Modified = false;
+    Edit ed;
+    SetEditorTarget(App().VmDir + "X.TXT");
+    ed.Open(false);
+    ASSERT_TRUE(ed.Visible());
+
+    bool prompt_over_editor = false;
+    if (r.change) t.input.Press(ui::kKeyEnd, ui::kCtrlMask).Type("neu");
+    t.input.Press(ui::kKeyF6, ui::kCtrlMask);  // over to the main window
+    t.input.Then([&] { EXPECT_EQ(a.ActiveForm(), &main); });
+    t.input.Press(ui::kKeyEscape);  // its end button
+    if (r.answer != 0) {
+      t.input.Then([&] {
+        const std::vector<ui::Form*>& z = a.ZOrder();
+        prompt_over_editor =
+            z.size() >= 2 && z.back()->Caption() == "Save" && z[z.size() - 2] == &ed;
+        a.Refresh();
+        EXPECT_GE(t.screen.FindRow("Nicht speichern"), 0) << t.screen.Dump();
+      });
+      t.input.Alt(r.answer);
+    }
+    a.Run();
+
+    EXPECT_EQ(prompts, r.answer != 0 ? 1 : 0);
+    EXPECT_EQ(prompt_over_editor, r.answer != 0) << "the prompt comes up over the editor it asks for";
+    EXPECT_EQ(a.Ended(), r.ended);
+    EXPECT_EQ(dir.Read("X.TXT"), r.file);
+    EXPECT_EQ(ed.Loaded(), !r.ended);
+    EXPECT_EQ(main.Visible(), !r.ended);
+    EXPECT_EQ(services.shown, r.answer == 's' ? std::vector<std::string>{"@DATEISAVED"}
+                                             : std::vector<std::string>{});
+    if (!r.ended) {
+      EXPECT_TRUE(ed.Visible());
+      EXPECT_EQ(a.ActiveForm(), &ed);
+      EXPECT_TRUE(ed.Modified());
+      EXPECT_EQ(ed.TEditor.Text(), "alt\r\nneu") << "the changes are still in the editor";
+      EXPECT_EQ(EditorTarget(), kEditorActive);
+    }
+    ed.UnloadForm();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/board_check.h"
+#include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/rules/ac.h"
@@ -85,6 +86,7 @@ Filtered::Filtered() {
 
   KeyPreview = true;
   Load = [this] { Form_Load(); };
+  Unload = [this] { RemoveCloseRequest(this); };
   KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
   LDatei.GotFocus = [this] { LDatei_GotFocus(); };
   LDatei.KeyDown = [this](int& key, int shift) { LDatei_KeyDown(key, shift); };
@@ -124,7 +126,7 @@ Filtered::Filtered() {
   BBretterAnlegen.Click = [this] { BBretterAnlegen_Click(); };
 }
 
-Filtered::~Filtered() = default;
+Filtered::~Filtered() { RemoveCloseRequest(this); }
 
 Eddi2& Filtered::RuleDialog() {
   if (!rule_dialog_) rule_dialog_ = std::make_unique<Eddi2>();
@@ -219,6 +221,7 @@ void Filtered::Form_Load() {
   } else {
     SetEditorTarget(kEditorActive);
   }
+  AddCloseRequest(this, [this] { return RequestClose(); });
   if (!vmconf::App().Flags.KH) ShowText("@HILFEFILTERED");
   if (!thread_mode_) modified_ = false;
 }
@@ -414,6 +417,13 @@ void Filtered::BEnde_Click() {
   SetEditorTarget(path_ + "|FilterEd");
   UnloadForm();
   if (thread_mode_) ui::App().End();
+}
+
+bool Filtered::RequestClose() {
+  // The prompt has no text of its own: the window it asks for comes first.
+  if (modified_) Show(ui::kModeless);
+  BEnde_Click();
+  return !Loaded();
 }
 
 void Filtered::BBretterAnlegen_Click() {

@@ -96,6 +96,10 @@ class Filtered : public ui::Form {
   void BSuchEs_Click();
   void BSpeichern_Click();
   void BEnde_Click();
+  // The close request the main window makes before it ends the program:
+  // the end button's logic, the window brought to the front when it asks.
+  // True when the window closed.
+  bool RequestClose();
   void BBretterAnlegen_Click();
 
   void ApplyColours();
