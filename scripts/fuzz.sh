@@ -2,7 +2,8 @@
 # scripts/fuzz.sh [seconds-per-target] [target...]: builds the fuzz targets
 # with clang and libFuzzer (address + undefined sanitizers) in build-fuzz/
 # and runs each for the given time (default 20 s) on a copy of its seed
-# corpus, FUZZ_JOBS (default 4) targets at a time. A crash, a hang (over
+# corpus, FUZZ_JOBS (default 4) targets at a time; the build uses
+# FUZZ_BUILD_JOBS (default: every core). A crash, a hang (over
 # 10 s for one input) or a memory blow-up (over 2 GB) fails the run and
 # leaves the input in build-fuzz/findings/. The executions and the peak
 # memory of each target are printed at the end (and kept in
@@ -22,7 +23,7 @@ if ((${#targets[@]} == 0)); then
   while IFS= read -r f; do targets+=("$(basename "$f" .cpp)"); done \
     < <(find common konvbuf kurbix vmconf -name '*_fuzz.cpp' | sort)
 fi
-cmake --build build-fuzz -j"$jobs" --target "${targets[@]}" >build-fuzz/build.log 2>&1 || {
+cmake --build build-fuzz -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}" >build-fuzz/build.log 2>&1 || {
   tail -n 40 build-fuzz/build.log; echo "FEHLER: die Fuzz-Ziele lassen sich nicht bauen"; exit 1; }
 mkdir -p build-fuzz/findings build-fuzz/corpus
 
