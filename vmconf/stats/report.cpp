@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "common/text.h"
 #include "vmconf/core/app.h"
@@ -136,11 +135,22 @@ void AppendCell(std::string& out, std::string_view text) {
 // blank when not negative), or its digits alone for `plain`.
 void AppendNumber(std::string& out, long long value, size_t width, bool plain = false) {
   char digits[24];
-  const int len = std::snprintf(digits, sizeof digits, plain ? "%lld" : " %lld", value);
-  std::string_view text(digits, static_cast<size_t>(len));
-  if (value < 0 && !plain) text.remove_prefix(1);
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out.append(text);
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  unsigned long long magnitude =
+      value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    *--p = '-';
+  } else if (!plain) {
+    *--p = ' ';
+  }
+  const auto size = static_cast<size_t>(end - p);
+  if (size < width) out.append(width - size, ' ');
+  out.append(p, size);
 }
 
 // The extra cells of a row, each right-aligned in 8 and followed by │.

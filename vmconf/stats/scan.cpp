@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/files.h"
+#include "vmconf/stats/byte_scan.h"
 #include "vmconf/stats/day_number.h"
 
 namespace vmconf::stats {
@@ -93,24 +94,28 @@ bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode 
   const bool reaches_end = position + view.size() >= size;
   header.Clear();
   size_t at = 0;
-  while (true) {
-    if (at >= view.size()) {
-      if (!reaches_end) return false;
-      break;  // the file ends with the header
+  bool ended = false;
+  bool too_long = false;
+  ForEachByte(view, '\n', [&](size_t lf) {
+    const size_t length = lf + 1 - at;
+    if (length > kLongLine) {
+      too_long = true;
+      return false;
     }
-    const char* begin = view.data() + at;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', view.size() - at));
-    if (lf == nullptr) {
-      if (!reaches_end || view.size() - at > kLongLine) return false;
-      at = view.size();  // a last line cut off by the end of the file
-      break;
+    const std::string_view line(view.data() + at, length);
+    at = lf + 1;
+    if (IsHeaderEnd(line)) {
+      ended = true;
+      return false;
     }
-    const size_t length = static_cast<size_t>(lf - begin) + 1;
-    if (length > kLongLine) return false;
-    const std::string_view line(begin, length);
-    at += length;
-    if (IsHeaderEnd(line)) break;
     TakeHeaderLine(line, mode, header);
+    return true;
+  });
+  if (too_long) return false;
+  if (!ended) {
+    // The file ends with the header, perhaps with a last line cut off.
+    if (!reaches_end || view.size() - at > kLongLine) return false;
+    at = view.size();
   }
   if (header.hour >= 0) ++result.hours[static_cast<size_t>(header.hour)];
   int quote = 0;
@@ -155,10 +160,11 @@ void CountMessage(xp::MessageLineReader& reader, StatMode mode, ScanResult& resu
 ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
                         xp::ScanObserver& observer) {
   ScanResult result;
-  std::unique_ptr<xp::FileSource> db;
+  // The records are looked at in place, piece by piece: no copy, no filling.
+  std::unique_ptr<WindowSource> db;
   bool missing = false;
-  vm::Status opened =
-      xp::FileSource::Open(vm::JoinPath(xp_dir, xp::kMessageDbName), &db, &missing);
+  vm::Status opened = WindowSource::Open(vm::JoinPath(xp_dir, xp::kMessageDbName), kRecordPiece,
+                                         &db, &missing);
   if (!opened.ok()) {
     result.outcome = missing ? ScanOutcome::kMissing : ScanOutcome::kDamaged;
     result.message = opened.message();
@@ -202,6 +208,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   bool has_pending = false;
   std::uint64_t piece_first = 0;
   std::uint64_t piece_count = 0;
+  std::string_view records_piece;
   for (std::uint64_t i = 0; i < records; ++i) {
     if (observer.StopRequested()) {
       result.stopped = true;
@@ -210,9 +217,9 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     if (i >= piece_first + piece_count) {
       piece_first = i;
       piece_count = std::min(per_piece, records - i);
-      read = db->ReadAt(header.header_length + i * length,
-                        static_cast<std::size_t>(piece_count * length), piece);
-      if (!read.ok() || piece.size() != piece_count * length) {
+      read = db->View(header.header_length + i * length,
+                      static_cast<std::size_t>(piece_count * length), &records_piece);
+      if (!read.ok() || records_piece.size() != piece_count * length) {
         result.outcome = ScanOutcome::kDamaged;
         result.message = read.ok() ? xp::DescribeDbShape(xp::DbShape::kRecordLongerThanFile,
                                                           xp::kMessageDbName)
@@ -220,7 +227,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
         break;
       }
     }
-    const std::string_view record(piece.data() + (i - piece_first) * length, length);
+    const std::string_view record(records_piece.data() + (i - piece_first) * length, length);
     ++result.records_read;
     observer.Progress(result.records_read, result.counted);
     if (static_cast<unsigned char>(record[xp::kMsgStatusOffset]) != 0) continue;

@@ -1,10 +1,13 @@
 #include "vmconf/stats/stat_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "common/cp437.h"
 #include "common/text.h"
+#include "vmconf/stats/byte_scan.h"
 
 namespace vmconf::stats {
 
@@ -23,44 +26,77 @@ std::string_view WithoutLineEnd(std::string_view s) {
   return s;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kQuotes = kOnes * static_cast<unsigned char>('>');
+// "--- " as the low four bytes of a word read in little-endian order.
+constexpr std::uint32_t kTearline = 0x202D2D2Du;
+
+// The eight bytes in memory order from the lowest byte up.
+std::uint64_t LittleEndianWord(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+  return word;
+}
+
 }  // namespace
 
 int QuoteShare(std::string_view text) {
   if (text.empty()) return 0;
+  const char* data = text.data();
+  const size_t size = text.size();
   int64_t quoted = 0;
   int64_t excluded = 0;
-  std::string_view last_line;
+  size_t last_begin = 0;  // the last line, leading blanks removed
+  size_t last_size = 0;
   bool have_line = false;
   int64_t plain_lines = 0;  // neither quoted nor a tearline
   bool last_plain = false;
   size_t start = 0;
-  while (true) {
-    const size_t cr = text.find('\r', start);
-    if (cr == std::string_view::npos) break;
-    const std::string_view line = TrimLeft(text.substr(start, cr - start));
+  ForEachByte(text, '\r', [&](size_t cr) {
+    // A CR LF's LF was stepped over; a CR never hides behind it.
+    size_t begin = start;
+    while (begin < cr && data[begin] == ' ') ++begin;
+    const size_t line_size = cr - begin;
+    const char* line = data + begin;
     bool is_quote = false;
-    for (size_t i = 0; i < line.size() && i < 6 && !is_quote; ++i) is_quote = line[i] == '>';
-    const bool is_tearline = line.substr(0, 4) == "--- ";
-    if (is_quote) quoted += line.size();
-    if (is_tearline) excluded += line.size();
+    bool is_tearline = false;
+    if (begin + 8 <= size) {
+      // The first eight bytes at once: a byte of `word ^ kQuotes` is 0 where
+      // a '>' is; the lowest flagged byte is always a true one.
+      std::uint64_t word;
+      std::memcpy(&word, line, 8);
+      word = LittleEndianWord(word);
+      const std::uint64_t t = word ^ kQuotes;
+      const std::uint64_t flags = (t - kOnes) & ~t & kHighBits;
+      const size_t n = std::min<size_t>(line_size, 6);
+      is_quote = (flags & ((std::uint64_t{1} << (8 * n)) - 1)) != 0;
+      is_tearline = line_size >= 4 && static_cast<std::uint32_t>(word) == kTearline;
+    } else {
+      for (size_t i = 0; i < line_size && i < 6; ++i) is_quote |= line[i] == '>';
+      is_tearline = line_size >= 4 && std::memcmp(line, "--- ", 4) == 0;
+    }
+    if (is_quote) quoted += static_cast<int64_t>(line_size);
+    if (is_tearline) excluded += static_cast<int64_t>(line_size);
     last_plain = !is_quote && !is_tearline;
     if (last_plain) ++plain_lines;
-    last_line = line;
+    last_begin = begin;
+    last_size = line_size;
     have_line = true;
     start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
-  }
-  if (have_line && last_line.substr(0, 6) == "* Orig") {
-    excluded += last_line.size();
+    if (start < size && data[start] == '\n') ++start;
+    return true;
+  });
+  if (have_line && last_size >= 6 && std::memcmp(data + last_begin, "* Orig", 6) == 0) {
+    excluded += static_cast<int64_t>(last_size);
     if (last_plain) --plain_lines;
   }
   // A text made of quoted lines alone is quoted whole, although its line
   // ends keep the plain ratio below 1.
-  if (quoted > 0 && plain_lines == 0 && start >= text.size()) return 100;
+  if (quoted > 0 && plain_lines == 0 && start >= size) return 100;
   // Excluded lengths leave out the line ends, so the rest is at least the
   // number of lines and never 0 here.
   const double x = static_cast<double>(quoted) / static_cast<double>(
-      static_cast<int64_t>(text.size()) - excluded);
+      static_cast<int64_t>(size) - excluded);
   if (x >= 1) return 100;
   return static_cast<int>(vm::RoundHalfEven(x * 100));
 }
@@ -83,7 +119,11 @@ std::string_view BareSubject(std::string_view subject) {
   return s;
 }
 
-bool IsHeaderEnd(std::string_view line) { return TrimLeft(line) == "\r\n"; }
+bool IsHeaderEnd(std::string_view line) {
+  // Almost every header line starts with a letter: answered at once.
+  if (!line.empty() && line[0] != ' ' && line[0] != '\r') return false;
+  return TrimLeft(line) == "\r\n";
+}
 
 void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header) {
   line = TrimLeft(line);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "common/text.h"
+
 #include "vmconf/stats/day_number.h"
 
 namespace vmconf::stats {
@@ -64,6 +70,57 @@ TEST(QuoteShare, Examples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(QuoteShare(c.text), c.share);
+  }
+}
+
+// The share counted line by line, one search per line: what QuoteShare
+// must answer for any text.
+int QuoteShareByLines(std::string_view text) {
+  if (text.empty()) return 0;
+  int64_t quoted = 0, excluded = 0, plain_lines = 0;
+  std::string_view last_line;
+  bool have_line = false, last_plain = false;
+  size_t start = 0;
+  for (size_t cr; (cr = text.find('\r', start)) != std::string_view::npos;) {
+    std::string_view line = text.substr(start, cr - start);
+    while (!line.empty() && line[0] == ' ') line.remove_prefix(1);
+    const bool is_quote = line.substr(0, 6).find('>') != std::string_view::npos;
+    const bool is_tearline = line.substr(0, 4) == "--- ";
+    if (is_quote) quoted += static_cast<int64_t>(line.size());
+    if (is_tearline) excluded += static_cast<int64_t>(line.size());
+    last_plain = !is_quote && !is_tearline;
+    if (last_plain) ++plain_lines;
+    last_line = line;
+    have_line = true;
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  if (have_line && last_line.substr(0, 6) == "* Orig") {
+    excluded += static_cast<int64_t>(last_line.size());
+    if (last_plain) --plain_lines;
+  }
+  if (quoted > 0 && plain_lines == 0 && start >= text.size()) return 100;
+  const double x = static_cast<double>(quoted) /
+                   static_cast<double>(static_cast<int64_t>(text.size()) - excluded);
+  if (x >= 1) return 100;
+  return static_cast<int>(vm::RoundHalfEven(x * 100));
+}
+
+TEST(QuoteShare, LinesAcrossEveryOffsetCountAsLineByLine) {
+  // Pieces glued in a fixed pseudo-random order, so that line ends, blanks
+  // and '>' fall at every offset of a 16-byte step.
+  const std::string_view pieces[] = {"\r\n", "\r", "\n", " ", "   ", ">", "abc", "--- ",
+                                     "* Origin: x", "\r\r\n", "Hallo Welt, wie geht's", ">>"};
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int count = round % 60;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    SCOPED_TRACE(text);
+    EXPECT_EQ(QuoteShare(text), QuoteShareByLines(text));
   }
 }
 
