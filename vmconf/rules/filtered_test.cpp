@@ -1,7 +1,9 @@
 #include "vmconf/rules/filtered.h"
 
+#include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -359,9 +361,22 @@ TEST_F(FilteredTest, CaptionsComeFromTheLanguageFile) {
   bytes << in.rdbuf();
   App().LanguageFile = std::make_shared<Language>(bytes.str());
   ASSERT_TRUE(OpenEditor());
-  EXPECT_EQ(ed.RMain.Caption(), "VMConfEd - Filterdatei bearbeiten " + FilePath());
-  EXPECT_EQ(ed.BEinfuegen.Caption(), "&Einf\x81gen");
+  // The side-file editor shares the title key: its text names no kind of file.
+  EXPECT_EQ(ed.RMain.Caption(), "VMConfEd - Datei bearbeiten " + FilePath());
+  EXPECT_EQ(ed.BEinfuegen.Caption(), "E&inf\x81gen");
   EXPECT_EQ(ed.BSpeichern.Caption(), LookupText("@SPEICHERN").text);
+  // Every button of the window has a hot-key letter of its own, so that
+  // Alt + letter presses it instead of moving between two buttons.
+  std::set<char> letters;
+  for (const ui::CommandButton* b : {&ed.BSuchEs, &ed.BEinfuegen, &ed.BLoeschen, &ed.BBretterAnlegen,
+                                     &ed.BEditieren, &ed.BSpeichern, &ed.BEnde}) {
+    const std::string& caption = b->Caption();
+    const size_t amp = caption.find('&');
+    ASSERT_NE(amp, std::string::npos) << caption;
+    ASSERT_LT(amp + 1, caption.size()) << caption;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
+    EXPECT_TRUE(letters.insert(letter).second) << caption << ": &" << letter;
+  }
 }
 
 // Ending the program from the main window while the editor is open: with

@@ -756,7 +756,9 @@ void CommandButton::Draw(const Painter& p, bool focused) const {
   p.Fill(0, 0, face_h, face_w, ' ', a);
   int row = (face_h - 1) / 2;
   std::string text = CaptionText(caption_);
-  int len = std::min<int>(int(text.size()), std::max(0, face_w - 2));
+  // A caption as wide as the face is drawn whole; the focus marks beside it
+  // then give way (the cursor still shows the focus).
+  int len = std::min<int>(int(text.size()), face_w);
   int col = std::max(0, (face_w - len) / 2);
   p.Caption(row, col, caption_, a, HotAttr(a), std::max(0, face_w - col));
   if (focused) {
