@@ -12,7 +12,7 @@ namespace vmconf::stats {
 
 namespace {
 
-constexpr std::size_t kStoreWindow = 1024 * 1024;
+constexpr std::size_t kStoreWindow = 256 * 1024;
 constexpr std::size_t kRecordPiece = 256 * 1024;
 
 // A header never ends by itself on garbage; this many lines end it anyway.
@@ -85,37 +85,46 @@ void FlushPending(ScanResult& result, Tally::Pending& pending, bool* has_pending
 bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
                           MessageHeader& header, ScanResult& result, Tally::Pending& pending,
                           bool* has_pending, vm::Status* status) {
+  constexpr std::size_t kFirstView = 4 * 1024;
   constexpr std::size_t kHeaderView = 64 * 1024;
   constexpr std::size_t kLongLine = 32000;
   const std::uint64_t size = store.Size();
   std::string_view view;
-  *status = store.View(position, kHeaderView, &view);
-  if (!status->ok()) return true;
-  const bool reaches_end = position + view.size() >= size;
-  header.Clear();
   size_t at = 0;
-  bool ended = false;
-  bool too_long = false;
-  ForEachByte(view, '\n', [&](size_t lf) {
-    const size_t length = lf + 1 - at;
-    if (length > kLongLine) {
-      too_long = true;
-      return false;
+  // Most headers end within a few kilobytes: asking for no more keeps the
+  // window's re-reads small; the rest is looked at again in a larger view.
+  for (const std::size_t want : {kFirstView, kHeaderView}) {
+    *status = store.View(position, want, &view);
+    if (!status->ok()) return true;
+    const bool reaches_end = position + view.size() >= size;
+    header.Clear();
+    at = 0;
+    bool ended = false;
+    bool too_long = false;
+    ForEachByte(view, '\n', [&](size_t lf) {
+      const size_t length = lf + 1 - at;
+      if (length > kLongLine) {
+        too_long = true;
+        return false;
+      }
+      const std::string_view line(view.data() + at, length);
+      at = lf + 1;
+      if (IsHeaderEnd(line)) {
+        ended = true;
+        return false;
+      }
+      TakeHeaderLine(line, mode, header);
+      return true;
+    });
+    if (too_long) return false;
+    if (ended) break;
+    if (reaches_end) {
+      // The file ends with the header, perhaps with a last line cut off.
+      if (view.size() - at > kLongLine) return false;
+      at = view.size();
+      break;
     }
-    const std::string_view line(view.data() + at, length);
-    at = lf + 1;
-    if (IsHeaderEnd(line)) {
-      ended = true;
-      return false;
-    }
-    TakeHeaderLine(line, mode, header);
-    return true;
-  });
-  if (too_long) return false;
-  if (!ended) {
-    // The file ends with the header, perhaps with a last line cut off.
-    if (!reaches_end || view.size() - at > kLongLine) return false;
-    at = view.size();
+    if (want == kHeaderView) return false;
   }
   if (header.hour >= 0) ++result.hours[static_cast<size_t>(header.hour)];
   int quote = 0;

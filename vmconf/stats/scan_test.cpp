@@ -91,6 +91,33 @@ TEST_F(ScanTest, HeaderCutOffByTheEndOfTheStorageFile) {
   EXPECT_EQ(result.weekdays[3], 2u);  // 05.03.1996 was a Tuesday
 }
 
+TEST_F(ScanTest, HeadersOfManyKilobytesAndTextsAcrossTheWindow) {
+  // A header of some 12 KB: its ABS: line comes last, far behind the first
+  // few kilobytes of the message.
+  std::vector<std::string> long_header;
+  for (int i = 0; i < 300; ++i) long_header.push_back("X-Rest: " + std::string(32, 'r'));
+  long_header.push_back("ABS: Weit@hinten");
+  Add(long_header, ">a\r\nb\r\n");
+  // Texts of 100 KB each, so that messages start and end across the window
+  // of the storage file.
+  for (int i = 0; i < 6; ++i) {
+    Add({"ABS: Gross" + std::to_string(i) + "@b"}, std::string(100000, 'x') + "\r\n>q\r\n");
+  }
+  Add({"ABS: Klein@b"}, ">q\r\n");
+  const ScanResult result = Scan(StatMode::kUser);
+  ASSERT_EQ(result.counted, 8u);
+  const std::optional<xp::TallyRecord> far = Find(result, "Weit");
+  ASSERT_TRUE(far.has_value());
+  EXPECT_EQ(far->max_quote, 29);  // 2 / 7
+  for (int i = 0; i < 6; ++i) {
+    const std::optional<xp::TallyRecord> big = Find(result, "Gross" + std::to_string(i));
+    ASSERT_TRUE(big.has_value()) << i;
+    EXPECT_EQ(big->size_hundreds, 1000) << i;
+    EXPECT_EQ(big->max_quote, 0) << i;  // 2 of 100006 bytes
+  }
+  EXPECT_EQ(Find(result, "Klein")->max_quote, 100);
+}
+
 TEST_F(ScanTest, DamagedDatabaseIsRefused) {
   ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
   dir_.Write("MSGS.DB1", std::string(10, '\0'));
