@@ -4,8 +4,11 @@
 // tally, the weekday and the hour counters.
 //
 // The scan reads MSGS.DB1 in pieces of many records and each storage file
-// through a window of a few hundred kilobytes, so that a base of hundreds of
-// thousands of messages costs about as much as reading its files once.
+// through windows of a few hundred kilobytes. The records are picked on the
+// calling thread, a batch of messages at a time; worker threads read the
+// messages of a batch (header lines, text, quote share, names) while the
+// calling thread picks the next batch and counts the one before in record
+// order, so the tally is exactly the one a message-by-message scan gives.
 // Nothing is written: CrossPoint's files are only read.
 
 #include <array>
@@ -24,6 +27,11 @@ struct ScanRequest {
   std::int32_t first_day = 0;
   std::int32_t last_day = 0;
   xp::BoardSet boards;
+  // Worker threads reading the messages: -1 chooses by machine and base
+  // size, 0 reads every message on the calling thread.
+  int threads = -1;
+  // Messages in one batch (0: the usual size).
+  std::size_t batch_messages = 0;
 };
 
 enum class ScanOutcome {
@@ -55,20 +63,6 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
 // the result: header lines, text, quote share, tally, hour.
 void CountMessage(xp::MessageLineReader& reader, StatMode mode, ScanResult& result);
 
-class WindowSource;
-
-// The same for the message at `position`, read straight from the window
-// without copying lines. Answers false, having counted nothing, when the
-// message needs the line reader's exact rules for what it cannot see at once:
-// a header longer than the window or a line of more than 32000 bytes.
-// The message is counted one message late: `pending` holds the one before
-// (when *has_pending), which is counted once this one is prepared, so that
-// the memory it needs has been fetched meanwhile. FlushPending counts it.
-bool CountMessageInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
-                          MessageHeader& header, ScanResult& result, Tally::Pending& pending,
-                          bool* has_pending, vm::Status* status);
-void FlushPending(ScanResult& result, Tally::Pending& pending, bool* has_pending);
-
 // A storage file read through a window of `window` bytes, re-read only when
 // a read leaves it.
 class WindowSource : public xp::ByteSource {
@@ -77,6 +71,13 @@ class WindowSource : public xp::ByteSource {
   // cannot be opened.
   static vm::Status Open(const std::string& path, std::size_t window,
                          std::unique_ptr<WindowSource>* out, bool* missing = nullptr);
+  // Another window on the same open file, with its own buffer, for another
+  // thread: the file is only read at positions, never moved.
+  std::unique_ptr<WindowSource> Another() const;
+  // Re-reads stop at `end` (0: at the window's size) unless a request
+  // itself reaches further: a thread that needs only a part of the file
+  // does not read what another thread will look at.
+  void SetHorizon(std::uint64_t end) { horizon_ = end; }
   std::uint64_t Size() const override { return size_; }
   vm::Status ReadAt(std::uint64_t offset, std::size_t length, std::string& out) override;
   // The bytes [offset, offset + length) as far as the file has them, in
@@ -85,9 +86,10 @@ class WindowSource : public xp::ByteSource {
 
  private:
   WindowSource() = default;
-  std::unique_ptr<vm::File> file_;
+  std::shared_ptr<vm::File> file_;
   std::uint64_t size_ = 0;
   std::size_t window_ = 0;
+  std::uint64_t horizon_ = 0;
   std::uint64_t start_ = 0;
   std::size_t have_ = 0;
   std::size_t capacity_ = 0;

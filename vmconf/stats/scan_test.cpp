@@ -118,6 +118,96 @@ TEST_F(ScanTest, HeadersOfManyKilobytesAndTextsAcrossTheWindow) {
   EXPECT_EQ(Find(result, "Klein")->max_quote, 100);
 }
 
+// Stops the scan once `stop_at` records have been read (0: never).
+class StopAfter : public xp::ScanObserver {
+ public:
+  explicit StopAfter(std::uint64_t stop_at) : stop_at_(stop_at) {}
+  bool StopRequested() override { return stop_at_ > 0 && read_ >= stop_at_; }
+  void Progress(std::uint64_t records_read, std::uint64_t) override {
+    read_ = std::max(read_, records_read);
+  }
+
+ private:
+  std::uint64_t stop_at_;
+  std::uint64_t read_ = 0;
+};
+
+// However many threads read the messages and however the batches fall, the
+// tally, its order and every counter are those of one message after the
+// other; a stop leaves the same messages counted.
+TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
+  const xp::BoardNumber other = base_.AddBoard("A/ANDERS");
+  const std::vector<std::string> names = {"Anna", "ANNA", "bert", "Bert Bl\x94" "d", "Cem",
+                                          "Dora", "eva", "Eva", "Fritz Lang-Name-Mit-Mehr"};
+  for (int i = 0; i < 700; ++i) {
+    const std::string& name = names[static_cast<size_t>(i * 7 % 9)];
+    std::vector<std::string> lines = {"ABS: " + name + "@box.de",
+                                      "BET: Re: Thema " + std::to_string(i % 13),
+                                      "EDA: 199603" + std::string(i % 2 ? "05" : "06") +
+                                          (i % 24 < 10 ? "0" : "") + std::to_string(i % 24) +
+                                          "0000W+1"};
+    if (i % 3 == 0) lines.push_back("X-XP-FTO: " + names[static_cast<size_t>(i % 9)]);
+    if (i % 97 == 0) lines.push_back("X-Lang: " + std::string(40000, 'l'));  // line reader
+    std::string text;
+    for (int l = 0; l < i % 11; ++l) text += (l % 3 == 0 ? "> zitat\r\n" : "text zeile\r\n");
+    if (i % 50 == 0) text += std::string(70000, 'g') + "\r\n";
+    xp::FixtureMessage m;
+    m.board = i % 17 == 0 ? other : board_;
+    m.status = i % 19 == 0 ? 1 : 0;
+    m.date = {i % 23 == 0 ? 20 : 5, 3, 1996};
+    m.storage = 10 + i % 4;
+    m.header_lines = std::move(lines);
+    m.text = std::move(text);
+    base_.AddMessage(m);
+    if (i % 101 == 0) {
+      xp::MessageRecord outside = base_.records().back();
+      outside.position = 50000000;
+      base_.AddRawRecord(outside);
+    }
+  }
+  ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
+  struct Way {
+    int threads;
+    std::size_t batch;
+  };
+  const Way ways[] = {{0, 0}, {1, 1}, {3, 7}, {4, 64}, {8, 1000}, {2, 3}};
+  for (const std::uint64_t stop_at : {std::uint64_t{0}, std::uint64_t{333}}) {
+    std::optional<ScanResult> firsts[2];
+    for (const Way& way : ways) {
+      for (const StatMode mode : {StatMode::kUser, StatMode::kSubject}) {
+        ScanRequest request;
+        request.mode = mode;
+        request.first_day = DateToDayNumber("01.03.1996");
+        request.last_day = DateToDayNumber("09.03.1996");
+        request.boards.insert(board_.value);
+        request.threads = way.threads;
+        request.batch_messages = way.batch;
+        StopAfter observer(stop_at);
+        ScanResult result = ScanMessages(dir_.path(), request, observer);
+        SCOPED_TRACE("threads " + std::to_string(way.threads) + ", batch " +
+                     std::to_string(way.batch) + ", stop at " + std::to_string(stop_at) +
+                     ", mode " + std::to_string(static_cast<int>(mode)));
+        ASSERT_EQ(result.outcome, ScanOutcome::kDone);
+        EXPECT_EQ(result.stopped, stop_at > 0);
+        std::optional<ScanResult>& first = firsts[mode == StatMode::kUser ? 0 : 1];
+        if (!first) {
+          EXPECT_GT(result.counted, stop_at > 0 ? 200u : 500u);
+          // The copy behind message 0 keeps that message's status 1.
+          EXPECT_EQ(result.skips.position_outside, stop_at > 0 ? 3u : 6u);
+          first = std::move(result);
+          continue;
+        }
+        EXPECT_EQ(result.tally.FileBytes(), first->tally.FileBytes());
+        EXPECT_EQ(result.counted, first->counted);
+        EXPECT_EQ(result.records_read, first->records_read);
+        EXPECT_EQ(result.weekdays, first->weekdays);
+        EXPECT_EQ(result.hours, first->hours);
+        EXPECT_EQ(result.skips.position_outside, first->skips.position_outside);
+      }
+    }
+  }
+}
+
 TEST_F(ScanTest, DamagedDatabaseIsRefused) {
   ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
   dir_.Write("MSGS.DB1", std::string(10, '\0'));

@@ -223,11 +223,13 @@ TEST_F(StatsRunTest, MissingMessageBase) {
 TEST_F(StatsRunTest, StopRequestReportsWhatWasCounted) {
   RunHooks hooks;
   hooks.pen = &pen_;
-  int records = 0;
+  // "Durchsuche Nachrichten... <records read> /<counted>": asked before the
+  // third record, the stop leaves exactly the first two counted.
+  long records = 0;
   hooks.status = [&](const std::string& s) {
-    if (s.rfind("Durchsuche", 0) == 0) ++records;
+    if (s.rfind("Durchsuche", 0) == 0) records = std::stol(s.substr(s.find("...") + 3));
   };
-  hooks.stop_requested = [&] { return records >= 3; };  // after the second record's progress
+  hooks.stop_requested = [&] { return records >= 2; };
   form_.KBrett = false;
   form_.KDatei = true;
   form_.TDatei = dir_.Path("bericht.txt");

@@ -109,16 +109,18 @@ size_t Tally::Append(const Key& name, const Key& upper, uint64_t hash) {
 }
 
 void Tally::Prepare(std::string_view writer, std::string_view recipient, int quote,
-                    int64_t text_length, Pending& p) const {
+                    int64_t text_length, Pending& p) {
   MakeKey(writer, p.writer, p.upper_writer, p.writer_hash);
   MakeKey(recipient, p.recipient, p.upper_recipient, p.recipient_hash);
   p.quote = std::clamp(quote, 0, 100);
   p.text_length = text_length;
-  if (!slots_.empty()) {
-    const size_t mask = slots_.size() - 1;
-    __builtin_prefetch(&slots_[static_cast<size_t>(p.writer_hash) & mask]);
-    __builtin_prefetch(&slots_[static_cast<size_t>(p.recipient_hash) & mask]);
-  }
+}
+
+void Tally::Prefetch(const Pending& p) const {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  __builtin_prefetch(&slots_[static_cast<size_t>(p.writer_hash) & mask]);
+  __builtin_prefetch(&slots_[static_cast<size_t>(p.recipient_hash) & mask]);
 }
 
 void Tally::Count(std::string_view writer, std::string_view recipient, int quote,

@@ -31,17 +31,19 @@ class Tally {
   using Key = std::array<char, xp::kTallyNameWidth>;
 
   // One message, prepared for counting: its names cut or padded, in
-  // capitals and hashed. Preparing asks the memory for the places that
-  // Count will touch, so a scan can prepare a message, read the next one
-  // and count the first then.
+  // capitals and hashed. Preparing touches no tally, so messages can be
+  // prepared on other threads and counted in their order afterwards.
   struct Pending {
     Key writer, upper_writer, recipient, upper_recipient;
     uint64_t writer_hash = 0, recipient_hash = 0;
     int quote = 0;
     int64_t text_length = 0;
   };
-  void Prepare(std::string_view writer, std::string_view recipient, int quote,
-               int64_t text_length, Pending& pending) const;
+  static void Prepare(std::string_view writer, std::string_view recipient, int quote,
+                      int64_t text_length, Pending& pending);
+  // Asks the memory for the places that Count(pending) will touch, so that
+  // they have arrived when a few more messages have been counted.
+  void Prefetch(const Pending& pending) const;
   void Count(const Pending& pending);
 
   // Counts one message: the writer's name, the recipient's name, the quote
