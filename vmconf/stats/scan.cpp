@@ -1,6 +1,7 @@
 #include "vmconf/stats/scan.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <memory>
 
@@ -19,8 +20,8 @@ constexpr std::size_t kRecordPiece = 256 * 1024;
 // A header never ends by itself on garbage; this many lines end it anyway.
 constexpr int kMaxHeaderLines = 100000;
 
-// Messages in one batch, and the bases too small to be worth threads.
-constexpr std::size_t kBatchMessages = 8192;
+// Records in one batch, and the bases too small to be worth threads.
+constexpr std::size_t kBatchRecords = 16384;
 constexpr std::uint64_t kThreadsFromRecords = 20000;
 constexpr int kMostThreads = 8;
 
@@ -31,46 +32,107 @@ struct Store {
   std::unique_ptr<xp::MessageLineReader> reader;
 };
 
-// A message picked for counting: where it is stored, and the records read
-// when it was picked (for the progress told when it is counted).
-struct Pick {
-  std::uint64_t position = 0;
-  std::uint64_t records_read = 0;
-  std::uint32_t store = 0;
-};
-
-enum class Reading : std::uint8_t {
-  kReady,       // prepared: hour and tally entry
-  kLineReader,  // needs the line reader's exact rules: counted on the calling thread
-  kFailed,      // a read failed: the scan ends with its message
+// What the tests of a record found, in the order the scan makes them.
+enum class Seen : std::uint8_t {
+  kOtherRecord,       // deleted, another board or not a board message
+  kOtherDay,          // outside the period (or no date)
+  kStorageOutOfRange,  // storage number outside 10-19
+  kStorageMissing,    // its storage file cannot be read
+  kPositionOutside,   // position behind the end of its storage file
+  kReady,             // a message, prepared: weekday, hour, tally entry
+  kLineReader,        // a message that needs the line reader's exact rules
+  kFailed,            // reading the message failed: the scan ends with its message
+  kDbFailed,          // reading this record failed: the scan ends with its message
 };
 
 struct PreparedMessage {
   Tally::Pending pending;
-  int hour = -1;
-  Reading reading = Reading::kReady;
+  std::uint64_t position = 0;
+  std::int8_t hour = -1;
+  std::uint8_t weekday = 0;
+  std::uint8_t store = 0;
 };
 
+// A run of records, split into one part per worker.
 struct Batch {
-  std::vector<Pick> picks;
-  std::vector<PreparedMessage> prepared;
-  // Per part: the first failed pick of the part and why.
-  std::vector<std::size_t> failed_at;
+  std::uint64_t first = 0;  // record number of the first record
+  std::size_t count = 0;
+  std::vector<Seen> seen;                  // per record
+  std::vector<PreparedMessage> prepared;   // per record, where seen says a message
+  // Per part: why its first failed record failed.
   std::vector<vm::Status> failures;
 };
 
-// What one worker thread reads with: its own windows on the storage files.
-struct Reader {
-  MessageHeader header;
-  std::array<std::unique_ptr<WindowSource>, kStores> stores;
+// The fixed facts of one scan that every worker reads.
+struct ScanShape {
+  StatMode mode = StatMode::kUser;
+  std::int32_t first_day = 0;
+  std::int32_t last_day = 0;
+  std::uint64_t header_length = 0;
+  std::size_t record_length = 0;
+  std::bitset<65536> chosen;                  // board numbers
+  std::array<std::uint64_t, kStores> sizes{};  // storage file sizes, 0 when unreadable
+  std::array<bool, kStores> readable{};
 };
+
+// What one worker thread reads with: its own windows on MSGS.DB1 and the
+// storage files.
+struct alignas(128) Reader {
+  MessageHeader header;
+  std::unique_ptr<WindowSource> db;
+  std::array<std::unique_ptr<WindowSource>, kStores> stores;
+  std::array<std::vector<std::size_t>, kStores> messages;  // of the current part, per storage file
+  // Messages of one day follow each other: the day of the last date is kept.
+  std::uint32_t last_date = UINT32_MAX;
+  std::int32_t last_day = 0;
+};
+
+// Three bytes from `offset`, the first the lowest.
+std::uint32_t Get24(std::string_view bytes, std::size_t offset) {
+  return static_cast<unsigned char>(bytes[offset]) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 2])) << 16;
+}
+
+// The tests of one record, as far as its own bytes answer them.
+Seen TestRecord(std::string_view record, const ScanShape& shape, Reader& reader,
+                PreparedMessage& out) {
+  if (static_cast<unsigned char>(record[xp::kMsgStatusOffset]) != 0) return Seen::kOtherRecord;
+  // Byte 9 is the board record's byte 2, byte 10 its byte 1.
+  const xp::BoardNumber board = xp::BoardNumber::FromBoardBytes(
+      static_cast<unsigned char>(record[xp::kMsgBoardNumberOffset + 1]),
+      static_cast<unsigned char>(record[xp::kMsgBoardNumberOffset]));
+  if (!shape.chosen[board.value]) return Seen::kOtherRecord;
+  if (record[xp::kMsgBoardTypeOffset] != 'A') return Seen::kOtherRecord;
+  // Bit 7 of the first date byte and the next two bytes hold the date.
+  const std::uint32_t date = Get24(record, xp::kMsgDateOffset) & 0xFFFF80u;
+  if (date != reader.last_date) {
+    reader.last_date = date;
+    reader.last_day = xp::DecodePackedDate(static_cast<unsigned char>(date),
+                                           static_cast<unsigned char>(date >> 8),
+                                           static_cast<unsigned char>(date >> 16))
+                          .DayNumber();
+  }
+  const std::int32_t day = reader.last_day;
+  if (day == 0 || day < shape.first_day || day > shape.last_day) return Seen::kOtherDay;
+  const auto storage = static_cast<unsigned char>(record[xp::kMsgStorageOffset]);
+  if (storage < xp::kFirstStorage || storage > xp::kLastStorage) return Seen::kStorageOutOfRange;
+  const auto store = static_cast<std::size_t>(storage - xp::kFirstStorage);
+  if (!shape.readable[store]) return Seen::kStorageMissing;
+  const std::uint32_t position = xp::Get32(record, xp::kMsgPositionOffset);
+  if (position >= shape.sizes[store]) return Seen::kPositionOutside;
+  out.position = position;
+  out.store = static_cast<std::uint8_t>(store);
+  out.weekday = static_cast<std::uint8_t>(WeekdayOf(day));
+  return Seen::kReady;
+}
 
 // Reads the message at `position` straight from the window, without copying
 // lines. kLineReader, having prepared nothing, when the message needs the
 // line reader's exact rules for what it cannot see at once: a header longer
 // than the window or a line of more than 32000 bytes.
-Reading PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
-                        MessageHeader& header, PreparedMessage& out, vm::Status* status) {
+Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
+                     MessageHeader& header, PreparedMessage& out, vm::Status* status) {
   constexpr std::size_t kFirstView = 4 * 1024;
   constexpr std::size_t kHeaderView = 64 * 1024;
   constexpr std::size_t kLongLine = 32000;
@@ -81,7 +143,7 @@ Reading PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mo
   // window's re-reads small; the rest is looked at again in a larger view.
   for (const std::size_t want : {kFirstView, kHeaderView}) {
     *status = store.View(position, want, &view);
-    if (!status->ok()) return Reading::kFailed;
+    if (!status->ok()) return Seen::kFailed;
     const bool reaches_end = position + view.size() >= size;
     header.Clear();
     at = 0;
@@ -102,17 +164,17 @@ Reading PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mo
       TakeHeaderLine(line, mode, header);
       return true;
     });
-    if (too_long) return Reading::kLineReader;
+    if (too_long) return Seen::kLineReader;
     if (ended) break;
     if (reaches_end) {
       // The file ends with the header, perhaps with a last line cut off.
-      if (view.size() - at > kLongLine) return Reading::kLineReader;
+      if (view.size() - at > kLongLine) return Seen::kLineReader;
       at = view.size();
       break;
     }
-    if (want == kHeaderView) return Reading::kLineReader;
+    if (want == kHeaderView) return Seen::kLineReader;
   }
-  out.hour = header.hour;
+  out.hour = static_cast<std::int8_t>(header.hour);
   int quote = 0;
   const int64_t length = header.text_length;
   if (length > 0 && length <= static_cast<int64_t>(xp::kMaxTextLength)) {
@@ -122,39 +184,74 @@ Reading PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mo
     } else {
       // The header lines are copied into `header`: the window may move.
       *status = store.View(position + at, static_cast<size_t>(length), &text);
-      if (!status->ok()) return Reading::kFailed;
+      if (!status->ok()) return Seen::kFailed;
     }
     quote = QuoteShare(text);
   }
   Tally::Prepare(NameOf(header, mode), RecipientOf(header, mode), quote, length, out.pending);
-  return Reading::kReady;
+  return Seen::kReady;
 }
 
-// Prepares part `part` of `parts` of the batch's messages, in their order.
-void PreparePart(Batch& batch, int part, int parts, Reader& reader, StatMode mode) {
-  const std::size_t n = batch.picks.size();
-  const std::size_t from = n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-  const std::size_t to = n * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
-  // Each window reads no further than the last message of this part needs
-  // at first sight; the texts behind are fetched as they come.
+// Tests the records of part `part` of `parts` of the batch and prepares
+// their messages, in their order. A failed read ends the part.
+void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader& reader) {
+  const std::size_t from = batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+  const std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+  const std::size_t per_piece = std::max<std::size_t>(1, kRecordPiece / shape.record_length);
+  vm::Status& failure = batch.failures[static_cast<size_t>(part)];
+  std::size_t failed_at = SIZE_MAX;
+  for (std::vector<std::size_t>& messages : reader.messages) messages.clear();
   std::array<std::uint64_t, kStores> horizon{};
-  for (std::size_t i = from; i < to; ++i) {
-    const Pick& pick = batch.picks[i];
-    horizon[pick.store] = std::max(horizon[pick.store], pick.position + 4 * 1024);
+  for (std::size_t piece = from; piece < to; piece += per_piece) {
+    const std::size_t n = std::min(per_piece, to - piece);
+    std::string_view records;
+    vm::Status read = reader.db->View(
+        shape.header_length + (batch.first + piece) * shape.record_length,
+        n * shape.record_length, &records);
+    if (read.ok() && records.size() != n * shape.record_length) {
+      read = vm::Status::Error(
+          xp::DescribeDbShape(xp::DbShape::kRecordLongerThanFile, xp::kMessageDbName));
+    }
+    if (!read.ok()) {
+      // The messages before it are still counted first.
+      batch.seen[piece] = Seen::kDbFailed;
+      failed_at = piece;
+      failure = std::move(read);
+      break;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view record = records.substr(i * shape.record_length, shape.record_length);
+      PreparedMessage& out = batch.prepared[piece + i];
+      const Seen seen = TestRecord(record, shape, reader, out);
+      batch.seen[piece + i] = seen;
+      if (seen != Seen::kReady) continue;
+      reader.messages[out.store].push_back(piece + i);
+      // Each window reads no further than the last message of this part
+      // needs at first sight; the texts behind are fetched as they come.
+      horizon[out.store] = std::max(horizon[out.store], out.position + 4 * 1024);
+    }
   }
+  // One storage file after the other: the window just read is still in the
+  // processor's cache when its messages are looked at. Which message fails
+  // first does not depend on this order: the scan ends at the first failed
+  // record it counts.
   for (std::size_t s = 0; s < kStores; ++s) {
-    if (reader.stores[s]) reader.stores[s]->SetHorizon(horizon[s]);
-  }
-  for (std::size_t i = from; i < to; ++i) {
-    const Pick& pick = batch.picks[i];
-    PreparedMessage& out = batch.prepared[i];
-    vm::Status status;
-    out.reading = PrepareInWindow(*reader.stores[pick.store], pick.position, mode, reader.header,
-                                  out, &status);
-    if (out.reading == Reading::kFailed) {
-      batch.failed_at[static_cast<size_t>(part)] = i;
-      batch.failures[static_cast<size_t>(part)] = std::move(status);
-      return;
+    if (reader.messages[s].empty()) continue;
+    WindowSource& store = *reader.stores[s];
+    store.SetHorizon(horizon[s]);
+    for (const std::size_t i : reader.messages[s]) {
+      PreparedMessage& out = batch.prepared[i];
+      vm::Status status;
+      const Seen seen = PrepareInWindow(store, out.position, shape.mode, reader.header, out, &status);
+      batch.seen[i] = seen;
+      if (seen == Seen::kFailed) {
+        // The part ends at its first failed record.
+        if (failed_at == SIZE_MAX || i < failed_at) {
+          failed_at = i;
+          failure = std::move(status);
+        }
+        break;
+      }
     }
   }
 }
@@ -267,20 +364,28 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     return result;
   }
   const xp::DbHeader header = xp::DecodeDbHeader(piece);
-  const xp::DbShape shape = xp::CheckDbShape(header, db->Size(), xp::kMinMessageRecord);
-  if (shape != xp::DbShape::kSound && shape != xp::DbShape::kTrailingPartial) {
+  const xp::DbShape db_shape = xp::CheckDbShape(header, db->Size(), xp::kMinMessageRecord);
+  if (db_shape != xp::DbShape::kSound && db_shape != xp::DbShape::kTrailingPartial) {
     result.outcome = ScanOutcome::kDamaged;
-    result.message = xp::DescribeDbShape(shape, xp::kMessageDbName);
+    result.message = xp::DescribeDbShape(db_shape, xp::kMessageDbName);
     return result;
   }
-  if (shape == xp::DbShape::kTrailingPartial) {
+  if (db_shape == xp::DbShape::kTrailingPartial) {
     result.message = xp::DescribeTrailingPartial(xp::kMessageDbName);
   }
   const std::uint64_t records = xp::WholeRecords(header, db->Size());
 
+  ScanShape shape;
+  shape.mode = request.mode;
+  shape.first_day = request.first_day;
+  shape.last_day = request.last_day;
+  shape.header_length = header.header_length;
+  shape.record_length = header.record_length;
+  for (const std::uint16_t board : request.boards) shape.chosen[board] = true;
   std::array<Store, kStores> stores;
   for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
-    Store& store = stores[static_cast<size_t>(nn - xp::kFirstStorage)];
+    const auto s = static_cast<size_t>(nn - xp::kFirstStorage);
+    Store& store = stores[s];
     // A storage file that cannot be opened counts as empty; it is never created.
     if (!WindowSource::Open(vm::JoinPath(xp_dir, xp::StorageFileName(nn)), kStoreWindow,
                             &store.window)
@@ -288,101 +393,97 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
       continue;
     }
     store.reader = std::make_unique<xp::MessageLineReader>(store.window.get());
+    shape.readable[s] = true;
+    shape.sizes[s] = store.window->Size();
   }
 
-  const std::size_t length = header.record_length;
-  const std::uint64_t per_piece = std::max<std::uint64_t>(1, kRecordPiece / length);
-  const std::size_t batch_size =
-      request.batch_messages > 0 ? request.batch_messages : kBatchMessages;
-  std::uint64_t next_record = 0;
-  std::uint64_t piece_first = 0;
-  std::uint64_t piece_count = 0;
-  std::string_view records_piece;
-  bool picking_ended = false;
-  std::string picking_failure;  // a read of MSGS.DB1 failed: told once the batches are counted
-
-  // Picks the next batch of messages from the records: every test but the
-  // message's own lines, the weekday, the observer's calls per record.
-  auto pick_batch = [&](Batch& batch) {
-    batch.picks.clear();
-    while (!picking_ended && batch.picks.size() < batch_size) {
-      if (next_record >= records) {
-        picking_ended = true;
-        break;
-      }
-      if (observer.StopRequested()) {
-        result.stopped = true;
-        picking_ended = true;
-        break;
-      }
-      const std::uint64_t i = next_record++;
-      if (i >= piece_first + piece_count) {
-        piece_first = i;
-        piece_count = std::min(per_piece, records - i);
-        read = db->View(header.header_length + i * length,
-                        static_cast<std::size_t>(piece_count * length), &records_piece);
-        if (!read.ok() || records_piece.size() != piece_count * length) {
-          picking_failure = read.ok() ? xp::DescribeDbShape(xp::DbShape::kRecordLongerThanFile,
-                                                            xp::kMessageDbName)
-                                      : read.message();
-          picking_ended = true;
-          break;
-        }
-      }
-      const std::string_view record(records_piece.data() + (i - piece_first) * length, length);
-      ++result.records_read;
-      observer.Progress(result.records_read, result.counted);
-      if (static_cast<unsigned char>(record[xp::kMsgStatusOffset]) != 0) continue;
-      // Byte 9 is the board record's byte 2, byte 10 its byte 1.
-      const xp::BoardNumber board = xp::BoardNumber::FromBoardBytes(
-          static_cast<unsigned char>(record[xp::kMsgBoardNumberOffset + 1]),
-          static_cast<unsigned char>(record[xp::kMsgBoardNumberOffset]));
-      if (request.boards.count(board.value) == 0) continue;
-      if (record[xp::kMsgBoardTypeOffset] != 'A') continue;
-      observer.PumpEvents();
-      const xp::MessageRecord message = xp::DecodeMessageRecord(record);
-      const std::int32_t day = message.date.DayNumber();
-      if (day == 0 || day < request.first_day || day > request.last_day) continue;
-      if (message.storage < xp::kFirstStorage || message.storage > xp::kLastStorage) {
-        ++result.skips.storage_out_of_range;
-        continue;
-      }
-      const auto store = static_cast<std::uint32_t>(message.storage - xp::kFirstStorage);
-      if (!stores[store].reader) {
-        ++result.skips.storage_missing;
-        continue;
-      }
-      if (message.position >= stores[store].window->Size()) {
-        ++result.skips.position_outside;
-        continue;
-      }
-      ++result.weekdays[static_cast<size_t>(WeekdayOf(day))];
-      batch.picks.push_back({message.position, result.records_read, store});
+  // The workers' windows and batches outlive the pool's threads.
+  const int threads = WorkerThreads(request, records);
+  std::vector<Reader> readers(static_cast<size_t>(std::max(threads, 1)));
+  for (Reader& reader : readers) {
+    reader.db = db->Another();
+    for (std::size_t s = 0; s < kStores; ++s) {
+      if (stores[s].window) reader.stores[s] = stores[s].window->Another();
     }
+  }
+  const std::size_t batch_records =
+      request.batch_records > 0 ? request.batch_records : kBatchRecords;
+  std::array<Batch, 2> batches;
+  vm::WorkerPool pool(threads);
+  const int parts = pool.parts();
+  std::uint64_t next_record = 0;
+  auto start = [&](Batch& batch) {
+    batch.first = next_record;
+    batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(batch_records, records - next_record));
+    next_record += batch.count;
+    batch.seen.resize(batch.count);
+    batch.prepared.resize(batch.count);
+    batch.failures.assign(static_cast<size_t>(parts), vm::Status());
+    pool.Start([&batch, &readers, &shape, parts](int part) {
+      ReadPart(batch, part, parts, shape, readers[static_cast<size_t>(part)]);
+    });
   };
 
   auto fail = [&result](const vm::Status& status) {
     result.outcome = ScanOutcome::kDamaged;
     result.message = status.message();
   };
+  // Why record i of the batch failed: its part's failure.
+  auto failure_of = [parts](const Batch& batch, std::size_t i) -> const vm::Status& {
+    for (int part = parts - 1; part > 0; --part) {
+      if (i >= batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts)) {
+        return batch.failures[static_cast<size_t>(part)];
+      }
+    }
+    return batch.failures[0];
+  };
 
-  // Counts a prepared batch in record order. False when the scan must end.
-  auto count = [&](Batch& batch) {
-    const std::size_t n = batch.picks.size();
+  // Counts a read batch in record order, with the observer's calls of a
+  // scan record by record. False when the scan ends.
+  auto count = [&](const Batch& batch) {
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) result.tally.Prefetch(batch.prepared[i + kAhead].pending);
-      const Pick& pick = batch.picks[i];
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      if (observer.StopRequested()) {
+        result.stopped = true;
+        return false;
+      }
+      const Seen seen = batch.seen[i];
+      if (seen == Seen::kDbFailed) {
+        fail(failure_of(batch, i));
+        return false;
+      }
+      ++result.records_read;
+      observer.Progress(result.records_read, result.counted);
+      if (seen == Seen::kOtherRecord) continue;
+      observer.PumpEvents();
       const PreparedMessage& message = batch.prepared[i];
-      switch (message.reading) {
-        case Reading::kReady:
+      switch (seen) {
+        case Seen::kOtherRecord:
+        case Seen::kOtherDay:
+        case Seen::kDbFailed:
+          continue;
+        case Seen::kStorageOutOfRange:
+          ++result.skips.storage_out_of_range;
+          continue;
+        case Seen::kStorageMissing:
+          ++result.skips.storage_missing;
+          continue;
+        case Seen::kPositionOutside:
+          ++result.skips.position_outside;
+          continue;
+        case Seen::kReady:
+          if (i + kAhead < batch.count && batch.seen[i + kAhead] == Seen::kReady) {
+            result.tally.Prefetch(batch.prepared[i + kAhead].pending);
+          }
+          ++result.weekdays[message.weekday];
           if (message.hour >= 0) ++result.hours[static_cast<size_t>(message.hour)];
           result.tally.Count(message.pending);
           ++result.counted;
           break;
-        case Reading::kLineReader: {
-          xp::MessageLineReader& reader = *stores[pick.store].reader;
-          reader.Start(pick.position);
+        case Seen::kLineReader: {
+          ++result.weekdays[message.weekday];
+          xp::MessageLineReader& reader = *stores[message.store].reader;
+          reader.Start(message.position);
           CountMessage(reader, request.mode, result);
           if (!reader.status().ok()) {
             fail(reader.status());
@@ -390,55 +491,28 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
           }
           break;
         }
-        case Reading::kFailed:
-          for (std::size_t part = 0; part < batch.failed_at.size(); ++part) {
-            if (batch.failed_at[part] == i) fail(batch.failures[part]);
-          }
+        case Seen::kFailed:
+          fail(failure_of(batch, i));
           return false;
       }
-      observer.Progress(pick.records_read, result.counted);
+      observer.Progress(result.records_read, result.counted);
     }
     return true;
   };
 
-  // The workers' windows and batches outlive the pool's threads.
-  const int threads = WorkerThreads(request, records);
-  std::vector<Reader> readers(static_cast<size_t>(std::max(threads, 1)));
-  for (Reader& reader : readers) {
-    for (std::size_t s = 0; s < kStores; ++s) {
-      if (stores[s].window) reader.stores[s] = stores[s].window->Another();
-    }
-  }
-  std::array<Batch, 2> batches;
-  vm::WorkerPool pool(threads);
-  const int parts = pool.parts();
-  const StatMode mode = request.mode;
-  auto start = [&](Batch& batch) {
-    batch.prepared.resize(batch.picks.size());
-    batch.failed_at.assign(static_cast<size_t>(parts), SIZE_MAX);
-    batch.failures.assign(static_cast<size_t>(parts), vm::Status());
-    pool.Start([&batch, &readers, parts, mode](int part) {
-      PreparePart(batch, part, parts, readers[static_cast<size_t>(part)], mode);
-    });
-  };
-
+  // The workers read the next batch while this thread counts the last.
   std::size_t current = 0;
-  pick_batch(batches[0]);
-  if (!batches[0].picks.empty()) start(batches[0]);
-  while (!batches[current].picks.empty()) {
-    Batch& ready = batches[current];
-    Batch& next = batches[1 - current];
-    pick_batch(next);  // while the workers read `ready`
+  if (records > 0) start(batches[0]);
+  while (true) {
     pool.Wait();
-    if (!next.picks.empty()) start(next);
-    if (!count(ready)) break;
+    const Batch& ready = batches[current];
+    if (ready.count == 0) break;
     current = 1 - current;
+    batches[current].count = 0;
+    if (next_record < records) start(batches[current]);
+    if (!count(ready)) break;
   }
   pool.Wait();
-  if (result.outcome == ScanOutcome::kDone && !picking_failure.empty()) {
-    result.outcome = ScanOutcome::kDamaged;
-    result.message = picking_failure;
-  }
   return result;
 }
 

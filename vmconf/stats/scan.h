@@ -4,11 +4,12 @@
 // tally, the weekday and the hour counters.
 //
 // The scan reads MSGS.DB1 in pieces of many records and each storage file
-// through windows of a few hundred kilobytes. The records are picked on the
-// calling thread, a batch of messages at a time; worker threads read the
-// messages of a batch (header lines, text, quote share, names) while the
-// calling thread picks the next batch and counts the one before in record
-// order, so the tally is exactly the one a message-by-message scan gives.
+// through windows of a few hundred kilobytes, a batch of records at a time.
+// Worker threads test the records of a batch and read their messages
+// (header lines, text, quote share, names) while the calling thread counts
+// the batch before, record by record and in record order: the tally, the
+// counters and the observer's calls are exactly those of a scan that reads
+// one record after the other.
 // Nothing is written: CrossPoint's files are only read.
 
 #include <array>
@@ -30,8 +31,8 @@ struct ScanRequest {
   // Worker threads reading the messages: -1 chooses by machine and base
   // size, 0 reads every message on the calling thread.
   int threads = -1;
-  // Messages in one batch (0: the usual size).
-  std::size_t batch_messages = 0;
+  // Records in one batch (0: the usual size).
+  std::size_t batch_records = 0;
 };
 
 enum class ScanOutcome {

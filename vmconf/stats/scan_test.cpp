@@ -181,7 +181,7 @@ TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
         request.last_day = DateToDayNumber("09.03.1996");
         request.boards.insert(board_.value);
         request.threads = way.threads;
-        request.batch_messages = way.batch;
+        request.batch_records = way.batch;
         StopAfter observer(stop_at);
         ScanResult result = ScanMessages(dir_.path(), request, observer);
         SCOPED_TRACE("threads " + std::to_string(way.threads) + ", batch " +
