@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/text.h"
+#include "common/worker_pool.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
 #include "vmconf/stats/tally.h"
@@ -31,6 +33,11 @@ constexpr std::string_view kCrLf = "\r\n";
 
 std::string Str(long long value) { return vm::SignedText(value); }
 
+void AppendLine(std::string& out, std::string_view text) {
+  out += text;
+  out += kCrLf;
+}
+
 // A border line: left, 29 × ═, cross, x × ═, per extra column tee and 8 × ═,
 // right.
 std::string Border(char left, char cross, char tee, char right, int x, int extras) {
@@ -48,13 +55,17 @@ std::string Border(char left, char cross, char tee, char right, int x, int extra
 
 // A key of the ranking list. The list orders its keys by their text: the
 // value with leading zeros, then the 22-character name (and behind it the
-// extra columns, which never decide, since no two names are equal).
+// extra columns, which never decide, since no two names are equal). The
+// key carries what its row shows, so that writing the rows in ranking order
+// does not jump through the records.
 struct RankEntry {
   int value;
   // The first sixteen name bytes, in comparable order.
   std::uint64_t name_start;
   std::uint64_t name_next;
-  const xp::TallyRecord* record;
+  std::int16_t written;
+  std::int16_t size_hundreds;
+  std::array<char, xp::kTallyNameWidth> name;
 };
 
 std::uint64_t NameWord(const std::string& name, size_t from) {
@@ -69,7 +80,7 @@ bool RankLess(const RankEntry& a, const RankEntry& b) {
   if (a.value != b.value) return a.value < b.value;
   if (a.name_start != b.name_start) return a.name_start < b.name_start;
   if (a.name_next != b.name_next) return a.name_next < b.name_next;
-  return a.record->name < b.record->name;
+  return std::memcmp(a.name.data(), b.name.data(), a.name.size()) < 0;
 }
 
 enum class Section { kWritten = 1, kReceived = 2, kAverage = 3, kHighest = 4 };
@@ -154,7 +165,7 @@ void AppendNumber(std::string& out, long long value, size_t width, bool plain = 
 }
 
 // The extra cells of a row, each right-aligned in 8 and followed by │.
-void AppendExtraCells(std::string& out, Section section, const xp::TallyRecord& r, int v,
+void AppendExtraCells(std::string& out, Section section, const RankEntry& r, int v,
                       const ReportInput& input) {
   const double kb = r.size_hundreds / 10.0;
   const double counted = static_cast<double>(std::max<std::uint64_t>(input.counted, 1));
@@ -189,6 +200,10 @@ void AppendExtraCells(std::string& out, Section section, const xp::TallyRecord& 
   }
 }
 
+// Tallies of this many names and more get their sections written side by
+// side on worker threads.
+constexpr size_t kSideBySideFrom = 2000;
+
 class ReportBuilder {
  public:
   ReportBuilder(const ReportInput& input, const ReportTexts& texts, const ReportHooks& hooks,
@@ -196,20 +211,44 @@ class ReportBuilder {
       : in_(input), texts_(texts), hooks_(hooks), pen_(pen), minimum_(input.minimum) {}
 
   std::string Build() {
-    // Four sections of about 70 bytes a name at most, the rest is small.
-    out_.reserve(std::min<size_t>(in_.records.size(), 20000) * 4 * 72 + 8192);
     Head();
     const bool user = in_.mode == StatMode::kUser;
-    Ranking({Section::kWritten, "I. " + (user ? texts_.geschrieben : texts_.geschr_bet),
-             texts_.anzahl, 5, 8,
-             {"      % ", "     KB ", vm::AlignRight(texts_.msg_pro_tag, 8)}});
+    std::vector<SectionLayout> sections;
+    sections.push_back({Section::kWritten, "I. " + (user ? texts_.geschrieben : texts_.geschr_bet),
+                        texts_.anzahl, 5, 8,
+                        {"      % ", "     KB ", vm::AlignRight(texts_.msg_pro_tag, 8)}});
     if (user) {
-      Ranking({Section::kReceived, "II. " + texts_.erhalten, texts_.anzahl, 5, 8,
-               {"      % ", vm::AlignRight(texts_.rep_pro_msg, 8)}});
+      sections.push_back({Section::kReceived, "II. " + texts_.erhalten, texts_.anzahl, 5, 8,
+                          {"      % ", vm::AlignRight(texts_.rep_pro_msg, 8)}});
     }
-    Ranking({Section::kAverage, "III. " + texts_.quote, texts_.proz, 3, 8,
-             {"     KB ", "   \xE4 KB "}});
-    Ranking({Section::kHighest, "IV. " + texts_.max_quote, texts_.proz, 3, 35, {}});
+    sections.push_back({Section::kAverage, "III. " + texts_.quote, texts_.proz, 3, 8,
+                        {"     KB ", "   \xE4 KB "}});
+    sections.push_back({Section::kHighest, "IV. " + texts_.max_quote, texts_.proz, 3, 35, {}});
+    std::vector<std::string> written(sections.size());
+    const int threads = in_.threads >= 0 ? in_.threads
+                        : in_.records.size() < kSideBySideFrom
+                            ? 0
+                            : vm::WorkerPool::Suggested(static_cast<int>(sections.size()));
+    if (threads > 0 && in_.records.size() <= in_.capacity) {
+      // No ranking list can be full, so no minimum is raised: the sections
+      // do not depend on each other and are written side by side. Only the
+      // highest-quote section draws bars, so the pen sees the same order.
+      for (const SectionLayout& layout : sections) Status(static_cast<int>(layout.section));
+      vm::WorkerPool pool(threads);
+      const auto parts = static_cast<size_t>(pool.parts());
+      pool.Start([&](int part) {
+        for (size_t k = static_cast<size_t>(part); k < sections.size(); k += parts) {
+          Ranking(sections[k], written[k], false);
+        }
+      });
+      pool.Wait();
+    } else {
+      for (size_t k = 0; k < sections.size(); ++k) Ranking(sections[k], written[k], true);
+    }
+    size_t size = out_.size() + 8192;
+    for (const std::string& text : written) size += text.size();
+    out_.reserve(size);
+    for (const std::string& text : written) out_ += text;
     Status(5);
     Line("V. " + texts_.msg_pro_wotag);
     Distribution(7, [&](int i) { return in_.weekdays[static_cast<size_t>(i + 1)]; },
@@ -233,10 +272,7 @@ class ReportBuilder {
   }
 
  private:
-  void Line(std::string_view text) {
-    out_ += text;
-    out_ += kCrLf;
-  }
+  void Line(std::string_view text) { AppendLine(out_, text); }
 
   void Status(int section) {
     if (hooks_.status) hooks_.status(texts_.erst + "..." + Str(section));
@@ -264,10 +300,12 @@ class ReportBuilder {
 
   // Fills the ranking list for one section. False when no name has a value
   // other than 0 (the section is then left out).
-  bool Rank(Section section, std::vector<RankEntry>& list) {
+  // `announce` tells the status line which section is ranked.
+  bool Rank(Section section, std::vector<RankEntry>& list, bool announce) {
+    list.reserve(in_.records.size());
     while (true) {
       list.clear();
-      Status(static_cast<int>(section));
+      if (announce) Status(static_cast<int>(section));
       bool any = false;
       bool full = false;
       for (const xp::TallyRecord& r : in_.records) {
@@ -279,7 +317,11 @@ class ReportBuilder {
           full = true;
           break;
         }
-        list.push_back({v, NameWord(r.name, 0), NameWord(r.name, 8), &r});
+        RankEntry entry{v, NameWord(r.name, 0), NameWord(r.name, 8), r.written, r.size_hundreds, {}};
+        // Decoded tally names have their 22 characters; others are padded.
+        entry.name.fill(' ');
+        std::memcpy(entry.name.data(), r.name.data(), std::min(r.name.size(), entry.name.size()));
+        list.push_back(entry);
       }
       if (!full) {
         std::sort(list.begin(), list.end(), RankLess);
@@ -291,45 +333,50 @@ class ReportBuilder {
     }
   }
 
-  void Ranking(const SectionLayout& layout) {
+  // Ranks one section and writes it into `out`.
+  void Ranking(const SectionLayout& layout, std::string& out, bool announce) {
     std::vector<RankEntry> list;
-    if (!Rank(layout.section, list)) return;
+    if (!Rank(layout.section, list, announce)) return;
+    // About 70 bytes a row.
+    const long long rows = std::min<long long>(static_cast<long long>(list.size()),
+                                               std::max(0, in_.from_top) + std::max(0, in_.from_bottom));
+    out.reserve(static_cast<size_t>(rows) * 72 + 1024);
     const int extras = static_cast<int>(layout.extra_headings.size());
     const std::string& name_heading = in_.mode == StatMode::kUser ? texts_.user : texts_.bet;
-    Line(layout.title);
-    Line(Border(kTopLeft, kTopCross, kTopTee, kTopRight, layout.x, extras));
+    AppendLine(out, layout.title);
+    AppendLine(out, Border(kTopLeft, kTopCross, kTopTee, kTopRight, layout.x, extras));
     std::string heading = std::string(1, kV) + "      " + vm::PadRight(name_heading, 23) + kV;
     const std::string value_heading = layout.value_heading.size() < 8
                                           ? vm::AlignRight(layout.value_heading, 7)
                                           : layout.value_heading;
     heading += vm::PadRight(value_heading, static_cast<size_t>(layout.x)) + kBar;
     for (const std::string& h : layout.extra_headings) heading += h + kBar;
-    Line(heading);
-    Line(Border(kMidLeft, kMidCross, kMidTee, kMidRight, layout.x, extras));
+    AppendLine(out, heading);
+    AppendLine(out, Border(kMidLeft, kMidCross, kMidTee, kMidRight, layout.x, extras));
     const long long count = static_cast<long long>(list.size());
     int reference = 0;
     for (long long place = 1; place <= count; ++place) {
       if (place > in_.from_top && place <= count - in_.from_bottom) continue;
       const RankEntry& entry = list[static_cast<size_t>(count - place)];
       const int v = entry.value;
-      out_ += kV;
-      AppendNumber(out_, place, 4, true);
-      out_ += ". ";
-      out_.append(entry.record->name);  // 22 characters, as the tally file holds it
-      out_ += ' ';
-      out_ += kV;
+      out += kV;
+      AppendNumber(out, place, 4, true);
+      out += ". ";
+      out.append(entry.name.data(), entry.name.size());  // as the tally file holds it
+      out += ' ';
+      out += kV;
       if (layout.section == Section::kHighest) {
         if (reference == 0) reference = v;
-        out_ += Bar(pen_, 35, v, reference);
+        AppendBar(out, pen_, 35, v, reference);
       } else {
-        AppendNumber(out_, v, 8);
+        AppendNumber(out, v, 8);
       }
-      out_ += kBar;
-      AppendExtraCells(out_, layout.section, *entry.record, v, in_);
-      out_ += kCrLf;
+      out += kBar;
+      AppendExtraCells(out, layout.section, entry, v, in_);
+      out += kCrLf;
     }
-    Line(Border(kBotLeft, kBotCross, kBotTee, kBotRight, layout.x, extras));
-    Line("");
+    AppendLine(out, Border(kBotLeft, kBotCross, kBotTee, kBotRight, layout.x, extras));
+    AppendLine(out, "");
   }
 
   template <typename Count, typename Label>
@@ -347,7 +394,7 @@ class ReportBuilder {
       row += kV;
       row += vm::AlignRight(Str(count(i)), 8);
       row += kBar;
-      row += Bar(pen_, 40, share, reference);
+      AppendBar(row, pen_, 40, share, reference);
       row += kBar;
       Line(row);
     }
@@ -382,7 +429,7 @@ BarPen& ProgramBarPen() {
   return pen;
 }
 
-std::string Bar(BarPen& pen, int width, int share, int reference) {
+void AppendBar(std::string& out, BarPen& pen, int width, int share, int reference) {
   const char fill = pen.Next();
   share = std::clamp(share, 0, 100);
   int filled = 0;
@@ -390,10 +437,25 @@ std::string Bar(BarPen& pen, int width, int share, int reference) {
     filled = static_cast<int>(vm::RoundHalfEven(static_cast<double>(width) * share / reference));
   }
   filled = std::clamp(filled, 0, width);
-  std::string bar(static_cast<size_t>(filled), fill);
-  bar.resize(static_cast<size_t>(width), ' ');
-  const std::string text = std::to_string(share) + "%";
-  if (text.size() <= bar.size()) bar.replace(bar.size() - text.size(), text.size(), text);
+  // The share with "%" over the right end of the bar: at most "100%".
+  char text[4];
+  int text_size = 0;
+  if (share >= 100) text[text_size++] = '1';
+  if (share >= 10) text[text_size++] = static_cast<char>('0' + share / 10 % 10);
+  text[text_size++] = static_cast<char>('0' + share % 10);
+  text[text_size++] = '%';
+  const size_t at = out.size();
+  out.append(static_cast<size_t>(filled), fill);
+  out.append(static_cast<size_t>(width - filled), ' ');
+  if (text_size <= width) {
+    out.replace(at + static_cast<size_t>(width - text_size), static_cast<size_t>(text_size), text,
+                static_cast<size_t>(text_size));
+  }
+}
+
+std::string Bar(BarPen& pen, int width, int share, int reference) {
+  std::string bar;
+  AppendBar(bar, pen, width, share, reference);
   return bar;
 }
 

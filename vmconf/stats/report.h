@@ -35,6 +35,8 @@ BarPen& ProgramBarPen();
 // (a half to the even neighbour), blanks behind, the share with "%" at its
 // end. The share is limited to 0-100.
 std::string Bar(BarPen& pen, int width, int share, int reference);
+// The same bar, appended to `out`.
+void AppendBar(std::string& out, BarPen& pen, int width, int share, int reference);
 
 // A non-negative number with one or two decimals, right-aligned in 8, as
 // the report's cells show it: vm::FormatNumber's "#...#0.0" / "#...#0.00"
@@ -92,6 +94,9 @@ struct ReportInput {
   int from_top = 9999;
   int from_bottom = 9999;
   std::size_t capacity = kRankingCapacity;
+  // Worker threads writing the ranking sections side by side: -1 chooses by
+  // the number of names, 0 writes them on the calling thread.
+  int threads = -1;
 };
 
 struct ReportHooks {

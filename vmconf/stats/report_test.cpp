@@ -192,5 +192,46 @@ TEST(Report, SectionWithoutValuesIsLeftOutAndMinimumHidesRows) {
   EXPECT_EQ(report.find("IV. Hoechste"), std::string::npos);
 }
 
+// Sections written side by side on worker threads give the same report,
+// bar characters included, as one section after the other; with a full
+// ranking list (the minimum raised) the sections are written in order.
+TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
+  ReportInput in;
+  in.mode = StatMode::kUser;
+  in.counted = 90000;
+  in.days = 7;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "Name ";
+    name += std::to_string(i * 7919 % 3001);
+    in.records.push_back(Record(name, i % 97, i % 13, i % 3000, i % 101, (i * 3) % 101));
+  }
+  in.records.push_back(Record("", 5, 5));  // the blank name is never ranked
+  in.weekdays = {0, 1, 2, 3, 4, 5, 6, 7};
+  in.hours[3] = 9;
+  in.from_top = 700;
+  in.from_bottom = 400;
+  for (const std::size_t capacity : {kRankingCapacity, std::size_t{2000}}) {
+    std::vector<std::string> reports;
+    std::vector<std::string> after;  // the pen's next character
+    std::vector<int> raised;
+    for (const int threads : {0, 1, 3, 4}) {
+      in.threads = threads;
+      in.capacity = capacity;
+      ReportHooks hooks;
+      hooks.minimum_raised = [&](int m) { raised.push_back(m); };
+      BarPen pen;
+      (void)pen.Next();  // a bar drawn before this report
+      reports.push_back(BuildReport(in, ShortTexts(), hooks, pen));
+      after.push_back(std::string(1, pen.Next()));
+    }
+    for (size_t k = 1; k < reports.size(); ++k) {
+      EXPECT_EQ(reports[k], reports[0]) << "capacity " << capacity << ", way " << k;
+      EXPECT_EQ(after[k], after[0]);
+    }
+    EXPECT_EQ(raised.empty(), capacity == kRankingCapacity);
+    EXPECT_EQ(SectionLines(reports[0], "IV. Hoechste Quote").size(), 1104u);
+  }
+}
+
 }  // namespace
 }  // namespace vmconf::stats

@@ -63,10 +63,16 @@ std::string Date8(std::int32_t day_number) {
   return date.substr(6, 4) + date.substr(3, 2) + date.substr(0, 2);
 }
 
-vm::Status WriteNewFile(const std::string& path, std::string_view bytes) {
+// Writes head and report as the whole new content of path. The file is
+// replaced at once (a failed write keeps what was there) but not flushed to
+// the disk first: a report is made again from the unchanged message base,
+// and the flush of several megabytes costs more than the whole run.
+vm::Status WriteReportFile(const std::string& path, std::string_view head, std::string_view report) {
   std::unique_ptr<vm::AtomicWriter> writer;
   if (vm::Status s = vm::Files().CreateAtomic(path, &writer); !s.ok()) return s;
-  if (vm::Status s = writer->Write(bytes); !s.ok()) return s;
+  writer->set_sync(false);
+  if (vm::Status s = writer->Write(head); !s.ok()) return s;
+  if (vm::Status s = writer->Write(report); !s.ok()) return s;
   return writer->Commit();
 }
 
@@ -91,7 +97,8 @@ class HookObserver : public xp::ScanObserver {
 void Post(StatsForm& form, const std::string& report, const std::string& work,
           const std::string& xp_dir, std::int32_t today, RunResult& result) {
   if (form.KDatei && !SameFile(form.TDatei, work)) {
-    if (vm::Status s = vm::Files().Copy(work, form.TDatei, 64 * 1024); !s.ok()) {
+    // The work file's copy, written from the report in memory.
+    if (vm::Status s = WriteReportFile(form.TDatei, "", report); !s.ok()) {
       result.messages.push_back(s.message());
       result.ok = false;
     }
@@ -113,7 +120,7 @@ void Post(StatsForm& form, const std::string& report, const std::string& work,
       result.ok = false;
       return;
     }
-    if (vm::Status s = WriteNewFile(path, head + report); !s.ok()) {
+    if (vm::Status s = WriteReportFile(path, head, report); !s.ok()) {
       result.messages.push_back(s.message());
       result.ok = false;
     }
@@ -377,18 +384,10 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     };
     const std::string report =
         BuildReport(input, LoadReportTexts(), report_hooks, hooks.pen ? *hooks.pen : ProgramBarPen());
-    // The work file is short-lived, so it skips the flush to the disk that
-    // the outputs get; it is still replaced as a whole, since it may be the
-    // file the user chose as output: a failed write leaves no half report
-    // and keeps an older report of that name.
-    std::unique_ptr<vm::AtomicWriter> work_file;
-    vm::Status s = vm::Files().CreateAtomic(work, &work_file);
-    if (s.ok()) {
-      work_file->set_sync(false);
-      s = work_file->Write(report);
-    }
-    if (s.ok()) s = work_file->Commit();
-    if (!s.ok()) {
+    // The work file is replaced as a whole, since it may be the file the
+    // user chose as output: a failed write leaves no half report and keeps
+    // an older report of that name.
+    if (vm::Status s = WriteReportFile(work, "", report); !s.ok()) {
       remove_tally();
       fail(s.message());
       return result;

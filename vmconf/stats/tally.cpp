@@ -190,7 +190,17 @@ std::vector<xp::TallyRecord> Tally::records() const {
 std::string Tally::FileBytes() const {
   std::string bytes;
   bytes.reserve(names_.size() * xp::kTallyRecordSize);
-  for (const xp::TallyRecord& record : records()) bytes += xp::EncodeTallyRecord(record);
+  xp::TallyRecord r;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    const Slot& s = slots_[slot_of_[i]];
+    r.name.assign(names_[i].data(), names_[i].size());
+    r.max_quote = s.max_quote;
+    r.received = s.received;
+    r.written = s.written;
+    r.average_quote = s.average_quote;
+    r.size_hundreds = s.size;
+    xp::AppendTallyRecord(r, bytes);
+  }
   return bytes;
 }
 

@@ -305,14 +305,20 @@ TallyRecord DecodeTallyRecord(std::string_view record) {
 }
 
 std::string EncodeTallyRecord(const TallyRecord& tally) {
-  std::string record(kTallyRecordSize, ' ');
-  std::copy_n(tally.name.begin(), std::min(tally.name.size(), kTallyNameWidth), record.begin());
-  record[22] = static_cast<char>(tally.max_quote);
-  PutTally16(record, 23, tally.received);
-  PutTally16(record, 25, tally.written);
-  record[27] = static_cast<char>(tally.average_quote);
-  PutTally16(record, 28, tally.size_hundreds);
+  std::string record;
+  AppendTallyRecord(tally, record);
   return record;
+}
+
+void AppendTallyRecord(const TallyRecord& tally, std::string& out) {
+  const std::size_t at = out.size();
+  out.append(kTallyRecordSize, ' ');
+  std::copy_n(tally.name.begin(), std::min(tally.name.size(), kTallyNameWidth), out.begin() + at);
+  out[at + 22] = static_cast<char>(tally.max_quote);
+  PutTally16(out, at + 23, tally.received);
+  PutTally16(out, at + 25, tally.written);
+  out[at + 27] = static_cast<char>(tally.average_quote);
+  PutTally16(out, at + 28, tally.size_hundreds);
 }
 
 // --- XPOINT2.CFG ----------------------------------------------------------------

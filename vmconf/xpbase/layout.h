@@ -264,6 +264,8 @@ struct TallyRecord {
 TallyRecord DecodeTallyRecord(std::string_view record);
 // 30 bytes; the name cut or blank-padded to 22.
 std::string EncodeTallyRecord(const TallyRecord& tally);
+// The same 30 bytes, appended to `out`.
+void AppendTallyRecord(const TallyRecord& tally, std::string& out);
 // Clamps a count before it is stored: above 32767 gives 32767, below
 // -32768 gives -32768.
 std::int16_t ClampTally(std::int64_t value);
