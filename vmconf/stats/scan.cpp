@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kStoreWindow = 256 * 1024;
 constexpr std::size_t kRecordPiece = 256 * 1024;
+// A worker's window on a storage file: small enough that what one read
+// brings stays in the processor's cache until its messages are looked at.
+constexpr std::size_t kWorkerWindow = 32 * 1024;
 
 // A header never ends by itself on garbage; this many lines end it anyway.
 constexpr int kMaxHeaderLines = 100000;
@@ -53,12 +56,26 @@ struct PreparedMessage {
   std::uint8_t store = 0;
 };
 
+// What the calling thread needs of a record: what the tests found and,
+// for a message, its weekday and hour.
+struct RecordNote {
+  Seen seen = Seen::kOtherRecord;
+  std::int8_t hour = -1;
+  std::uint8_t weekday = 0;
+};
+
 // A run of records, split into one part per worker.
 struct Batch {
   std::uint64_t first = 0;  // record number of the first record
   std::size_t count = 0;
-  std::vector<Seen> seen;                  // per record
-  std::vector<PreparedMessage> prepared;   // per record, where seen says a message
+  std::vector<RecordNote> notes;           // per record
+  std::vector<PreparedMessage> prepared;   // per record, where the note says a message
+  // Per part and tally shard: the tally items of the part's messages whose
+  // names the shard holds, in record order. `late` holds per shard the
+  // items of the messages the calling thread read itself (with the line
+  // reader), in record order.
+  std::vector<std::vector<std::vector<Tally::Item>>> items;
+  std::vector<std::vector<Tally::Item>> late;
   // Per part: why its first failed record failed.
   std::vector<vm::Status> failures;
 };
@@ -73,7 +90,16 @@ struct ScanShape {
   std::bitset<65536> chosen;                  // board numbers
   std::array<std::uint64_t, kStores> sizes{};  // storage file sizes, 0 when unreadable
   std::array<bool, kStores> readable{};
+  std::size_t shards = 1;  // of the tally
 };
+
+// Puts the message's tally items into the lists of their shards.
+void AddItems(const Tally::Pending& pending, std::uint64_t record,
+              std::vector<std::vector<Tally::Item>>& lists) {
+  Tally::Item items[2];
+  const int n = Tally::Split(pending, static_cast<std::uint32_t>(record), items);
+  for (int k = 0; k < n; ++k) lists[Tally::ShardOf(items[k].hash, lists.size())].push_back(items[k]);
+}
 
 // What one worker thread reads with: its own windows on MSGS.DB1 and the
 // storage files.
@@ -196,7 +222,7 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
 // their messages, in their order. A failed read ends the part.
 void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader& reader) {
   const std::size_t from = batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-  const std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+  std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
   const std::size_t per_piece = std::max<std::size_t>(1, kRecordPiece / shape.record_length);
   vm::Status& failure = batch.failures[static_cast<size_t>(part)];
   std::size_t failed_at = SIZE_MAX;
@@ -214,16 +240,17 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
     }
     if (!read.ok()) {
       // The messages before it are still counted first.
-      batch.seen[piece] = Seen::kDbFailed;
+      batch.notes[piece].seen = Seen::kDbFailed;
       failed_at = piece;
       failure = std::move(read);
+      to = piece;
       break;
     }
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view record = records.substr(i * shape.record_length, shape.record_length);
       PreparedMessage& out = batch.prepared[piece + i];
       const Seen seen = TestRecord(record, shape, reader, out);
-      batch.seen[piece + i] = seen;
+      batch.notes[piece + i].seen = seen;
       if (seen != Seen::kReady) continue;
       reader.messages[out.store].push_back(piece + i);
       // Each window reads no further than the last message of this part
@@ -243,7 +270,7 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
       PreparedMessage& out = batch.prepared[i];
       vm::Status status;
       const Seen seen = PrepareInWindow(store, out.position, shape.mode, reader.header, out, &status);
-      batch.seen[i] = seen;
+      batch.notes[i].seen = seen;
       if (seen == Seen::kFailed) {
         // The part ends at its first failed record.
         if (failed_at == SIZE_MAX || i < failed_at) {
@@ -254,6 +281,64 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
       }
     }
   }
+  std::vector<std::vector<Tally::Item>>& lists = batch.items[static_cast<size_t>(part)];
+  lists.resize(shape.shards);
+  for (std::vector<Tally::Item>& list : lists) list.clear();
+  const std::size_t listed_to = std::min(to, failed_at);
+  for (std::size_t i = from; i < listed_to; ++i) {
+    RecordNote& note = batch.notes[i];
+    if (note.seen != Seen::kReady && note.seen != Seen::kLineReader) continue;
+    const PreparedMessage& message = batch.prepared[i];
+    note.weekday = message.weekday;
+    note.hour = message.hour;
+    if (note.seen == Seen::kReady) AddItems(message.pending, batch.first + i, lists);
+  }
+}
+
+// Counts the tally items of the first `end` records of the batch that
+// belong to tally shard `shard`, in record order.
+void CountPart(const Batch& batch, std::size_t end, std::size_t shard, Tally& tally) {
+  const std::uint64_t limit = batch.first + end;
+  const std::vector<Tally::Item>& late = batch.late[shard];
+  std::size_t next_late = 0;
+  // The slots are asked for a few items ahead; the items themselves are
+  // read in order, which the processor fetches ahead by itself.
+  constexpr std::size_t kAhead = 8;
+  auto count_late_before = [&](std::uint64_t place) {
+    for (; next_late < late.size() && late[next_late].place < place; ++next_late) {
+      tally.CountItem(late[next_late]);
+    }
+  };
+  for (const std::vector<std::vector<Tally::Item>>& part_lists : batch.items) {
+    const std::vector<Tally::Item>& items = part_lists[shard];
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      if (items[k].place >= limit) break;
+      if (k + kAhead < items.size()) tally.Prefetch(items[k + kAhead].hash);
+      count_late_before(items[k].place);
+      tally.CountItem(items[k]);
+    }
+  }
+  count_late_before(limit);
+}
+
+// Reads a message through the line reader, with its exact rules.
+void PrepareWithLineReader(xp::MessageLineReader& reader, std::uint64_t position, StatMode mode,
+                           PreparedMessage& out) {
+  reader.Start(position);
+  MessageHeader header;
+  for (int i = 0; i < kMaxHeaderLines; ++i) {
+    const xp::MessageLine line = reader.ReadLine();
+    if (IsHeaderEnd(line.text)) break;
+    TakeHeaderLine(line.text, mode, header);
+    if (line.end_of_file) break;
+  }
+  out.hour = static_cast<std::int8_t>(header.hour);
+  const xp::MessageText text = reader.ReadText(header.text_length);
+  const int quote = text.outcome == xp::TextOutcome::kRead || text.outcome == xp::TextOutcome::kCutOff
+                        ? QuoteShare(text.text)
+                        : 0;
+  Tally::Prepare(NameOf(header, mode), RecipientOf(header, mode), quote, header.text_length,
+                 out.pending);
 }
 
 int WorkerThreads(const ScanRequest& request, std::uint64_t records) {
@@ -279,11 +364,11 @@ vm::Status WindowSource::Open(const std::string& path, std::size_t window,
   return {};
 }
 
-std::unique_ptr<WindowSource> WindowSource::Another() const {
+std::unique_ptr<WindowSource> WindowSource::Another(std::size_t window) const {
   std::unique_ptr<WindowSource> other(new WindowSource());
   other->file_ = file_;
   other->size_ = size_;
-  other->window_ = window_;
+  other->window_ = window;
   return other;
 }
 
@@ -324,23 +409,6 @@ vm::Status WindowSource::ReadAt(std::uint64_t offset, std::size_t length, std::s
   vm::Status status = View(offset, length, &view);
   out.assign(view);
   return status;
-}
-
-void CountMessage(xp::MessageLineReader& reader, StatMode mode, ScanResult& result) {
-  MessageHeader header;
-  for (int i = 0; i < kMaxHeaderLines; ++i) {
-    const xp::MessageLine line = reader.ReadLine();
-    if (IsHeaderEnd(line.text)) break;
-    TakeHeaderLine(line.text, mode, header);
-    if (line.end_of_file) break;
-  }
-  if (header.hour >= 0) ++result.hours[static_cast<size_t>(header.hour)];
-  const xp::MessageText text = reader.ReadText(header.text_length);
-  const int quote = text.outcome == xp::TextOutcome::kRead || text.outcome == xp::TextOutcome::kCutOff
-                        ? QuoteShare(text.text)
-                        : 0;
-  result.tally.Count(NameOf(header, mode), RecipientOf(header, mode), quote, header.text_length);
-  ++result.counted;
 }
 
 ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
@@ -401,9 +469,9 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   const int threads = WorkerThreads(request, records);
   std::vector<Reader> readers(static_cast<size_t>(std::max(threads, 1)));
   for (Reader& reader : readers) {
-    reader.db = db->Another();
+    reader.db = db->Another(kRecordPiece);
     for (std::size_t s = 0; s < kStores; ++s) {
-      if (stores[s].window) reader.stores[s] = stores[s].window->Another();
+      if (stores[s].window) reader.stores[s] = stores[s].window->Another(kWorkerWindow);
     }
   }
   const std::size_t batch_records =
@@ -411,16 +479,26 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   std::array<Batch, 2> batches;
   vm::WorkerPool pool(threads);
   const int parts = pool.parts();
+  shape.shards = static_cast<std::size_t>(parts);
+  result.tally = Tally(parts);
   std::uint64_t next_record = 0;
-  auto start = [&](Batch& batch) {
+  auto next_batch = [&](Batch& batch) {
     batch.first = next_record;
     batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(batch_records, records - next_record));
     next_record += batch.count;
-    batch.seen.resize(batch.count);
+    batch.notes.resize(batch.count);
     batch.prepared.resize(batch.count);
     batch.failures.assign(static_cast<size_t>(parts), vm::Status());
-    pool.Start([&batch, &readers, &shape, parts](int part) {
-      ReadPart(batch, part, parts, shape, readers[static_cast<size_t>(part)]);
+    batch.items.resize(static_cast<size_t>(parts));
+    batch.late.resize(static_cast<size_t>(parts));
+    for (std::vector<Tally::Item>& late : batch.late) late.clear();
+  };
+  // One job of the workers: each counts the last batch into its tally
+  // shard and then reads its part of the next batch.
+  auto start = [&](const Batch* counted, std::size_t end, Batch* next) {
+    pool.Start([&, counted, end, next](int part) {
+      if (counted) CountPart(*counted, end, static_cast<std::size_t>(part), result.tally);
+      if (next) ReadPart(*next, part, parts, shape, readers[static_cast<size_t>(part)]);
     });
   };
 
@@ -438,25 +516,28 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     return batch.failures[0];
   };
 
-  // Counts a read batch in record order, with the observer's calls of a
-  // scan record by record. False when the scan ends.
-  auto count = [&](const Batch& batch) {
-    constexpr std::size_t kAhead = 8;
+  // Goes through a read batch record by record, with the observer's calls
+  // and the counters of a scan that reads one record after the other; the
+  // names are counted afterwards by the workers. Answers how many records
+  // of the batch count; *ended when the scan ends with them.
+  auto walk = [&](Batch& batch, bool* ended) -> std::size_t {
     for (std::size_t i = 0; i < batch.count; ++i) {
       if (observer.StopRequested()) {
         result.stopped = true;
-        return false;
+        *ended = true;
+        return i;
       }
-      const Seen seen = batch.seen[i];
+      RecordNote& note = batch.notes[i];
+      const Seen seen = note.seen;
       if (seen == Seen::kDbFailed) {
         fail(failure_of(batch, i));
-        return false;
+        *ended = true;
+        return i;
       }
       ++result.records_read;
       observer.Progress(result.records_read, result.counted);
       if (seen == Seen::kOtherRecord) continue;
       observer.PumpEvents();
-      const PreparedMessage& message = batch.prepared[i];
       switch (seen) {
         case Seen::kOtherRecord:
         case Seen::kOtherDay:
@@ -471,48 +552,54 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
         case Seen::kPositionOutside:
           ++result.skips.position_outside;
           continue;
-        case Seen::kReady:
-          if (i + kAhead < batch.count && batch.seen[i + kAhead] == Seen::kReady) {
-            result.tally.Prefetch(batch.prepared[i + kAhead].pending);
-          }
-          ++result.weekdays[message.weekday];
-          if (message.hour >= 0) ++result.hours[static_cast<size_t>(message.hour)];
-          result.tally.Count(message.pending);
-          ++result.counted;
-          break;
         case Seen::kLineReader: {
-          ++result.weekdays[message.weekday];
+          PreparedMessage& message = batch.prepared[i];
           xp::MessageLineReader& reader = *stores[message.store].reader;
-          reader.Start(message.position);
-          CountMessage(reader, request.mode, result);
+          PrepareWithLineReader(reader, message.position, request.mode, message);
           if (!reader.status().ok()) {
             fail(reader.status());
-            return false;
+            *ended = true;
+            return i;
           }
-          break;
+          note.hour = message.hour;
+          AddItems(message.pending, batch.first + i, batch.late);
+          [[fallthrough]];
         }
+        case Seen::kReady:
+          ++result.weekdays[note.weekday];
+          if (note.hour >= 0) ++result.hours[static_cast<size_t>(note.hour)];
+          ++result.counted;
+          break;
         case Seen::kFailed:
           fail(failure_of(batch, i));
-          return false;
+          *ended = true;
+          return i;
       }
       observer.Progress(result.records_read, result.counted);
     }
-    return true;
+    return batch.count;
   };
 
-  // The workers read the next batch while this thread counts the last.
   std::size_t current = 0;
-  if (records > 0) start(batches[0]);
-  while (true) {
+  if (records > 0) {
+    next_batch(batches[0]);
+    start(nullptr, 0, &batches[0]);
     pool.Wait();
-    const Batch& ready = batches[current];
-    if (ready.count == 0) break;
-    current = 1 - current;
-    batches[current].count = 0;
-    if (next_record < records) start(batches[current]);
-    if (!count(ready)) break;
   }
-  pool.Wait();
+  while (batches[current].count > 0) {
+    Batch& ready = batches[current];
+    bool ended = false;
+    const std::size_t end = walk(ready, &ended);
+    Batch& next = batches[1 - current];
+    next.count = 0;
+    if (!ended && next_record < records) next_batch(next);
+    const bool count = result.outcome == ScanOutcome::kDone && end > 0;
+    if (!count && next.count == 0) break;
+    start(count ? &ready : nullptr, end, next.count > 0 ? &next : nullptr);
+    pool.Wait();
+    if (ended) break;
+    current = 1 - current;
+  }
   return result;
 }
 

@@ -60,10 +60,6 @@ struct ScanResult {
 ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
                         xp::ScanObserver& observer);
 
-// Counts one stored message (its bytes from the line reader's position) into
-// the result: header lines, text, quote share, tally, hour.
-void CountMessage(xp::MessageLineReader& reader, StatMode mode, ScanResult& result);
-
 // A storage file read through a window of `window` bytes, re-read only when
 // a read leaves it.
 class WindowSource : public xp::ByteSource {
@@ -72,9 +68,10 @@ class WindowSource : public xp::ByteSource {
   // cannot be opened.
   static vm::Status Open(const std::string& path, std::size_t window,
                          std::unique_ptr<WindowSource>* out, bool* missing = nullptr);
-  // Another window on the same open file, with its own buffer, for another
-  // thread: the file is only read at positions, never moved.
-  std::unique_ptr<WindowSource> Another() const;
+  // Another window of `window` bytes on the same open file, with its own
+  // buffer, for another thread: the file is only read at positions, never
+  // moved.
+  std::unique_ptr<WindowSource> Another(std::size_t window) const;
   // Re-reads stop at `end` (0: at the window's size) unless a request
   // itself reaches further: a thread that needs only a part of the file
   // does not read what another thread will look at.

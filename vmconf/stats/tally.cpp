@@ -67,10 +67,12 @@ bool IsBlankName(std::string_view name22) {
   return name22.find_first_not_of(' ') == std::string_view::npos;
 }
 
-int64_t Tally::Find(const Key& upper, uint64_t hash, size_t* free_slot) const {
-  const size_t mask = slots_.size() - 1;
+Tally::Tally(int shards) : shards_(static_cast<size_t>(std::max(shards, 1))) {}
+
+int64_t Tally::Shard::Find(const Key& upper, uint64_t hash, size_t* free_slot) const {
+  const size_t mask = slots.size() - 1;
   for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
+    const Slot& s = slots[i];
     if (s.entry == 0) {
       *free_slot = i;
       return -1;
@@ -81,31 +83,31 @@ int64_t Tally::Find(const Key& upper, uint64_t hash, size_t* free_slot) const {
   }
 }
 
-void Tally::Grow() {
-  std::vector<Slot> slots(std::max<size_t>(64, slots_.size() * 2));
-  const size_t mask = slots.size() - 1;
-  for (const Slot& s : slots_) {
+void Tally::Shard::Grow() {
+  std::vector<Slot> grown(std::max<size_t>(64, slots.size() * 2));
+  const size_t mask = grown.size() - 1;
+  for (const Slot& s : slots) {
     if (s.entry == 0) continue;
     size_t i = static_cast<size_t>(s.hash) & mask;
-    while (slots[i].entry != 0) i = (i + 1) & mask;
-    slots[i] = s;
-    slot_of_[s.entry - 1] = static_cast<uint32_t>(i);
+    while (grown[i].entry != 0) i = (i + 1) & mask;
+    grown[i] = s;
+    created[s.entry - 1].slot = static_cast<uint32_t>(i);
   }
-  slots_ = std::move(slots);
+  slots = std::move(grown);
 }
 
-size_t Tally::Append(const Key& name, const Key& upper, uint64_t hash) {
-  names_.push_back(name);
-  slot_of_.push_back(0);
-  if (names_.size() * 2 > slots_.size()) Grow();
+Tally::Slot& Tally::Shard::Append(const Key& name, const Key& upper, uint64_t hash,
+                                  uint64_t stamp) {
+  created.push_back({stamp, name, 0});
+  if (created.size() * 2 > slots.size()) Grow();
   size_t slot = 0;
   (void)Find(upper, hash, &slot);
-  Slot& s = slots_[slot];
+  Slot& s = slots[slot];
   s.hash = hash;
-  s.entry = static_cast<uint32_t>(names_.size());
+  s.entry = static_cast<uint32_t>(created.size());
   s.key = upper;
-  slot_of_.back() = static_cast<uint32_t>(slot);
-  return slot;
+  created.back().slot = static_cast<uint32_t>(slot);
+  return s;
 }
 
 void Tally::Prepare(std::string_view writer, std::string_view recipient, int quote,
@@ -116,11 +118,10 @@ void Tally::Prepare(std::string_view writer, std::string_view recipient, int quo
   p.text_length = text_length;
 }
 
-void Tally::Prefetch(const Pending& p) const {
-  if (slots_.empty()) return;
-  const size_t mask = slots_.size() - 1;
-  __builtin_prefetch(&slots_[static_cast<size_t>(p.writer_hash) & mask]);
-  __builtin_prefetch(&slots_[static_cast<size_t>(p.recipient_hash) & mask]);
+void Tally::Prefetch(uint64_t hash) const {
+  const Shard& shard = shards_[ShardOf(hash)];
+  if (shard.slots.empty()) return;
+  __builtin_prefetch(&shard.slots[static_cast<size_t>(hash) & (shard.slots.size() - 1)]);
 }
 
 void Tally::Count(std::string_view writer, std::string_view recipient, int quote,
@@ -131,74 +132,134 @@ void Tally::Count(std::string_view writer, std::string_view recipient, int quote
 }
 
 void Tally::Count(const Pending& p) {
-  if (slots_.empty()) Grow();
-  // The size in units of 100 bytes, a half to the even neighbour; a damaged
-  // negative length adds nothing.
-  const int64_t s = RoundedQuotient(std::max<int64_t>(p.text_length, 0), 100);
-  const int quote = p.quote;
+  Item items[2];
+  const int n = Split(p, next_place_++, items);
+  for (int i = 0; i < n; ++i) CountItem(items[i]);
+}
 
+int Tally::Split(const Pending& p, std::uint32_t place, Item items[2]) {
+  // The size in units of 100 bytes, a half to the even neighbour; a damaged
+  // negative length adds nothing. Adding more than 32767 to a count that is
+  // never negative saturates it all the same.
+  const int64_t size = RoundedQuotient(std::max<int64_t>(p.text_length, 0), 100);
+  Item& writer = items[0];
+  writer.hash = p.writer_hash;
+  writer.place = place;
+  writer.quote = static_cast<std::uint8_t>(p.quote);
+  writer.size = static_cast<std::uint16_t>(std::min<int64_t>(size, xp::kTallyMax));
+  writer.upper = p.upper_writer;
+  writer.name = p.writer;
+  if (p.writer_hash == p.recipient_hash && p.upper_writer == p.upper_recipient) {
+    writer.kind = Item::kBoth;
+    return 1;
+  }
+  // A new writer's record comes before a new recipient's.
+  writer.kind = Item::kWriter;
+  Item& recipient = items[1];
+  recipient.hash = p.recipient_hash;
+  recipient.place = place;
+  recipient.kind = Item::kRecipient;
+  recipient.quote = 0;
+  recipient.size = 0;
+  recipient.upper = p.upper_recipient;
+  recipient.name = p.recipient;
+  return 2;
+}
+
+namespace {
+
+void AddWritten(std::int16_t& written, std::int16_t& size_field, std::uint8_t& max_quote,
+                std::uint8_t& average_quote, int quote, int64_t size) {
+  written = Saturated(int64_t{written} + 1);
+  const int64_t n = written;
+  size_field = Saturated(int64_t{size_field} + size);
+  max_quote = static_cast<std::uint8_t>(std::max<int>(max_quote, quote));
+  const int64_t average = RoundedQuotient((n - 1) * average_quote + quote, n);
+  average_quote = static_cast<std::uint8_t>(average <= 100 ? average : 0);
+}
+
+}  // namespace
+
+void Tally::CountItem(const Item& item) {
+  Shard& shard = shards_[ShardOf(item.hash)];
+  if (shard.slots.empty()) shard.Grow();
   size_t free_slot = 0;
-  const int64_t found_w = Find(p.upper_writer, p.writer_hash, &free_slot);
-  const int64_t found_r = Find(p.upper_recipient, p.recipient_hash, &free_slot);
-  if (found_w >= 0) {
-    Slot& record = slots_[static_cast<size_t>(found_w)];
-    record.written = Saturated(int64_t{record.written} + 1);
-    const int64_t n = record.written;
-    record.size = Saturated(int64_t{record.size} + s);
-    record.max_quote = static_cast<std::uint8_t>(std::max<int>(record.max_quote, quote));
-    const int64_t average = RoundedQuotient((n - 1) * record.average_quote + quote, n);
-    record.average_quote = static_cast<std::uint8_t>(average <= 100 ? average : 0);
-  }
-  // Tested after the writer's update: a message from A to A counts both on
-  // the one record.
-  if (found_r >= 0) {
-    Slot& record = slots_[static_cast<size_t>(found_r)];
-    record.received = Saturated(int64_t{record.received} + 1);
-  }
-  auto add = [this](const Key& name, const Key& upper, uint64_t hash, int max_quote,
-                    int received, int written, int average, int64_t size) {
-    Slot& slot = slots_[Append(name, upper, hash)];
-    slot.max_quote = static_cast<std::uint8_t>(max_quote);
-    slot.received = Saturated(received);
-    slot.written = Saturated(written);
-    slot.average_quote = static_cast<std::uint8_t>(average);
-    slot.size = Saturated(size);
-  };
-  if (found_w < 0 && found_r < 0 && p.upper_writer == p.upper_recipient) {
-    add(p.writer, p.upper_writer, p.writer_hash, quote, 1, 1, quote, s);
+  const int64_t found = shard.Find(item.upper, item.hash, &free_slot);
+  if (found >= 0) {
+    Slot& r = shard.slots[static_cast<size_t>(found)];
+    // From A to A: the writer's update first, then the recipient's.
+    if (item.kind != Item::kRecipient) {
+      AddWritten(r.written, r.size, r.max_quote, r.average_quote, item.quote, item.size);
+    }
+    if (item.kind != Item::kWriter) r.received = Saturated(int64_t{r.received} + 1);
     return;
   }
-  if (found_w < 0) add(p.writer, p.upper_writer, p.writer_hash, quote, 0, 1, quote, s);
-  if (found_r < 0) add(p.recipient, p.upper_recipient, p.recipient_hash, 0, 1, 0, 0, 0);
+  // A writer's record is stamped before a recipient's of the same message.
+  const uint64_t stamp = 2 * uint64_t{item.place} + (item.kind == Item::kRecipient ? 1 : 0);
+  Slot& r = shard.Append(item.name, item.upper, item.hash, stamp);
+  if (item.kind == Item::kRecipient) {
+    r.received = 1;
+    return;
+  }
+  r.max_quote = item.quote;
+  r.received = item.kind == Item::kBoth ? 1 : 0;
+  r.written = 1;
+  r.average_quote = item.quote;
+  r.size = Saturated(item.size);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Tally::FileOrder() const {
+  std::vector<std::pair<uint32_t, uint32_t>> order;
+  order.reserve(size());
+  for (size_t s = 0; s < shards_.size(); ++s) {
+    for (size_t c = 0; c < shards_[s].created.size(); ++c) {
+      order.emplace_back(static_cast<uint32_t>(s), static_cast<uint32_t>(c));
+    }
+  }
+  if (shards_.size() > 1) {
+    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+      return shards_[a.first].created[a.second].stamp < shards_[b.first].created[b.second].stamp;
+    });
+  }
+  return order;
+}
+
+size_t Tally::size() const {
+  size_t n = 0;
+  for (const Shard& shard : shards_) n += shard.created.size();
+  return n;
 }
 
 std::vector<xp::TallyRecord> Tally::records() const {
-  std::vector<xp::TallyRecord> records(names_.size());
-  for (size_t i = 0; i < names_.size(); ++i) {
-    const Slot& s = slots_[slot_of_[i]];
-    xp::TallyRecord& r = records[i];
-    r.name.assign(names_[i].data(), names_[i].size());
-    r.max_quote = s.max_quote;
-    r.received = s.received;
-    r.written = s.written;
-    r.average_quote = s.average_quote;
-    r.size_hundreds = s.size;
+  std::vector<xp::TallyRecord> records;
+  records.reserve(size());
+  for (const auto& [s, c] : FileOrder()) {
+    const Created& created = shards_[s].created[c];
+    const Slot& slot = shards_[s].slots[created.slot];
+    xp::TallyRecord& r = records.emplace_back();
+    r.name.assign(created.name.data(), created.name.size());
+    r.max_quote = slot.max_quote;
+    r.received = slot.received;
+    r.written = slot.written;
+    r.average_quote = slot.average_quote;
+    r.size_hundreds = slot.size;
   }
   return records;
 }
 
 std::string Tally::FileBytes() const {
   std::string bytes;
-  bytes.reserve(names_.size() * xp::kTallyRecordSize);
+  bytes.reserve(size() * xp::kTallyRecordSize);
   xp::TallyRecord r;
-  for (size_t i = 0; i < names_.size(); ++i) {
-    const Slot& s = slots_[slot_of_[i]];
-    r.name.assign(names_[i].data(), names_[i].size());
-    r.max_quote = s.max_quote;
-    r.received = s.received;
-    r.written = s.written;
-    r.average_quote = s.average_quote;
-    r.size_hundreds = s.size;
+  for (const auto& [s, c] : FileOrder()) {
+    const Created& created = shards_[s].created[c];
+    const Slot& slot = shards_[s].slots[created.slot];
+    r.name.assign(created.name.data(), created.name.size());
+    r.max_quote = slot.max_quote;
+    r.received = slot.received;
+    r.written = slot.written;
+    r.average_quote = slot.average_quote;
+    r.size_hundreds = slot.size;
     xp::AppendTallyRecord(r, bytes);
   }
   return bytes;

@@ -9,6 +9,11 @@
 // counts live in the index slots themselves (one memory access per name);
 // order and content of the records are exactly those of a search from the
 // first record that compares the names in capitals.
+//
+// The index can be split into shards by the names' hashes. What a message
+// does to a name depends only on that name's earlier messages, so the
+// shards can count on their own threads; every new record is stamped with
+// its message's place, which puts the records back into file order.
 
 #include <array>
 #include <cstdint>
@@ -30,6 +35,9 @@ class Tally {
  public:
   using Key = std::array<char, xp::kTallyNameWidth>;
 
+  // An index in `shards` shards (at least one).
+  explicit Tally(int shards = 1);
+
   // One message, prepared for counting: its names cut or padded, in
   // capitals and hashed. Preparing touches no tally, so messages can be
   // prepared on other threads and counted in their order afterwards.
@@ -41,25 +49,50 @@ class Tally {
   };
   static void Prepare(std::string_view writer, std::string_view recipient, int quote,
                       int64_t text_length, Pending& pending);
-  // Asks the memory for the places that Count(pending) will touch, so that
-  // they have arrived when a few more messages have been counted.
-  void Prefetch(const Pending& pending) const;
+  // Counts one message after the ones counted before.
   void Count(const Pending& pending);
-
   // Counts one message: the writer's name, the recipient's name, the quote
   // share (0-100) and the text length in bytes.
   void Count(std::string_view writer, std::string_view recipient, int quote, int64_t text_length);
 
+  // What one message does to one name: the tally is counted item by item.
+  struct Item {
+    enum Kind : std::uint8_t { kWriter, kRecipient, kBoth };
+    uint64_t hash = 0;     // of the name in capitals
+    std::uint32_t place = 0;  // of the message: rising from message to message
+    Kind kind = kWriter;
+    std::uint8_t quote = 0;
+    std::uint16_t size = 0;  // in units of 100 bytes, at most 32767
+    Key upper{};             // the name in capitals
+    Key name{};              // as written
+  };
+  // Splits a message into the items of its writer and its recipient, or one
+  // item for both when they are the same name. Answers how many (1 or 2).
+  static int Split(const Pending& pending, std::uint32_t place, Item items[2]);
+  // The shard of `shards` that holds the name of this hash.
+  static size_t ShardOf(uint64_t hash, size_t shards) {
+    return static_cast<size_t>(hash >> 40) % shards;
+  }
+  size_t ShardOf(uint64_t hash) const { return ShardOf(hash, shards_.size()); }
+  size_t shards() const { return shards_.size(); }
+  // Counts one item into its name's shard. Different shards may count on
+  // different threads at the same time; each shard must get its items in
+  // the order of their places. Not to be mixed with Count above on one
+  // tally.
+  void CountItem(const Item& item);
+  // Asks the memory for the slot of a name of this hash.
+  void Prefetch(uint64_t hash) const;
+
   // The records in file order.
   std::vector<xp::TallyRecord> records() const;
-  size_t size() const { return names_.size(); }
+  size_t size() const;
   // The whole tally file: the records back to back.
   std::string FileBytes() const;
 
  private:
   struct Slot {
     uint64_t hash = 0;
-    uint32_t entry = 0;  // record number + 1; 0 = free
+    uint32_t entry = 0;  // number of the shard's created record + 1; 0 = free
     std::int16_t received = 0;
     std::int16_t written = 0;
     std::int16_t size = 0;
@@ -67,14 +100,26 @@ class Tally {
     std::uint8_t average_quote = 0;
     Key key{};  // the name in capitals
   };
-  // The slot of the name, or -1; *free_slot receives where it would go.
-  int64_t Find(const Key& upper, uint64_t hash, size_t* free_slot) const;
-  size_t Append(const Key& name, const Key& upper, uint64_t hash);
-  void Grow();
+  // A record as it was created: where its message stands, its name as
+  // written, its slot.
+  struct Created {
+    uint64_t stamp;
+    Key name;
+    uint32_t slot;
+  };
+  struct alignas(128) Shard {
+    std::vector<Slot> slots;
+    std::vector<Created> created;
+    // The slot of the name, or -1; *free_slot receives where it would go.
+    int64_t Find(const Key& upper, uint64_t hash, size_t* free_slot) const;
+    Slot& Append(const Key& name, const Key& upper, uint64_t hash, uint64_t stamp);
+    void Grow();
+  };
+  // (shard, created record) of every record, in file order.
+  std::vector<std::pair<uint32_t, uint32_t>> FileOrder() const;
 
-  std::vector<Slot> slots_;
-  std::vector<Key> names_;          // as written, in file order
-  std::vector<uint32_t> slot_of_;   // record number -> slot
+  std::vector<Shard> shards_;
+  std::uint32_t next_place_ = 0;
 };
 
 }  // namespace vmconf::stats

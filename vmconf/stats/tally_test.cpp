@@ -85,5 +85,47 @@ TEST(Tally, NamesAreCutTo22AndFileBytesFollowTheLayout) {
   EXPECT_EQ(bytes.substr(52, 8), std::string("\x00\x00\x01\x00\x00\x00\x00\x00", 8));
 }
 
+// Split into shards and counted shard by shard (as the scan's threads do),
+// a run of messages gives the tally of one message after the other: the
+// same records in the same order, letter case, A to A and saturation
+// included.
+TEST(Tally, ShardsCountAsOneTally) {
+  struct Message {
+    std::string writer, recipient;
+    int quote;
+    int64_t length;
+  };
+  std::vector<Message> messages;
+  const char* names[] = {"Anna", "ANNA", "Bert", "bert", "Cem", "", "D\x94rte", "D\x99RTE", "Eva"};
+  for (int i = 0; i < 3000; ++i) {
+    messages.push_back({names[i % 9], names[(i * 5 + 1) % 9], i * 37 % 101,
+                        i % 50 == 0 ? 9000000 : i * 13 % 4000});
+  }
+  for (int i = 0; i < 400; ++i) {
+    messages.push_back({"Neu " + std::to_string(i), "Neu " + std::to_string(i / 2), 5, 100});
+  }
+  Tally one;
+  for (const Message& m : messages) one.Count(m.writer, m.recipient, m.quote, m.length);
+  for (const int shards : {2, 3, 8}) {
+    Tally sharded(shards);
+    std::vector<std::vector<Tally::Item>> lists(static_cast<size_t>(shards));
+    for (size_t place = 0; place < messages.size(); ++place) {
+      const Message& m = messages[place];
+      Tally::Pending pending;
+      Tally::Prepare(m.writer, m.recipient, m.quote, m.length, pending);
+      Tally::Item items[2];
+      const int n = Tally::Split(pending, static_cast<std::uint32_t>(place), items);
+      for (int k = 0; k < n; ++k) lists[sharded.ShardOf(items[k].hash)].push_back(items[k]);
+    }
+    // The shards one after the other, the last first: only each shard's
+    // own order counts.
+    for (size_t s = lists.size(); s-- > 0;) {
+      for (const Tally::Item& item : lists[s]) sharded.CountItem(item);
+    }
+    EXPECT_EQ(sharded.size(), one.size()) << shards;
+    EXPECT_EQ(sharded.FileBytes(), one.FileBytes()) << shards;
+  }
+}
+
 }  // namespace
 }  // namespace vmconf::stats
