@@ -59,28 +59,39 @@ std::string Border(char left, char cross, char tee, char right, int x, int extra
 // key carries what its row shows, so that writing the rows in ranking order
 // does not jump through the records.
 struct RankEntry {
+  // The value and the name bytes as three numbers that compare as the
+  // text does: the value (moved to be never negative) and name bytes 0-5,
+  // name bytes 6-13, name bytes 14-21, each byte unsigned.
+  std::uint64_t key[3];
   int value;
-  // The first sixteen name bytes, in comparable order.
-  std::uint64_t name_start;
-  std::uint64_t name_next;
   std::int16_t written;
   std::int16_t size_hundreds;
   std::array<char, xp::kTallyNameWidth> name;
 };
 
-std::uint64_t NameWord(const std::string& name, size_t from) {
+// Bytes [from, from + n) of the name, the first the highest.
+std::uint64_t NameBytes(const std::array<char, xp::kTallyNameWidth>& name, size_t from, size_t n) {
   std::uint64_t word = 0;
-  for (size_t i = from; i < from + 8; ++i) {
-    word = word << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-  }
+  for (size_t i = from; i < from + n; ++i) word = word << 8 | static_cast<unsigned char>(name[i]);
   return word;
 }
 
+RankEntry MakeRankEntry(int value, const xp::TallyRecord& r) {
+  RankEntry entry{{0, 0, 0}, value, r.written, r.size_hundreds, {}};
+  // Decoded tally names have their 22 characters; others are padded.
+  entry.name.fill(' ');
+  std::memcpy(entry.name.data(), r.name.data(), std::min(r.name.size(), entry.name.size()));
+  const auto moved = static_cast<std::uint64_t>(std::clamp(value, -32768, 32767) + 32768);
+  entry.key[0] = moved << 48 | NameBytes(entry.name, 0, 6);
+  entry.key[1] = NameBytes(entry.name, 6, 8);
+  entry.key[2] = NameBytes(entry.name, 14, 8);
+  return entry;
+}
+
 bool RankLess(const RankEntry& a, const RankEntry& b) {
-  if (a.value != b.value) return a.value < b.value;
-  if (a.name_start != b.name_start) return a.name_start < b.name_start;
-  if (a.name_next != b.name_next) return a.name_next < b.name_next;
-  return std::memcmp(a.name.data(), b.name.data(), a.name.size()) < 0;
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  return a.key[2] < b.key[2];
 }
 
 enum class Section { kWritten = 1, kReceived = 2, kAverage = 3, kHighest = 4 };
@@ -317,11 +328,7 @@ class ReportBuilder {
           full = true;
           break;
         }
-        RankEntry entry{v, NameWord(r.name, 0), NameWord(r.name, 8), r.written, r.size_hundreds, {}};
-        // Decoded tally names have their 22 characters; others are padded.
-        entry.name.fill(' ');
-        std::memcpy(entry.name.data(), r.name.data(), std::min(r.name.size(), entry.name.size()));
-        list.push_back(entry);
+        list.push_back(MakeRankEntry(v, r));
       }
       if (!full) {
         std::sort(list.begin(), list.end(), RankLess);

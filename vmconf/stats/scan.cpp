@@ -48,28 +48,21 @@ enum class Seen : std::uint8_t {
   kDbFailed,          // reading this record failed: the scan ends with its message
 };
 
-struct PreparedMessage {
-  Tally::Pending pending;
-  std::uint64_t position = 0;
-  std::int8_t hour = -1;
-  std::uint8_t weekday = 0;
-  std::uint8_t store = 0;
-};
-
-// What the calling thread needs of a record: what the tests found and,
-// for a message, its weekday and hour.
+// What the tests found for a record and, for a message, where it is stored,
+// its weekday and its hour.
 struct RecordNote {
   Seen seen = Seen::kOtherRecord;
   std::int8_t hour = -1;
   std::uint8_t weekday = 0;
+  std::uint8_t store = 0;
+  std::uint32_t position = 0;
 };
 
 // A run of records, split into one part per worker.
 struct Batch {
   std::uint64_t first = 0;  // record number of the first record
   std::size_t count = 0;
-  std::vector<RecordNote> notes;           // per record
-  std::vector<PreparedMessage> prepared;   // per record, where the note says a message
+  std::vector<RecordNote> notes;  // per record
   // Per part and tally shard: the tally items of the part's messages whose
   // names the shard holds, in record order. `late` holds per shard the
   // items of the messages the calling thread read itself (with the line
@@ -107,7 +100,7 @@ struct alignas(128) Reader {
   MessageHeader header;
   std::unique_ptr<WindowSource> db;
   std::array<std::unique_ptr<WindowSource>, kStores> stores;
-  std::array<std::vector<std::size_t>, kStores> messages;  // of the current part, per storage file
+  std::vector<std::size_t> messages;  // of the current part
   // Messages of one day follow each other: the day of the last date is kept.
   std::uint32_t last_date = UINT32_MAX;
   std::int32_t last_day = 0;
@@ -122,7 +115,7 @@ std::uint32_t Get24(std::string_view bytes, std::size_t offset) {
 
 // The tests of one record, as far as its own bytes answer them.
 Seen TestRecord(std::string_view record, const ScanShape& shape, Reader& reader,
-                PreparedMessage& out) {
+                RecordNote& out) {
   if (static_cast<unsigned char>(record[xp::kMsgStatusOffset]) != 0) return Seen::kOtherRecord;
   // Byte 9 is the board record's byte 2, byte 10 its byte 1.
   const xp::BoardNumber board = xp::BoardNumber::FromBoardBytes(
@@ -158,7 +151,8 @@ Seen TestRecord(std::string_view record, const ScanShape& shape, Reader& reader,
 // line reader's exact rules for what it cannot see at once: a header longer
 // than the window or a line of more than 32000 bytes.
 Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
-                     MessageHeader& header, PreparedMessage& out, vm::Status* status) {
+                     MessageHeader& header, Tally::Pending& pending, std::int8_t* hour,
+                     vm::Status* status) {
   constexpr std::size_t kFirstView = 4 * 1024;
   constexpr std::size_t kHeaderView = 64 * 1024;
   constexpr std::size_t kLongLine = 32000;
@@ -200,7 +194,7 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
     }
     if (want == kHeaderView) return Seen::kLineReader;
   }
-  out.hour = static_cast<std::int8_t>(header.hour);
+  *hour = static_cast<std::int8_t>(header.hour);
   int quote = 0;
   const int64_t length = header.text_length;
   if (length > 0 && length <= static_cast<int64_t>(xp::kMaxTextLength)) {
@@ -214,7 +208,7 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
     }
     quote = QuoteShare(text);
   }
-  Tally::Prepare(NameOf(header, mode), RecipientOf(header, mode), quote, length, out.pending);
+  Tally::Prepare(NameOf(header, mode), RecipientOf(header, mode), quote, length, pending);
   return Seen::kReady;
 }
 
@@ -222,11 +216,13 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
 // their messages, in their order. A failed read ends the part.
 void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader& reader) {
   const std::size_t from = batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-  std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+  const std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
   const std::size_t per_piece = std::max<std::size_t>(1, kRecordPiece / shape.record_length);
   vm::Status& failure = batch.failures[static_cast<size_t>(part)];
-  std::size_t failed_at = SIZE_MAX;
-  for (std::vector<std::size_t>& messages : reader.messages) messages.clear();
+  std::vector<std::vector<Tally::Item>>& lists = batch.items[static_cast<size_t>(part)];
+  lists.resize(shape.shards);
+  for (std::vector<Tally::Item>& list : lists) list.clear();
+  reader.messages.clear();
   std::array<std::uint64_t, kStores> horizon{};
   for (std::size_t piece = from; piece < to; piece += per_piece) {
     const std::size_t n = std::min(per_piece, to - piece);
@@ -241,57 +237,37 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
     if (!read.ok()) {
       // The messages before it are still counted first.
       batch.notes[piece].seen = Seen::kDbFailed;
-      failed_at = piece;
       failure = std::move(read);
-      to = piece;
       break;
     }
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view record = records.substr(i * shape.record_length, shape.record_length);
-      PreparedMessage& out = batch.prepared[piece + i];
-      const Seen seen = TestRecord(record, shape, reader, out);
-      batch.notes[piece + i].seen = seen;
-      if (seen != Seen::kReady) continue;
-      reader.messages[out.store].push_back(piece + i);
+      RecordNote& note = batch.notes[piece + i];
+      note.seen = TestRecord(record, shape, reader, note);
+      if (note.seen != Seen::kReady) continue;
+      reader.messages.push_back(piece + i);
       // Each window reads no further than the last message of this part
       // needs at first sight; the texts behind are fetched as they come.
-      horizon[out.store] = std::max(horizon[out.store], out.position + 4 * 1024);
+      horizon[note.store] = std::max<std::uint64_t>(horizon[note.store], note.position + 4 * 1024);
     }
   }
-  // One storage file after the other: the window just read is still in the
-  // processor's cache when its messages are looked at. Which message fails
-  // first does not depend on this order: the scan ends at the first failed
-  // record it counts.
   for (std::size_t s = 0; s < kStores; ++s) {
-    if (reader.messages[s].empty()) continue;
-    WindowSource& store = *reader.stores[s];
-    store.SetHorizon(horizon[s]);
-    for (const std::size_t i : reader.messages[s]) {
-      PreparedMessage& out = batch.prepared[i];
-      vm::Status status;
-      const Seen seen = PrepareInWindow(store, out.position, shape.mode, reader.header, out, &status);
-      batch.notes[i].seen = seen;
-      if (seen == Seen::kFailed) {
-        // The part ends at its first failed record.
-        if (failed_at == SIZE_MAX || i < failed_at) {
-          failed_at = i;
-          failure = std::move(status);
-        }
-        break;
-      }
-    }
+    if (reader.stores[s]) reader.stores[s]->SetHorizon(horizon[s]);
   }
-  std::vector<std::vector<Tally::Item>>& lists = batch.items[static_cast<size_t>(part)];
-  lists.resize(shape.shards);
-  for (std::vector<Tally::Item>& list : lists) list.clear();
-  const std::size_t listed_to = std::min(to, failed_at);
-  for (std::size_t i = from; i < listed_to; ++i) {
+  // In record order: the windows of all storage files together stay small
+  // enough for the processor's cache.
+  Tally::Pending pending;
+  for (const std::size_t i : reader.messages) {
     RecordNote& note = batch.notes[i];
-    if (note.seen != Seen::kReady && note.seen != Seen::kLineReader) continue;
-    const PreparedMessage& message = batch.prepared[i];
-    note.weekday = message.weekday;
-    note.hour = message.hour;
-    if (note.seen == Seen::kReady) AddItems(message.pending, batch.first + i, lists);
+    vm::Status status;
+    note.seen = PrepareInWindow(*reader.stores[note.store], note.position, shape.mode,
+                                reader.header, pending, &note.hour, &status);
+    if (note.seen == Seen::kReady) AddItems(pending, batch.first + i, lists);
+    if (note.seen == Seen::kFailed) {
+      // The part ends at its first failed record.
+      failure = std::move(status);
+      break;
+    }
   }
 }
 
@@ -323,7 +299,7 @@ void CountPart(const Batch& batch, std::size_t end, std::size_t shard, Tally& ta
 
 // Reads a message through the line reader, with its exact rules.
 void PrepareWithLineReader(xp::MessageLineReader& reader, std::uint64_t position, StatMode mode,
-                           PreparedMessage& out) {
+                           Tally::Pending& pending, std::int8_t* hour) {
   reader.Start(position);
   MessageHeader header;
   for (int i = 0; i < kMaxHeaderLines; ++i) {
@@ -332,13 +308,13 @@ void PrepareWithLineReader(xp::MessageLineReader& reader, std::uint64_t position
     TakeHeaderLine(line.text, mode, header);
     if (line.end_of_file) break;
   }
-  out.hour = static_cast<std::int8_t>(header.hour);
+  *hour = static_cast<std::int8_t>(header.hour);
   const xp::MessageText text = reader.ReadText(header.text_length);
   const int quote = text.outcome == xp::TextOutcome::kRead || text.outcome == xp::TextOutcome::kCutOff
                         ? QuoteShare(text.text)
                         : 0;
   Tally::Prepare(NameOf(header, mode), RecipientOf(header, mode), quote, header.text_length,
-                 out.pending);
+                 pending);
 }
 
 int WorkerThreads(const ScanRequest& request, std::uint64_t records) {
@@ -487,7 +463,6 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(batch_records, records - next_record));
     next_record += batch.count;
     batch.notes.resize(batch.count);
-    batch.prepared.resize(batch.count);
     batch.failures.assign(static_cast<size_t>(parts), vm::Status());
     batch.items.resize(static_cast<size_t>(parts));
     batch.late.resize(static_cast<size_t>(parts));
@@ -553,16 +528,15 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
           ++result.skips.position_outside;
           continue;
         case Seen::kLineReader: {
-          PreparedMessage& message = batch.prepared[i];
-          xp::MessageLineReader& reader = *stores[message.store].reader;
-          PrepareWithLineReader(reader, message.position, request.mode, message);
+          xp::MessageLineReader& reader = *stores[note.store].reader;
+          Tally::Pending pending;
+          PrepareWithLineReader(reader, note.position, request.mode, pending, &note.hour);
           if (!reader.status().ok()) {
             fail(reader.status());
             *ended = true;
             return i;
           }
-          note.hour = message.hour;
-          AddItems(message.pending, batch.first + i, batch.late);
+          AddItems(pending, batch.first + i, batch.late);
           [[fallthrough]];
         }
         case Seen::kReady:
