@@ -211,16 +211,28 @@ void Tally::CountItem(const Item& item) {
 std::vector<std::pair<uint32_t, uint32_t>> Tally::FileOrder() const {
   std::vector<std::pair<uint32_t, uint32_t>> order;
   order.reserve(size());
+  if (shards_.size() == 1) {
+    // One shard creates its records in file order.
+    for (size_t c = 0; c < shards_[0].created.size(); ++c) order.emplace_back(0, static_cast<uint32_t>(c));
+    return order;
+  }
+  // The stamps beside the records they order, so that sorting reads no
+  // record.
+  struct Stamped {
+    uint64_t stamp;
+    uint32_t shard;
+    uint32_t created;
+  };
+  std::vector<Stamped> stamped;
+  stamped.reserve(size());
   for (size_t s = 0; s < shards_.size(); ++s) {
     for (size_t c = 0; c < shards_[s].created.size(); ++c) {
-      order.emplace_back(static_cast<uint32_t>(s), static_cast<uint32_t>(c));
+      stamped.push_back({shards_[s].created[c].stamp, static_cast<uint32_t>(s), static_cast<uint32_t>(c)});
     }
   }
-  if (shards_.size() > 1) {
-    std::sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
-      return shards_[a.first].created[a.second].stamp < shards_[b.first].created[b.second].stamp;
-    });
-  }
+  std::sort(stamped.begin(), stamped.end(),
+            [](const Stamped& a, const Stamped& b) { return a.stamp < b.stamp; });
+  for (const Stamped& r : stamped) order.emplace_back(r.shard, r.created);
   return order;
 }
 
@@ -230,38 +242,40 @@ size_t Tally::size() const {
   return n;
 }
 
-std::vector<xp::TallyRecord> Tally::records() const {
-  std::vector<xp::TallyRecord> records;
-  records.reserve(size());
-  for (const auto& [s, c] : FileOrder()) {
-    const Created& created = shards_[s].created[c];
-    const Slot& slot = shards_[s].slots[created.slot];
-    xp::TallyRecord& r = records.emplace_back();
+void Tally::ForEachRecord(const std::function<void(const xp::TallyRecord&)>& take) const {
+  const std::vector<std::pair<uint32_t, uint32_t>> order = FileOrder();
+  // The slots lie anywhere in the index: each is asked for a few records ahead.
+  constexpr size_t kAhead = 8;
+  auto slot_of = [this](const std::pair<uint32_t, uint32_t>& at) -> const Slot& {
+    const Shard& shard = shards_[at.first];
+    return shard.slots[shard.created[at.second].slot];
+  };
+  xp::TallyRecord r;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k + kAhead < order.size()) __builtin_prefetch(&slot_of(order[k + kAhead]));
+    const Created& created = shards_[order[k].first].created[order[k].second];
+    const Slot& slot = slot_of(order[k]);
     r.name.assign(created.name.data(), created.name.size());
     r.max_quote = slot.max_quote;
     r.received = slot.received;
     r.written = slot.written;
     r.average_quote = slot.average_quote;
     r.size_hundreds = slot.size;
+    take(r);
   }
+}
+
+std::vector<xp::TallyRecord> Tally::records() const {
+  std::vector<xp::TallyRecord> records;
+  records.reserve(size());
+  ForEachRecord([&records](const xp::TallyRecord& r) { records.push_back(r); });
   return records;
 }
 
 std::string Tally::FileBytes() const {
   std::string bytes;
   bytes.reserve(size() * xp::kTallyRecordSize);
-  xp::TallyRecord r;
-  for (const auto& [s, c] : FileOrder()) {
-    const Created& created = shards_[s].created[c];
-    const Slot& slot = shards_[s].slots[created.slot];
-    r.name.assign(created.name.data(), created.name.size());
-    r.max_quote = slot.max_quote;
-    r.received = slot.received;
-    r.written = slot.written;
-    r.average_quote = slot.average_quote;
-    r.size_hundreds = slot.size;
-    xp::AppendTallyRecord(r, bytes);
-  }
+  ForEachRecord([&bytes](const xp::TallyRecord& r) { xp::AppendTallyRecord(r, bytes); });
   return bytes;
 }
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,8 @@ class Tally {
     Slot& Append(const Key& name, const Key& upper, uint64_t hash, uint64_t stamp);
     void Grow();
   };
+  // Hands every record to `take`, in file order.
+  void ForEachRecord(const std::function<void(const xp::TallyRecord&)>& take) const;
   // (shard, created record) of every record, in file order.
   std::vector<std::pair<uint32_t, uint32_t>> FileOrder() const;
 
