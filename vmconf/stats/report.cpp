@@ -212,8 +212,10 @@ void AppendExtraCells(std::string& out, Section section, const RankEntry& r, int
 }
 
 // Tallies of this many names and more get their sections written side by
-// side on worker threads.
+// side on worker threads, in pieces of so many rows.
 constexpr size_t kSideBySideFrom = 2000;
+constexpr size_t kRowsPerPiece = 1024;
+constexpr int kMostThreads = 8;
 
 class ReportBuilder {
  public:
@@ -235,31 +237,22 @@ class ReportBuilder {
     sections.push_back({Section::kAverage, "III. " + texts_.quote, texts_.proz, 3, 8,
                         {"     KB ", "   \xE4 KB "}});
     sections.push_back({Section::kHighest, "IV. " + texts_.max_quote, texts_.proz, 3, 35, {}});
-    std::vector<std::string> written(sections.size());
     const int threads = in_.threads >= 0 ? in_.threads
                         : in_.records.size() < kSideBySideFrom
                             ? 0
-                            : vm::WorkerPool::Suggested(static_cast<int>(sections.size()));
+                            : vm::WorkerPool::Suggested(kMostThreads);
     if (threads > 0 && in_.records.size() <= in_.capacity) {
-      // No ranking list can be full, so no minimum is raised: the sections
-      // do not depend on each other and are written side by side. Only the
-      // highest-quote section draws bars, so the pen sees the same order.
-      for (const SectionLayout& layout : sections) Status(static_cast<int>(layout.section));
-      vm::WorkerPool pool(threads);
-      const auto parts = static_cast<size_t>(pool.parts());
-      pool.Start([&](int part) {
-        for (size_t k = static_cast<size_t>(part); k < sections.size(); k += parts) {
-          Ranking(sections[k], written[k], false);
-        }
-      });
-      pool.Wait();
+      SideBySide(sections, threads);
     } else {
-      for (size_t k = 0; k < sections.size(); ++k) Ranking(sections[k], written[k], true);
+      for (const SectionLayout& layout : sections) {
+        std::vector<RankEntry> list;
+        if (!Rank(layout.section, list, true)) continue;
+        const Rows rows = PrintedRows(layout.section, list);
+        SectionHead(layout, out_);
+        SectionRows(layout, list, rows, 0, rows.places.size(), pen_, out_);
+        SectionFoot(layout, out_);
+      }
     }
-    size_t size = out_.size() + 8192;
-    for (const std::string& text : written) size += text.size();
-    out_.reserve(size);
-    for (const std::string& text : written) out_ += text;
     Status(5);
     Line("V. " + texts_.msg_pro_wotag);
     Distribution(7, [&](int i) { return in_.weekdays[static_cast<size_t>(i + 1)]; },
@@ -340,14 +333,28 @@ class ReportBuilder {
     }
   }
 
-  // Ranks one section and writes it into `out`.
-  void Ranking(const SectionLayout& layout, std::string& out, bool announce) {
-    std::vector<RankEntry> list;
-    if (!Rank(layout.section, list, announce)) return;
-    // About 70 bytes a row.
-    const long long rows = std::min<long long>(static_cast<long long>(list.size()),
-                                               std::max(0, in_.from_top) + std::max(0, in_.from_bottom));
-    out.reserve(static_cast<size_t>(rows) * 72 + 1024);
+  // The places a section shows, in the order it shows them, and the value
+  // its bars are drawn against.
+  struct Rows {
+    std::vector<long long> places;
+    int reference = 0;
+  };
+
+  Rows PrintedRows(Section section, const std::vector<RankEntry>& list) const {
+    Rows rows;
+    const long long count = static_cast<long long>(list.size());
+    for (long long place = 1; place <= count; ++place) {
+      if (place > in_.from_top && place <= count - in_.from_bottom) continue;
+      rows.places.push_back(place);
+      // The first shown value that is not 0.
+      if (section == Section::kHighest && rows.reference == 0) {
+        rows.reference = list[static_cast<size_t>(count - place)].value;
+      }
+    }
+    return rows;
+  }
+
+  void SectionHead(const SectionLayout& layout, std::string& out) const {
     const int extras = static_cast<int>(layout.extra_headings.size());
     const std::string& name_heading = in_.mode == StatMode::kUser ? texts_.user : texts_.bet;
     AppendLine(out, layout.title);
@@ -360,10 +367,16 @@ class ReportBuilder {
     for (const std::string& h : layout.extra_headings) heading += h + kBar;
     AppendLine(out, heading);
     AppendLine(out, Border(kMidLeft, kMidCross, kMidTee, kMidRight, layout.x, extras));
+  }
+
+  // Rows [first, end) of the shown rows.
+  void SectionRows(const SectionLayout& layout, const std::vector<RankEntry>& list,
+                   const Rows& rows, size_t first, size_t end, BarPen& pen,
+                   std::string& out) const {
+    out.reserve(out.size() + (end - first) * 72);
     const long long count = static_cast<long long>(list.size());
-    int reference = 0;
-    for (long long place = 1; place <= count; ++place) {
-      if (place > in_.from_top && place <= count - in_.from_bottom) continue;
+    for (size_t row = first; row < end; ++row) {
+      const long long place = rows.places[row];
       const RankEntry& entry = list[static_cast<size_t>(count - place)];
       const int v = entry.value;
       out += kV;
@@ -373,8 +386,7 @@ class ReportBuilder {
       out += ' ';
       out += kV;
       if (layout.section == Section::kHighest) {
-        if (reference == 0) reference = v;
-        AppendBar(out, pen_, 35, v, reference);
+        AppendBar(out, pen, 35, v, rows.reference);
       } else {
         AppendNumber(out, v, 8);
       }
@@ -382,8 +394,67 @@ class ReportBuilder {
       AppendExtraCells(out, layout.section, entry, v, in_);
       out += kCrLf;
     }
+  }
+
+  void SectionFoot(const SectionLayout& layout, std::string& out) const {
+    const int extras = static_cast<int>(layout.extra_headings.size());
     AppendLine(out, Border(kBotLeft, kBotCross, kBotTee, kBotRight, layout.x, extras));
     AppendLine(out, "");
+  }
+
+  // No ranking list can be full, so no minimum is raised: the sections do
+  // not depend on each other. They are ranked side by side, and their rows
+  // written in pieces side by side. Only the highest-quote section draws
+  // bars; each piece starts with the fill its first bar has in order.
+  void SideBySide(const std::vector<SectionLayout>& sections, int threads) {
+    for (const SectionLayout& layout : sections) Status(static_cast<int>(layout.section));
+    vm::WorkerPool pool(threads);
+    const auto parts = static_cast<size_t>(pool.parts());
+    std::vector<std::vector<RankEntry>> lists(sections.size());
+    std::vector<char> shown(sections.size());
+    std::vector<Rows> rows(sections.size());
+    pool.Start([&](int part) {
+      for (size_t k = static_cast<size_t>(part); k < sections.size(); k += parts) {
+        shown[k] = Rank(sections[k].section, lists[k], false);
+        if (shown[k]) rows[k] = PrintedRows(sections[k].section, lists[k]);
+      }
+    });
+    pool.Wait();
+    struct Piece {
+      size_t section, first, end;
+      bool dark_next;
+      std::string out;
+    };
+    std::vector<Piece> pieces;
+    for (size_t k = 0; k < sections.size(); ++k) {
+      if (!shown[k]) continue;
+      const size_t n = rows[k].places.size();
+      for (size_t first = 0; first < n || first == 0; first += kRowsPerPiece) {
+        pieces.push_back({k, first, std::min(n, first + kRowsPerPiece),
+                          pen_.dark_next() != (first % 2 == 1), {}});
+        if (n == 0) break;
+      }
+    }
+    pool.Start([&](int part) {
+      for (size_t p = static_cast<size_t>(part); p < pieces.size(); p += parts) {
+        Piece& piece = pieces[p];
+        BarPen pen(piece.dark_next);
+        SectionRows(sections[piece.section], lists[piece.section], rows[piece.section],
+                    piece.first, piece.end, pen, piece.out);
+      }
+    });
+    pool.Wait();
+    size_t size = out_.size() + 8192;
+    for (const Piece& piece : pieces) size += piece.out.size();
+    out_.reserve(size);
+    size_t p = 0;
+    for (size_t k = 0; k < sections.size(); ++k) {
+      if (!shown[k]) continue;
+      SectionHead(sections[k], out_);
+      for (; p < pieces.size() && pieces[p].section == k; ++p) out_ += pieces[p].out;
+      SectionFoot(sections[k], out_);
+      if (sections[k].section == Section::kHighest) pen_.Skip(rows[k].places.size());
+    }
   }
 
   template <typename Count, typename Label>

@@ -22,7 +22,13 @@ namespace vmconf::stats {
 // bar drawn, across all reports of one program run; the first bar uses 178.
 class BarPen {
  public:
+  BarPen() = default;
+  // A pen whose next bar is dark (178) or light (177).
+  explicit BarPen(bool dark_next) : dark_next_(dark_next) {}
   char Next();
+  bool dark_next() const { return dark_next_; }
+  // As after `bars` more bars.
+  void Skip(std::uint64_t bars) { dark_next_ = dark_next_ != (bars % 2 == 1); }
 
  private:
   bool dark_next_ = true;

@@ -208,9 +208,15 @@ TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
   in.records.push_back(Record("", 5, 5));  // the blank name is never ranked
   in.weekdays = {0, 1, 2, 3, 4, 5, 6, 7};
   in.hours[3] = 9;
-  in.from_top = 700;
-  in.from_bottom = 400;
-  for (const std::size_t capacity : {kRankingCapacity, std::size_t{2000}}) {
+  struct Shown {
+    int from_top, from_bottom;
+    std::size_t capacity;
+  };
+  for (const Shown& shown : {Shown{700, 400, kRankingCapacity}, Shown{700, 400, 2000},
+                             Shown{9999, 9999, kRankingCapacity}, Shown{0, 2500, kRankingCapacity}}) {
+    const std::size_t capacity = shown.capacity;
+    in.from_top = shown.from_top;
+    in.from_bottom = shown.from_bottom;
     std::vector<std::string> reports;
     std::vector<std::string> after;  // the pen's next character
     std::vector<int> raised;
@@ -229,7 +235,9 @@ TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
       EXPECT_EQ(after[k], after[0]);
     }
     EXPECT_EQ(raised.empty(), capacity == kRankingCapacity);
-    EXPECT_EQ(SectionLines(reports[0], "IV. Hoechste Quote").size(), 1104u);
+    if (shown.from_top == 700) {
+      EXPECT_EQ(SectionLines(reports[0], "IV. Hoechste Quote").size(), 1104u);
+    }
   }
 }
 
