@@ -24,7 +24,7 @@ constexpr std::size_t kWorkerWindow = 32 * 1024;
 constexpr int kMaxHeaderLines = 100000;
 
 // Records in one batch, and the bases too small to be worth threads.
-constexpr std::size_t kBatchRecords = 16384;
+constexpr std::size_t kBatchRecords = 8192;
 constexpr std::uint64_t kThreadsFromRecords = 20000;
 constexpr int kMostThreads = 8;
 

@@ -97,7 +97,6 @@ class HookObserver : public xp::ScanObserver {
 void Post(StatsForm& form, const std::string& report, const std::string& work,
           const std::string& xp_dir, std::int32_t today, RunResult& result) {
   if (form.KDatei && !SameFile(form.TDatei, work)) {
-    // The work file's copy, written from the report in memory.
     if (vm::Status s = WriteReportFile(form.TDatei, "", report); !s.ok()) {
       result.messages.push_back(s.message());
       result.ok = false;
@@ -384,17 +383,22 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     };
     const std::string report =
         BuildReport(input, LoadReportTexts(), report_hooks, hooks.pen ? *hooks.pen : ProgramBarPen());
-    // The work file is replaced as a whole, since it may be the file the
-    // user chose as output: a failed write leaves no half report and keeps
-    // an older report of that name.
-    if (vm::Status s = WriteReportFile(work, "", report); !s.ok()) {
-      remove_tally();
-      fail(s.message());
-      return result;
+    // The report is complete in memory, and the outputs are written from
+    // there: the work file is written only when it is the file the user
+    // chose, and otherwise removed at the end as always. It is replaced as
+    // a whole: a failed write leaves no half report and keeps an older
+    // report of that name.
+    const bool work_is_output = form.KDatei && SameFile(form.TDatei, work);
+    if (work_is_output) {
+      if (vm::Status s = WriteReportFile(work, "", report); !s.ok()) {
+        remove_tally();
+        fail(s.message());
+        return result;
+      }
     }
     result.report_written = true;
     Post(form, report, work, xp_dir, today, result);
-    if (!(form.KDatei && SameFile(form.TDatei, work))) (void)vm::Files().Remove(work);
+    if (!work_is_output && vm::Files().Exists(work)) (void)vm::Files().Remove(work);
   }
   remove_tally();
   const std::string skipped = [&] {
