@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/cp437.h"
 #include "common/text.h"
 
@@ -31,12 +35,31 @@ const UpperTable& Upper() {
 // capitals, and a hash of the capitals.
 void MakeKey(std::string_view name, Tally::Key& padded, Tally::Key& upper, uint64_t& hash) {
   const UpperTable& table = Upper();
-  const size_t n = std::min(name.size(), padded.size());
-  for (size_t i = 0; i < n; ++i) {
-    padded[i] = name[i];
-    upper[i] = table.bytes[static_cast<unsigned char>(name[i])];
+  // Two blocks of sixteen bytes hold the 22 characters.
+  alignas(16) char bytes[32];
+  std::memset(bytes, ' ', sizeof bytes);
+  std::memcpy(bytes, name.data(), std::min(name.size(), padded.size()));
+  std::memcpy(padded.data(), bytes, padded.size());
+#if defined(__SSE2__)
+  for (size_t block = 0; block < sizeof bytes; block += 16) {
+    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + block));
+    if (_mm_movemask_epi8(v) != 0) {
+      // Code page 437 letters above 127: through the table.
+      for (size_t i = block; i < block + 16; ++i) {
+        bytes[i] = table.bytes[static_cast<unsigned char>(bytes[i])];
+      }
+      continue;
+    }
+    // Below 128 only a-z have capitals.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+    v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(32)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes + block), v);
   }
-  for (size_t i = n; i < padded.size(); ++i) padded[i] = upper[i] = ' ';
+#else
+  for (size_t i = 0; i < upper.size(); ++i) bytes[i] = table.bytes[static_cast<unsigned char>(bytes[i])];
+#endif
+  std::memcpy(upper.data(), bytes, upper.size());
   uint64_t words[3] = {0, 0, 0};
   std::memcpy(words, upper.data(), upper.size());
   hash = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^

@@ -72,7 +72,8 @@ class Tally {
   static int Split(const Pending& pending, std::uint32_t place, Item items[2]);
   // The shard of `shards` that holds the name of this hash.
   static size_t ShardOf(uint64_t hash, size_t shards) {
-    return static_cast<size_t>(hash >> 40) % shards;
+    // The high half of the hash scaled to [0, shards): no division.
+    return static_cast<size_t>(((hash >> 32) * shards) >> 32);
   }
   size_t ShardOf(uint64_t hash) const { return ShardOf(hash, shards_.size()); }
   size_t shards() const { return shards_.size(); }
