@@ -223,7 +223,7 @@ class ReportBuilder {
                 BarPen& pen)
       : in_(input), texts_(texts), hooks_(hooks), pen_(pen), minimum_(input.minimum) {}
 
-  std::string Build() {
+  ReportPieces Build() {
     Head();
     const bool user = in_.mode == StatMode::kUser;
     std::vector<SectionLayout> sections;
@@ -272,11 +272,19 @@ class ReportBuilder {
                  });
     Line("");
     Line("Velmoranthicus!");
-    return std::move(out_);
+    Flush();
+    return std::move(report_);
   }
 
  private:
   void Line(std::string_view text) { AppendLine(out_, text); }
+
+  // Ends the current piece of the report.
+  void Flush() {
+    if (out_.empty()) return;
+    report_.pieces.push_back(std::move(out_));
+    out_ = std::string();
+  }
 
   void Status(int section) {
     if (hooks_.status) hooks_.status(texts_.erst + "..." + Str(section));
@@ -444,14 +452,15 @@ class ReportBuilder {
       }
     });
     pool.Wait();
-    size_t size = out_.size() + 8192;
-    for (const Piece& piece : pieces) size += piece.out.size();
-    out_.reserve(size);
+    // The pieces become pieces of the report as they are: not copied.
     size_t p = 0;
     for (size_t k = 0; k < sections.size(); ++k) {
       if (!shown[k]) continue;
       SectionHead(sections[k], out_);
-      for (; p < pieces.size() && pieces[p].section == k; ++p) out_ += pieces[p].out;
+      Flush();
+      for (; p < pieces.size() && pieces[p].section == k; ++p) {
+        report_.pieces.push_back(std::move(pieces[p].out));
+      }
       SectionFoot(sections[k], out_);
       if (sections[k].section == Section::kHighest) pen_.Skip(rows[k].places.size());
     }
@@ -485,7 +494,8 @@ class ReportBuilder {
   const ReportHooks& hooks_;
   BarPen& pen_;
   int minimum_;
-  std::string out_;
+  std::string out_;  // the piece being written
+  ReportPieces report_;
 };
 
 }  // namespace
@@ -578,9 +588,27 @@ ReportTexts LoadReportTexts() {
   return t;
 }
 
+std::size_t ReportPieces::size() const {
+  std::size_t n = 0;
+  for (const std::string& piece : pieces) n += piece.size();
+  return n;
+}
+
+std::string ReportPieces::Joined() const {
+  std::string text;
+  text.reserve(size());
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
+
+ReportPieces BuildReportPieces(const ReportInput& input, const ReportTexts& texts,
+                               const ReportHooks& hooks, BarPen& pen) {
+  return ReportBuilder(input, texts, hooks, pen).Build();
+}
+
 std::string BuildReport(const ReportInput& input, const ReportTexts& texts,
                         const ReportHooks& hooks, BarPen& pen) {
-  return ReportBuilder(input, texts, hooks, pen).Build();
+  return BuildReportPieces(input, texts, hooks, pen).Joined();
 }
 
 }  // namespace vmconf::stats

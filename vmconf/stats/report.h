@@ -112,6 +112,17 @@ struct ReportHooks {
   std::function<void(int)> minimum_raised;
 };
 
+// A report in pieces that follow each other, so that a large report is
+// written out without being copied into one text first.
+struct ReportPieces {
+  std::vector<std::string> pieces;
+  std::size_t size() const;
+  std::string Joined() const;
+};
+
+ReportPieces BuildReportPieces(const ReportInput& input, const ReportTexts& texts,
+                               const ReportHooks& hooks, BarPen& pen);
+
 // The whole report.
 std::string BuildReport(const ReportInput& input, const ReportTexts& texts,
                         const ReportHooks& hooks, BarPen& pen);

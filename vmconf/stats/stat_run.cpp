@@ -67,12 +67,15 @@ std::string Date8(std::int32_t day_number) {
 // replaced at once (a failed write keeps what was there) but not flushed to
 // the disk first: a report is made again from the unchanged message base,
 // and the flush of several megabytes costs more than the whole run.
-vm::Status WriteReportFile(const std::string& path, std::string_view head, std::string_view report) {
+vm::Status WriteReportFile(const std::string& path, std::string_view head,
+                           const ReportPieces& report) {
   std::unique_ptr<vm::AtomicWriter> writer;
   if (vm::Status s = vm::Files().CreateAtomic(path, &writer); !s.ok()) return s;
   writer->set_sync(false);
   if (vm::Status s = writer->Write(head); !s.ok()) return s;
-  if (vm::Status s = writer->Write(report); !s.ok()) return s;
+  for (const std::string& piece : report.pieces) {
+    if (vm::Status s = writer->Write(piece); !s.ok()) return s;
+  }
   return writer->Commit();
 }
 
@@ -94,7 +97,7 @@ class HookObserver : public xp::ScanObserver {
 };
 
 // Puts the report into the outputs that the form ticks.
-void Post(StatsForm& form, const std::string& report, const std::string& work,
+void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
           const std::string& xp_dir, std::int32_t today, RunResult& result) {
   if (form.KDatei && !SameFile(form.TDatei, work)) {
     if (vm::Status s = WriteReportFile(form.TDatei, "", report); !s.ok()) {
@@ -381,8 +384,8 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
       form.TMinimum = std::to_string(minimum);
       if (hooks.minimum_raised) hooks.minimum_raised(minimum);
     };
-    const std::string report =
-        BuildReport(input, LoadReportTexts(), report_hooks, hooks.pen ? *hooks.pen : ProgramBarPen());
+    const ReportPieces report = BuildReportPieces(input, LoadReportTexts(), report_hooks,
+                                                  hooks.pen ? *hooks.pen : ProgramBarPen());
     // The report is complete in memory, and the outputs are written from
     // there: the work file is written only when it is the file the user
     // chose, and otherwise removed at the end as always. It is replaced as
