@@ -27,6 +27,9 @@ constexpr int kMaxHeaderLines = 100000;
 constexpr std::size_t kBatchRecords = 8192;
 constexpr std::uint64_t kThreadsFromRecords = 20000;
 constexpr int kMostThreads = 8;
+constexpr std::uint64_t kExpectedNames = 32768;
+// A worker reads the records of MSGS.DB1 in pieces of this size.
+constexpr std::size_t kWorkerRecordPiece = 32 * 1024;
 
 constexpr std::size_t kStores = xp::kLastStorage - xp::kFirstStorage + 1;
 
@@ -217,7 +220,7 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
 void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader& reader) {
   const std::size_t from = batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
   const std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
-  const std::size_t per_piece = std::max<std::size_t>(1, kRecordPiece / shape.record_length);
+  const std::size_t per_piece = std::max<std::size_t>(1, kWorkerRecordPiece / shape.record_length);
   vm::Status& failure = batch.failures[static_cast<size_t>(part)];
   std::vector<std::vector<Tally::Item>>& lists = batch.items[static_cast<size_t>(part)];
   lists.resize(shape.shards);
@@ -445,7 +448,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   const int threads = WorkerThreads(request, records);
   std::vector<Reader> readers(static_cast<size_t>(std::max(threads, 1)));
   for (Reader& reader : readers) {
-    reader.db = db->Another(kRecordPiece);
+    reader.db = db->Another(kWorkerRecordPiece);
     for (std::size_t s = 0; s < kStores; ++s) {
       if (stores[s].window) reader.stores[s] = stores[s].window->Another(kWorkerWindow);
     }
@@ -456,7 +459,8 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   vm::WorkerPool pool(threads);
   const int parts = pool.parts();
   shape.shards = static_cast<std::size_t>(parts);
-  result.tally = Tally(parts);
+  // Room for a name per record, up to a size that costs little memory.
+  result.tally = Tally(parts, static_cast<size_t>(std::min<std::uint64_t>(records, kExpectedNames)));
   std::uint64_t next_record = 0;
   auto next_batch = [&](Batch& batch) {
     batch.first = next_record;

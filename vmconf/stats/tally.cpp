@@ -90,7 +90,16 @@ bool IsBlankName(std::string_view name22) {
   return name22.find_first_not_of(' ') == std::string_view::npos;
 }
 
-Tally::Tally(int shards) : shards_(static_cast<size_t>(std::max(shards, 1))) {}
+Tally::Tally(int shards, size_t expected_names) : shards_(static_cast<size_t>(std::max(shards, 1))) {
+  if (expected_names == 0) return;
+  // At most half full, as Append keeps it: no growing while they come.
+  size_t slots = 64;
+  while (slots < 2 * expected_names / shards_.size()) slots *= 2;
+  for (Shard& shard : shards_) {
+    shard.slots.resize(slots);
+    shard.created.reserve(slots / 2);
+  }
+}
 
 int64_t Tally::Shard::Find(const Key& upper, uint64_t hash, size_t* free_slot) const {
   const size_t mask = slots.size() - 1;

@@ -36,8 +36,9 @@ class Tally {
  public:
   using Key = std::array<char, xp::kTallyNameWidth>;
 
-  // An index in `shards` shards (at least one).
-  explicit Tally(int shards = 1);
+  // An index in `shards` shards (at least one), each made ready at once for
+  // its part of `expected_names` names.
+  explicit Tally(int shards = 1, size_t expected_names = 0);
 
   // One message, prepared for counting: its names cut or padded, in
   // capitals and hashed. Preparing touches no tally, so messages can be
