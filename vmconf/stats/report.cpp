@@ -53,16 +53,9 @@ std::string Border(char left, char cross, char tee, char right, int x, int extra
   return line;
 }
 
-// A key of the ranking list. The list orders its keys by their text: the
-// value with leading zeros, then the 22-character name (and behind it the
-// extra columns, which never decide, since no two names are equal). The
-// key carries what its row shows, so that writing the rows in ranking order
-// does not jump through the records.
+// An entry of the ranking list: the value and what its row shows, so that
+// writing the rows in ranking order does not jump through the records.
 struct RankEntry {
-  // The value and the name bytes as three numbers that compare as the
-  // text does: the value (moved to be never negative) and name bytes 0-5,
-  // name bytes 6-13, name bytes 14-21, each byte unsigned.
-  std::uint64_t key[3];
   int value;
   std::int16_t written;
   std::int16_t size_hundreds;
@@ -76,22 +69,22 @@ std::uint64_t NameBytes(const std::array<char, xp::kTallyNameWidth>& name, size_
   return word;
 }
 
-RankEntry MakeRankEntry(int value, const xp::TallyRecord& r) {
-  RankEntry entry{{0, 0, 0}, value, r.written, r.size_hundreds, {}};
-  // Decoded tally names have their 22 characters; others are padded.
-  entry.name.fill(' ');
-  std::memcpy(entry.name.data(), r.name.data(), std::min(r.name.size(), entry.name.size()));
-  const auto moved = static_cast<std::uint64_t>(std::clamp(value, -32768, 32767) + 32768);
-  entry.key[0] = moved << 48 | NameBytes(entry.name, 0, 6);
-  entry.key[1] = NameBytes(entry.name, 6, 8);
-  entry.key[2] = NameBytes(entry.name, 14, 8);
-  return entry;
-}
+// A tally record as the sections read it, with its name padded to 22.
+struct NameRow {
+  std::array<char, xp::kTallyNameWidth> name;
+  std::int16_t written;
+  std::int16_t received;
+  std::int16_t size_hundreds;
+  std::uint8_t average_quote;
+  std::uint8_t max_quote;
+};
 
-bool RankLess(const RankEntry& a, const RankEntry& b) {
-  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-  return a.key[2] < b.key[2];
+NameRow MakeNameRow(const xp::TallyRecord& r) {
+  NameRow row{{}, r.written, r.received, r.size_hundreds, r.average_quote, r.max_quote};
+  // Decoded tally names have their 22 characters; others are padded.
+  row.name.fill(' ');
+  std::memcpy(row.name.data(), r.name.data(), std::min(r.name.size(), row.name.size()));
+  return row;
 }
 
 enum class Section { kWritten = 1, kReceived = 2, kAverage = 3, kHighest = 4 };
@@ -105,7 +98,7 @@ struct SectionLayout {
   std::vector<std::string> extra_headings;
 };
 
-int FieldOf(Section section, const xp::TallyRecord& r) {
+int FieldOf(Section section, const NameRow& r) {
   switch (section) {
     case Section::kWritten: return r.written;
     case Section::kReceived: return r.received;
@@ -225,6 +218,7 @@ class ReportBuilder {
 
   ReportPieces Build() {
     Head();
+    SortNames();
     const bool user = in_.mode == StatMode::kUser;
     std::vector<SectionLayout> sections;
     sections.push_back({Section::kWritten, "I. " + (user ? texts_.geschrieben : texts_.geschr_bet),
@@ -310,9 +304,39 @@ class ReportBuilder {
     Line("");
   }
 
-  // Fills the ranking list for one section. False when no name has a value
-  // other than 0 (the section is then left out).
-  // `announce` tells the status line which section is ranked.
+  // The records but the blank name, in the order of their names (each byte
+  // unsigned): sorted once for all sections.
+  void SortNames() {
+    std::vector<NameRow> rows;
+    rows.reserve(in_.records.size());
+    for (const xp::TallyRecord& r : in_.records) {
+      if (!IsBlankName(r.name)) rows.push_back(MakeNameRow(r));
+    }
+    struct Keyed {
+      std::uint64_t key[3];
+      std::uint32_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& name = rows[i].name;
+      keyed.push_back({{NameBytes(name, 0, 8), NameBytes(name, 8, 8), NameBytes(name, 16, 6)},
+                       static_cast<std::uint32_t>(i)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+      if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+      return a.key[2] < b.key[2];
+    });
+    rows_.clear();
+    rows_.reserve(rows.size());
+    for (const Keyed& k : keyed) rows_.push_back(rows[k.index]);
+  }
+
+  // Fills the ranking list for one section, in ranking order: by value,
+  // equal values by name. False when no name has a value other than 0 (the
+  // section is then left out). `announce` tells the status line which
+  // section is ranked.
   bool Rank(Section section, std::vector<RankEntry>& list, bool announce) {
     list.reserve(in_.records.size());
     while (true) {
@@ -320,8 +344,9 @@ class ReportBuilder {
       if (announce) Status(static_cast<int>(section));
       bool any = false;
       bool full = false;
-      for (const xp::TallyRecord& r : in_.records) {
-        if (IsBlankName(r.name)) continue;
+      // In name order, so that sorting by value alone (keeping the order of
+      // equal values) gives the ranking order.
+      for (const NameRow& r : rows_) {
         const int v = FieldOf(section, r);
         if (v != 0) any = true;
         if (v < minimum_) continue;
@@ -329,16 +354,33 @@ class ReportBuilder {
           full = true;
           break;
         }
-        list.push_back(MakeRankEntry(v, r));
+        list.push_back({v, r.written, r.size_hundreds, r.name});
       }
       if (!full) {
-        std::sort(list.begin(), list.end(), RankLess);
+        SortByValue(list);
         return any;
       }
       // The list cannot take every name: only higher values are shown.
       ++minimum_;
       if (hooks_.minimum_raised) hooks_.minimum_raised(minimum_);
     }
+  }
+
+  // A counting sort by value that keeps the order of equal values.
+  static void SortByValue(std::vector<RankEntry>& list) {
+    if (list.size() < 2) return;
+    int low = list[0].value;
+    int high = low;
+    for (const RankEntry& e : list) {
+      low = std::min(low, e.value);
+      high = std::max(high, e.value);
+    }
+    std::vector<std::uint32_t> start(static_cast<size_t>(high - low) + 2, 0);
+    for (const RankEntry& e : list) ++start[static_cast<size_t>(e.value - low) + 1];
+    for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+    std::vector<RankEntry> sorted(list.size());
+    for (const RankEntry& e : list) sorted[start[static_cast<size_t>(e.value - low)]++] = e;
+    list.swap(sorted);
   }
 
   // The places a section shows, in the order it shows them, and the value
@@ -495,6 +537,7 @@ class ReportBuilder {
   BarPen& pen_;
   int minimum_;
   std::string out_;  // the piece being written
+  std::vector<NameRow> rows_;  // the named records in the order of their names
   ReportPieces report_;
 };
 
