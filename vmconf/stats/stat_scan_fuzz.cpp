@@ -3,7 +3,8 @@
 //
 // Input: MSGS.DB1 and MPUFFER.10, separated by vm::fuzz::kPartSeparator.
 // Checked: the scan ends (done or a message), counts no more messages than
-// records, and the report is built from what it counted.
+// records, gives the same result on worker threads in small batches as on
+// one thread, and the report is built from what it counted.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vm::fuzz::Fail("damaged without a message");
     }
     if (result.counted > result.records_read) vm::fuzz::Fail("more messages than records");
+    st::ScanRequest threaded = request;
+    threaded.threads = 3;
+    threaded.batch_records = 3;
+    const st::ScanResult other = st::ScanMessages(dir.path() + "/", threaded, observer);
+    if (other.outcome != result.outcome || other.message != result.message ||
+        other.counted != result.counted || other.records_read != result.records_read ||
+        other.weekdays != result.weekdays || other.hours != result.hours ||
+        other.tally.FileBytes() != result.tally.FileBytes()) {
+      vm::fuzz::Fail("worker threads count otherwise than one thread");
+    }
     if (result.outcome != st::ScanOutcome::kDone) continue;
     st::ReportInput input;
     input.mode = mode;
