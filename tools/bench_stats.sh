@@ -3,7 +3,7 @@
 # (vmconf /STATS:) over a generated base of 200,000 messages from 20,000
 # senders in 50 boards, per sender and per subject, against reading all of
 # MSGS.DB1 and the storage files MPUFFER.10..19 with cat in the same run
-# (best of three each, warm cache). Prints the ratios and the peak memory.
+# (best of five each, warm cache). Prints the ratios and the peak memory.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 bin=$build/bin
@@ -41,7 +41,7 @@ best() { printf '%s\n' "$@" | sort -g | head -1; }
 cat "${files[@]}" > /dev/null  # warm the cache
 
 cat_times=() user_times=() subject_times=() user_rss=0 subject_rss=0
-for run in 1 2 3; do
+for run in 1 2 3 4 5; do
   t0=$(now); cat "${files[@]}" > /dev/null; t1=$(now)
   cat_times+=("$(echo "$t1 - $t0" | bc -l)")
   for mode in user subject; do

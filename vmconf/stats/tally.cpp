@@ -38,7 +38,8 @@ void MakeKey(std::string_view name, Tally::Key& padded, Tally::Key& upper, uint6
   // Two blocks of sixteen bytes hold the 22 characters.
   alignas(16) char bytes[32];
   std::memset(bytes, ' ', sizeof bytes);
-  std::memcpy(bytes, name.data(), std::min(name.size(), padded.size()));
+  // An empty name may have no bytes at all to copy from.
+  if (!name.empty()) std::memcpy(bytes, name.data(), std::min(name.size(), padded.size()));
   std::memcpy(padded.data(), bytes, padded.size());
 #if defined(__SSE2__)
   for (size_t block = 0; block < sizeof bytes; block += 16) {
