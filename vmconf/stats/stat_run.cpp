@@ -363,6 +363,7 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
       fail(s.message());
       return result;
     }
+    input.records.reserve(tally_bytes.size() / xp::kTallyRecordSize);
     for (size_t at = 0; at + xp::kTallyRecordSize <= tally_bytes.size(); at += xp::kTallyRecordSize) {
       input.records.push_back(xp::DecodeTallyRecord(std::string_view(tally_bytes).substr(at)));
     }
