@@ -111,7 +111,8 @@ int FieldOf(Section section, const NameRow& r) {
 // A non-negative number with one or two decimals, exactly as
 // vm::FormatNumber writes it for the patterns "#...#0.0" and "#...#0.00"
 // (a half away from zero), without its cost.
-void AppendFixed(std::string& out, double value, int decimals) {
+template <typename Out>
+void AppendFixed(Out& out, double value, int decimals) {
   const double scale = decimals == 1 ? 10.0 : 100.0;
   double scaled = std::fabs(value) * scale;
   const double floor_scaled = std::floor(scaled);
@@ -141,14 +142,16 @@ void AppendFixed(std::string& out, double value, int decimals) {
 }
 
 // One cell right-aligned in 8.
-void AppendCell(std::string& out, std::string_view text) {
+template <typename Out>
+void AppendCell(Out& out, std::string_view text) {
   if (text.size() < 8) out.append(8 - text.size(), ' ');
   out.append(text);
 }
 
 // A number right-aligned in width: in its signed text form (a leading
 // blank when not negative), or its digits alone for `plain`.
-void AppendNumber(std::string& out, long long value, size_t width, bool plain = false) {
+template <typename Out>
+void AppendNumber(Out& out, long long value, size_t width, bool plain = false) {
   char digits[24];
   char* const end = digits + sizeof digits;
   char* p = end;
@@ -169,7 +172,8 @@ void AppendNumber(std::string& out, long long value, size_t width, bool plain = 
 }
 
 // The extra cells of a row, each right-aligned in 8 and followed by │.
-void AppendExtraCells(std::string& out, Section section, const RankEntry& r, int v,
+template <typename Out>
+void AppendExtraCells(Out& out, Section section, const RankEntry& r, int v,
                       const ReportInput& input) {
   const double kb = r.size_hundreds / 10.0;
   const double counted = static_cast<double>(std::max<std::uint64_t>(input.counted, 1));
@@ -201,6 +205,62 @@ void AppendExtraCells(std::string& out, Section section, const RankEntry& r, int
       break;
     case Section::kHighest:
       break;
+  }
+}
+
+// One row of a ranking section, put together in place and then appended to
+// the report at once. Rows are at most about a hundred characters.
+class RowBuffer {
+ public:
+  void append(size_t n, char c) {
+    std::memset(end_, c, n);
+    end_ += n;
+  }
+  void append(const char* text, size_t n) {
+    std::memcpy(end_, text, n);
+    end_ += n;
+  }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  RowBuffer& operator+=(char c) {
+    *end_++ = c;
+    return *this;
+  }
+  RowBuffer& operator+=(std::string_view text) {
+    append(text);
+    return *this;
+  }
+  size_t size() const { return static_cast<size_t>(end_ - bytes_); }
+  // Overwrites n bytes from `at` (n as long as the text).
+  void replace(size_t at, size_t n, const char* text, size_t) { std::memcpy(bytes_ + at, text, n); }
+  std::string_view view() const { return {bytes_, size()}; }
+
+ private:
+  char bytes_[512];
+  char* end_ = bytes_;
+};
+
+template <typename Out>
+void AppendBarTo(Out& out, BarPen& pen, int width, int share, int reference) {
+  const char fill = pen.Next();
+  share = std::clamp(share, 0, 100);
+  int filled = 0;
+  if (share > 0 && reference > 0) {
+    filled = static_cast<int>(vm::RoundHalfEven(static_cast<double>(width) * share / reference));
+  }
+  filled = std::clamp(filled, 0, width);
+  // The share with "%" over the right end of the bar: at most "100%".
+  char text[4];
+  int text_size = 0;
+  if (share >= 100) text[text_size++] = '1';
+  if (share >= 10) text[text_size++] = static_cast<char>('0' + share / 10 % 10);
+  text[text_size++] = static_cast<char>('0' + share % 10);
+  text[text_size++] = '%';
+  const size_t at = out.size();
+  out.append(static_cast<size_t>(filled), fill);
+  out.append(static_cast<size_t>(width - filled), ' ');
+  if (text_size <= width) {
+    out.replace(at + static_cast<size_t>(width - text_size), static_cast<size_t>(text_size), text,
+                static_cast<size_t>(text_size));
   }
 }
 
@@ -429,20 +489,22 @@ class ReportBuilder {
       const long long place = rows.places[row];
       const RankEntry& entry = list[static_cast<size_t>(count - place)];
       const int v = entry.value;
-      out += kV;
-      AppendNumber(out, place, 4, true);
-      out += ". ";
-      out.append(entry.name.data(), entry.name.size());  // as the tally file holds it
-      out += ' ';
-      out += kV;
+      RowBuffer line;
+      line += kV;
+      AppendNumber(line, place, 4, true);
+      line += ". ";
+      line.append(entry.name.data(), entry.name.size());  // as the tally file holds it
+      line += ' ';
+      line += kV;
       if (layout.section == Section::kHighest) {
-        AppendBar(out, pen, 35, v, rows.reference);
+        AppendBarTo(line, pen, 35, v, rows.reference);
       } else {
-        AppendNumber(out, v, 8);
+        AppendNumber(line, v, 8);
       }
-      out += kBar;
-      AppendExtraCells(out, layout.section, entry, v, in_);
-      out += kCrLf;
+      line += kBar;
+      AppendExtraCells(line, layout.section, entry, v, in_);
+      line += kCrLf;
+      out += line.view();
     }
   }
 
@@ -561,27 +623,7 @@ BarPen& ProgramBarPen() {
 }
 
 void AppendBar(std::string& out, BarPen& pen, int width, int share, int reference) {
-  const char fill = pen.Next();
-  share = std::clamp(share, 0, 100);
-  int filled = 0;
-  if (share > 0 && reference > 0) {
-    filled = static_cast<int>(vm::RoundHalfEven(static_cast<double>(width) * share / reference));
-  }
-  filled = std::clamp(filled, 0, width);
-  // The share with "%" over the right end of the bar: at most "100%".
-  char text[4];
-  int text_size = 0;
-  if (share >= 100) text[text_size++] = '1';
-  if (share >= 10) text[text_size++] = static_cast<char>('0' + share / 10 % 10);
-  text[text_size++] = static_cast<char>('0' + share % 10);
-  text[text_size++] = '%';
-  const size_t at = out.size();
-  out.append(static_cast<size_t>(filled), fill);
-  out.append(static_cast<size_t>(width - filled), ' ');
-  if (text_size <= width) {
-    out.replace(at + static_cast<size_t>(width - text_size), static_cast<size_t>(text_size), text,
-                static_cast<size_t>(text_size));
-  }
+  AppendBarTo(out, pen, width, share, reference);
 }
 
 std::string Bar(BarPen& pen, int width, int share, int reference) {
