@@ -249,23 +249,23 @@ std::vector<std::pair<uint32_t, uint32_t>> Tally::FileOrder() const {
     for (size_t c = 0; c < shards_[0].created.size(); ++c) order.emplace_back(0, static_cast<uint32_t>(c));
     return order;
   }
-  // The stamps beside the records they order, so that sorting reads no
-  // record.
-  struct Stamped {
-    uint64_t stamp;
-    uint32_t shard;
-    uint32_t created;
-  };
-  std::vector<Stamped> stamped;
-  stamped.reserve(size());
-  for (size_t s = 0; s < shards_.size(); ++s) {
-    for (size_t c = 0; c < shards_[s].created.size(); ++c) {
-      stamped.push_back({shards_[s].created[c].stamp, static_cast<uint32_t>(s), static_cast<uint32_t>(c)});
+  // Each shard creates its records in the order of their stamps: the file
+  // order merges the shards, taking the smallest stamp of their next records.
+  std::vector<size_t> next(shards_.size(), 0);
+  while (true) {
+    size_t best = shards_.size();
+    uint64_t best_stamp = UINT64_MAX;
+    for (size_t s = 0; s < shards_.size(); ++s) {
+      if (next[s] == shards_[s].created.size()) continue;
+      const uint64_t stamp = shards_[s].created[next[s]].stamp;
+      if (best == shards_.size() || stamp < best_stamp) {
+        best = s;
+        best_stamp = stamp;
+      }
     }
+    if (best == shards_.size()) break;
+    order.emplace_back(static_cast<uint32_t>(best), static_cast<uint32_t>(next[best]++));
   }
-  std::sort(stamped.begin(), stamped.end(),
-            [](const Stamped& a, const Stamped& b) { return a.stamp < b.stamp; });
-  for (const Stamped& r : stamped) order.emplace_back(r.shard, r.created);
   return order;
 }
 
