@@ -93,13 +93,11 @@ bool IsBlankName(std::string_view name22) {
 
 Tally::Tally(int shards, size_t expected_names) : shards_(static_cast<size_t>(std::max(shards, 1))) {
   if (expected_names == 0) return;
-  // At most half full, as Append keeps it: no growing while they come.
+  // At most half full, as Append keeps it: no growing while they come. The
+  // memory is taken at a shard's first name, by the thread that counts it.
   size_t slots = 64;
   while (slots < 2 * expected_names / shards_.size()) slots *= 2;
-  for (Shard& shard : shards_) {
-    shard.slots.resize(slots);
-    shard.created.reserve(slots / 2);
-  }
+  for (Shard& shard : shards_) shard.first_size = slots;
 }
 
 int64_t Tally::Shard::Find(const Key& upper, uint64_t hash, size_t* free_slot) const {
@@ -117,7 +115,8 @@ int64_t Tally::Shard::Find(const Key& upper, uint64_t hash, size_t* free_slot) c
 }
 
 void Tally::Shard::Grow() {
-  std::vector<Slot> grown(std::max<size_t>(64, slots.size() * 2));
+  if (slots.empty()) created.reserve(first_size / 2);
+  std::vector<Slot> grown(slots.empty() ? first_size : slots.size() * 2);
   const size_t mask = grown.size() - 1;
   for (const Slot& s : slots) {
     if (s.entry == 0) continue;

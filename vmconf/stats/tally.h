@@ -117,6 +117,7 @@ class Tally {
     int64_t Find(const Key& upper, uint64_t hash, size_t* free_slot) const;
     Slot& Append(const Key& name, const Key& upper, uint64_t hash, uint64_t stamp);
     void Grow();
+    size_t first_size = 64;  // slots made at the first name
   };
   // Hands every record to `take`, in file order.
   void ForEachRecord(const std::function<void(const xp::TallyRecord&)>& take) const;
