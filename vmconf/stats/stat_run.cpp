@@ -18,6 +18,7 @@ namespace vmconf::stats {
 namespace {
 
 constexpr std::string_view kWorkFileName = "STATS.TXT";
+constexpr std::size_t kUnattendedBatchRecords = 65536;
 constexpr std::string_view kCrLf = "\r\n";
 
 std::vector<std::string> TextLines(std::string_view text) {
@@ -320,6 +321,10 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   request.mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
   request.first_day = DateToDayNumber(form.TAnfangsDatum);
   request.last_day = DateToDayNumber(form.TEndDatum);
+  // Without a window nobody waits for events between two batches: larger
+  // batches mean fewer hand-overs between the threads, each of which can
+  // cost most of a millisecond on a busy machine.
+  if (!hooks.pump_events) request.batch_records = kUnattendedBatchRecords;
   std::vector<std::string> boards;
   for (const std::string& entry : form.LWahl) {
     std::string name;
