@@ -11,6 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/vm" "$work/xp/AUTOEXEC"
 "$bin/gen_base" "$work/xp" 200000 20000 50 >/dev/null
+sync  # the new base on the disk first: no writeback during the runs
 cp "$build/share/vmconf/VMCONF.LNG" "$work/vm/"
 files=("$work/xp/MSGS.DB1" "$work/xp"/MPUFFER.*)
 bytes=$(cat "${files[@]}" | wc -c)
