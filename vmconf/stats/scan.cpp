@@ -15,7 +15,6 @@ namespace vmconf::stats {
 namespace {
 
 constexpr std::size_t kStoreWindow = 256 * 1024;
-constexpr std::size_t kRecordPiece = 256 * 1024;
 // A worker's window on a storage file: small enough that what one read
 // brings stays in the processor's cache until its messages are looked at.
 constexpr std::size_t kWorkerWindow = 32 * 1024;
@@ -396,8 +395,9 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   // The records are looked at in place, piece by piece: no copy, no filling.
   std::unique_ptr<WindowSource> db;
   bool missing = false;
-  vm::Status opened = WindowSource::Open(vm::JoinPath(xp_dir, xp::kMessageDbName), kRecordPiece,
-                                         &db, &missing);
+  // This thread reads only the header; the workers read the records.
+  vm::Status opened = WindowSource::Open(vm::JoinPath(xp_dir, xp::kMessageDbName),
+                                         kWorkerRecordPiece, &db, &missing);
   if (!opened.ok()) {
     result.outcome = missing ? ScanOutcome::kMissing : ScanOutcome::kDamaged;
     result.message = opened.message();

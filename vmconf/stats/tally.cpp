@@ -243,11 +243,6 @@ void Tally::CountItem(const Item& item) {
 std::vector<std::pair<uint32_t, uint32_t>> Tally::FileOrder() const {
   std::vector<std::pair<uint32_t, uint32_t>> order;
   order.reserve(size());
-  if (shards_.size() == 1) {
-    // One shard creates its records in file order.
-    for (size_t c = 0; c < shards_[0].created.size(); ++c) order.emplace_back(0, static_cast<uint32_t>(c));
-    return order;
-  }
   // Each shard creates its records in the order of their stamps: the file
   // order merges the shards, taking the smallest stamp of their next records.
   std::vector<size_t> next(shards_.size(), 0);

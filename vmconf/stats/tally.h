@@ -77,7 +77,6 @@ class Tally {
     return static_cast<size_t>(((hash >> 32) * shards) >> 32);
   }
   size_t ShardOf(uint64_t hash) const { return ShardOf(hash, shards_.size()); }
-  size_t shards() const { return shards_.size(); }
   // Counts one item into its name's shard. Different shards may count on
   // different threads at the same time; each shard must get its items in
   // the order of their places. Not to be mixed with Count above on one
