@@ -74,7 +74,16 @@ VMCMain::VMCMain() {
   Current() = this;
   Layout();
   WireEvents();
-  SetEditorTargetListener([this](const std::string& target) { BEditor.SetTag(target); });
+  SetEditorTargetListener([this](const std::string& target) {
+    BEditor.SetTag(target);
+    // An editor that refused its file (too large) leaves no target: the
+    // button must not open an editor without a file until a field with a
+    // side file points it somewhere again.
+    if (target.empty()) {
+      BEditor.SetCaption("&Editor");
+      BEditor.SetEnabled(false);
+    }
+  });
 }
 
 VMCMain::~VMCMain() {
@@ -540,9 +549,13 @@ void VMCMain::WireChecks() {
     if (key == '.') key = 0;
   };
   TExclude.KeyPress = TInclude.KeyPress;
-  TZeZivi.KeyPress = [](int& key) {
-    if (key == '/') key = 0;
-  };
+  // "/" starts the next switch of the option string: in these values it
+  // would cut them there when the file is read again.
+  for (ui::TextBox* t : {&TName, &TBoxname, &TZeZivi}) {
+    t->KeyPress = [](int& key) {
+      if (key == '/') key = 0;
+    };
+  }
   TAlsPuffer.KeyPress = [this](int& key) { TAlsPuffer_KeyPress(key); };
 }
 
@@ -609,8 +622,8 @@ void VMCMain::BAbbruch_Click() {
 
 void VMCMain::BEditor_Click() {
   const std::string target = EditorTarget();
-  // An editor is open already (it holds the target).
-  if (target == kEditorActive) return;
+  // An editor is open already (it holds the target), or none names a file.
+  if (target == kEditorActive || target.empty()) return;
   if (target.find('|') != std::string::npos) {
     if (Openers().filter_editor) Openers().filter_editor();
     else ShowNotAvailable("Der Filter-Editor");

@@ -10,6 +10,7 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
@@ -182,6 +183,34 @@ TEST_F(MainWindowTest, TypingRestrictions) {
   EXPECT_EQ(w.TExclude.Text(), "CD");
   EXPECT_EQ(w.TZeZivi.Text(), "Privatx");
   EXPECT_EQ(w.TTearEdit.Text(), "    TEARLINE.TXT ");
+}
+
+TEST_F(MainWindowTest, ValuesThatASlashWouldCutKeepWhatTheWindowShows) {
+  // A "/" typed into these fields would start a new switch in the option
+  // file, so that reading it back loses the rest of the value. It is refused
+  // there: what the window shows is what the file gives back.
+  VMCMain& w = *main_;
+  struct Row {
+    ui::TextBox* field;
+    std::string OptionValues::*value;
+    const char* typed;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {&w.TName, &OptionValues::TName, "Hans/Berlin", "HansBerlin"},
+      {&w.TBoxname, &OptionValues::TBoxname, "SONNE/KISTE", "SONNEKISTE"},
+      {&w.TZeZivi, &OptionValues::TZeZivi, "/Privat/x", "Privatx"},
+  };
+  w.KZeZivi.SetValue(true);  // the area is written only then
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    TypeAndLeave(*r.field, r.typed);
+    EXPECT_EQ(r.field->Text(), r.shown);
+    w.SaveAction();
+    OptionValues read;
+    ApplyOptionString(LastLine(dir_.Read("vm/TEST.VMC")), read);
+    EXPECT_EQ(vm::TrimRight(read.*r.value), r.shown) << dir_.Read("vm/TEST.VMC");
+  }
 }
 
 TEST_F(MainWindowTest, ChecksOnLeavingAField) {

@@ -122,6 +122,12 @@ void Edit::Form_Load() {
   BEnde.SetBackColor(c.button1.bg);
 
   const std::string path = EditorTarget();
+  if (path.empty() || path == kEditorActive) {
+    // No file named (a refused file emptied the target): an editor without
+    // a file could only lose what is typed into it.
+    UnloadForm();
+    return;
+  }
   appointment_ = path.find("TERMIN.TXT") != std::string::npos;
   std::string board, text;
   if (vm::Files().Exists(path)) {

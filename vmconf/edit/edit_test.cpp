@@ -126,6 +126,39 @@ TEST_F(EditTest, SizeLimit) {
   }
 }
 
+TEST_F(EditTest, AfterARefusedFileTheMainWindowsButtonOpensNoEditorWithoutAFile) {
+  // The editor button of the main window pointed at an include list that is
+  // too large: the refusal leaves the button unusable until a field with a
+  // side file is visited again, so nothing can be typed into an editor whose
+  // save must fail.
+  const std::string big(32001, 'x');
+  dir.Write("GROSS.TXT", big);
+  dir.Write("KLEIN.TXT", "klein\r\n");
+  VMCMain main;
+  main.Show();
+  main.TInclude.SetText("GROSS");
+  main.TInclude.SetFocus();
+  ASSERT_TRUE(main.BEditor.Enabled());
+  main.BEditor.Click = [this] { edit.Open(false); };
+  main.BEditor.RaiseClick();
+  EXPECT_FALSE(edit.Loaded());
+  EXPECT_EQ(services.shown, std::vector<std::string>{"@DATEIZUGROSS"});
+  EXPECT_FALSE(main.BEditor.Enabled());
+  EXPECT_EQ(main.BEditor.Caption().find("GROSS"), std::string::npos) << main.BEditor.Caption();
+  // Even a click that reaches it opens nothing.
+  edit.Open(false);
+  EXPECT_FALSE(edit.Loaded());
+
+  main.TExclude.SetText("KLEIN");
+  main.TExclude.SetFocus();
+  EXPECT_TRUE(main.BEditor.Enabled());
+  main.BEditor.RaiseClick();
+  ASSERT_TRUE(edit.Visible());
+  EXPECT_EQ(edit.TEditor.Text(), "klein\r\n");
+  EXPECT_EQ(dir.Read("GROSS.TXT"), big);
+  edit.UnloadForm();
+}
+
 TEST_F(EditTest, ReplyFileKeepsItsBoardLikeLine) {
   const std::string file = std::string(1, kB) + "kein Brett\r\nAdresse\r\n";
   dir.Write("REPLYDAT.TXT", file);

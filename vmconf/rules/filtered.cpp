@@ -212,6 +212,7 @@ void Filtered::Form_Load() {
   RMain.SetCaption(RMain.Caption() + " " + path_);
 
   ReadContents();
+  line_buffer_.clear();
   if (LDatei.ListCount() == 0) LDatei.AddItem("");
   LDatei.SetListIndex(0);
 
@@ -308,17 +309,35 @@ void Filtered::LDatei_KeyDown(int& key, int shift) {
 void Filtered::InsertLine(int shift) {
   const bool ctrl = shift & ui::kCtrlMask, with_shift = shift & ui::kShiftMask;
   if (ctrl && LDatei.ListCount() > 0) {
+    // The line is copied as it stands: padding it would paste blanks that
+    // the filter reads as part of the rule's target, and cutting it would
+    // paste a different rule.
     const int sel = LDatei.ListIndex();
-    if (sel >= 0) line_buffer_ = vm::PadRight(LDatei.List(sel), kLineBufferBytes);
+    if (sel >= 0) line_buffer_ = LDatei.List(sel);
     LDatei.SetFocus();
+    return;
+  }
+  if (with_shift && line_buffer_.empty()) {
+    LDatei.SetFocus();  // nothing copied yet: nothing to paste
     return;
   }
   int at = LDatei.ListIndex();
   if (at < 0 || at > LDatei.ListCount()) at = LDatei.ListCount();
+  const bool was_modified = modified_;
   LDatei.AddItem(with_shift ? line_buffer_ : std::string(" "), at);
   LDatei.SetListIndex(at);
-  if (!ctrl && !with_shift) EditLine();
   modified_ = true;
+  if (!ctrl && !with_shift) {
+    EditLine();
+    if (ui::App().Ended()) return;
+    if (at < LDatei.ListCount() && LDatei.List(at) == " ") {
+      // The dialog was left without a rule: the blank line would be saved
+      // as a rule of one blank.
+      LDatei.RemoveItem(at);
+      LDatei.SetListIndex(std::min(at, LDatei.ListCount() - 1));
+      modified_ = was_modified;
+    }
+  }
   LDatei.SetFocus();
 }
 

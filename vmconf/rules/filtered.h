@@ -11,10 +11,11 @@
 //
 //   vmconf::rules::OpenFilterEditor();   // vmconf::Openers().filter_editor
 //
-// Keys in the list: Ins inserts a line and edits it; Ctrl+Ins (or F5) copies
-// the selected line into the line buffer, Shift+Ins (or F6) inserts the
-// buffer as a new line (many terminals keep Shift+Ins for their own paste);
-// Del deletes the selected line; Enter edits it.
+// Keys in the list: Ins inserts a line and edits it (leaving the rule dialog
+// without a rule takes the new line out again); Ctrl+Ins (or F5) copies the
+// selected line into the line buffer, Shift+Ins (or F6) inserts the buffer
+// as a new line (many terminals keep Shift+Ins for their own paste); Del
+// deletes the selected line; Enter edits it.
 
 #include <array>
 #include <functional>
@@ -31,9 +32,6 @@ namespace vmconf::rules {
 class Ac;
 class Eddi2;
 
-// Length of the line buffer for copy and paste.
-inline constexpr size_t kLineBufferBytes = 255;
-
 class Filtered : public ui::Form {
  public:
   Filtered();
@@ -47,6 +45,7 @@ class Filtered : public ui::Form {
 
   bool modified() const { return modified_; }
   const std::string& path() const { return path_; }
+  // The line copied last, as it stood in the list (empty: none yet).
   const std::string& line_buffer() const { return line_buffer_; }
   // Option set n (0-9) as the editor holds it.
   const std::string& option_set(int n) const { return sets_.at(n); }
@@ -117,7 +116,7 @@ class Filtered : public ui::Form {
   bool modified_ = false;
   bool kennzeichen_busy_ = false;
   std::array<std::string, 10> sets_;
-  std::string line_buffer_ = std::string(kLineBufferBytes, ' ');
+  std::string line_buffer_;
   std::unique_ptr<Eddi2> rule_dialog_;
 };
 

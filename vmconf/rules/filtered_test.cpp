@@ -111,26 +111,53 @@ TEST_F(FilteredTest, TheEmptyLineAddedOnFocusIsNotWritten) {
   EXPECT_EQ(ReadFile(), "\"a\" " OM "sm\r\n");
 }
 
-TEST_F(FilteredTest, InsertOnLineThreeThenCancelKeepsABlankLine) {
-  WriteFile("l0\r\nl1\r\nl2\r\nl3\r\nl4\r\n");
-  ASSERT_TRUE(OpenEditor());
-  input().Then([this] { ed.LDatei.SetListIndex(3); }).Press(ui::kKeyInsert).Advance(1);
-  input().Then([this] {
-    Eddi2& dlg = ed.RuleDialog();
-    EXPECT_TRUE(dlg.Visible());
-    EXPECT_EQ(dlg.TBegriff.Text(), "");
-    EXPECT_EQ(dlg.RMain.Caption(), "VMConf Rezo");
-    dlg.BAbbruch.RaiseClick();
-  });
-  input().Then([this] {
-    EXPECT_EQ(ed.Lines(), (Lines{"l0", "l1", "l2", " ", "l3", "l4", ""}));
-    EXPECT_EQ(ed.LDatei.ListIndex(), 3);
-    EXPECT_TRUE(ed.modified());
-    EXPECT_TRUE(ed.LDatei.HasFocus());
-    ed.BSpeichern.RaiseClick();
-  });
-  Run();
-  EXPECT_EQ(ReadFile(), "l0\r\nl1\r\nl2\r\n \r\nl3\r\nl4\r\n");
+TEST_F(FilteredTest, InsertOnLineThreeOpensTheDialogAndCancelTakesTheLineOutAgain) {
+  // Leaving the dialog without a rule must not leave a line of one blank,
+  // which would be saved as a rule; a rule given there takes its place.
+  struct Row {
+    bool button;       // BEinfuegen instead of Ins
+    const char* term;  // typed into the dialog before OK; null: Abbruch
+    Lines lines;
+    bool modified;
+    const char* file;
+  };
+  const Row rows[] = {
+      {false, nullptr, {"l0", "l1", "l2", "l3", "l4", ""}, false, "l0\r\nl1\r\nl2\r\nl3\r\nl4\r\n"},
+      {true, nullptr, {"l0", "l1", "l2", "l3", "l4", ""}, false, "l0\r\nl1\r\nl2\r\nl3\r\nl4\r\n"},
+      {false, "neu", {"l0", "l1", "l2", "\"neu\" " OM "sm", "l3", "l4", ""}, true,
+       "l0\r\nl1\r\nl2\r\n\"neu\" " OM "sm\r\nl3\r\nl4\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.button ? "button " : "Ins ") + (r.term ? r.term : "Abbruch"));
+    WriteFile("l0\r\nl1\r\nl2\r\nl3\r\nl4\r\n");
+    ASSERT_TRUE(OpenEditor());
+    input().Then([this] { ed.LDatei.SetListIndex(3); });
+    if (r.button) input().Then([this] { ed.BEinfuegen.RaiseClick(); });
+    else input().Press(ui::kKeyInsert);
+    input().Advance(1);
+    input().Then([this, &r] {
+      Eddi2& dlg = ed.RuleDialog();
+      EXPECT_TRUE(dlg.Visible());
+      EXPECT_EQ(dlg.TBegriff.Text(), "");
+      EXPECT_EQ(dlg.RMain.Caption(), "VMConf Rezo");
+      if (r.term == nullptr) {
+        dlg.BAbbruch.RaiseClick();
+      } else {
+        dlg.TBegriff.SetText(r.term);
+        dlg.BOk.RaiseClick();
+      }
+    });
+    input().Then([this, &r] {
+      EXPECT_EQ(ed.Lines(), r.lines);
+      EXPECT_EQ(ed.LDatei.ListIndex(), 3);
+      EXPECT_EQ(ed.modified(), r.modified);
+      EXPECT_TRUE(ed.LDatei.HasFocus());
+      ed.BSpeichern.RaiseClick();
+    });
+    Run();
+    EXPECT_EQ(ReadFile(), r.file);
+    ed.UnloadForm();
+  }
 }
 
 TEST_F(FilteredTest, EditedLineReplacesTheSelectedOneAndShowsItsSection) {
@@ -148,7 +175,9 @@ TEST_F(FilteredTest, EditedLineReplacesTheSelectedOneAndShowsItsSection) {
   EXPECT_TRUE(ed.modified());
 }
 
-TEST_F(FilteredTest, CopyAndPastePadTo255Characters) {
+TEST_F(FilteredTest, CopyAndPasteGiveTheLineAsItStood) {
+  // A pasted line is the copied one: no blanks added behind its target (the
+  // filter would read them as part of it), nothing cut from a long rule.
   struct Keys {
     int copy_key, copy_shift, paste_key, paste_shift;
   };
@@ -157,10 +186,18 @@ TEST_F(FilteredTest, CopyAndPastePadTo255Characters) {
       {ui::kKeyInsert, ui::kCtrlMask | ui::kShiftMask, ui::kKeyInsert, ui::kShiftMask},
       {ui::kKeyF5, 0, ui::kKeyF6, 0},  // for terminals that keep Shift+Ins
   };
+  const std::string rule = "\"kurz\" " OM "sm " TG "/ZIEL";
+  const std::string long_rule = "\"" + std::string(300, 'L') + "\" " OM "sm " TG "/LANG";
   for (const Keys& k : keys) {
     SCOPED_TRACE(k.copy_key);
-    WriteFile("kurz\r\nzwei\r\ndrei\r\n" + std::string(300, 'L') + "\r\n");
+    WriteFile(rule + "\r\nzwei\r\ndrei\r\n" + long_rule + "\r\n");
     ASSERT_TRUE(OpenEditor());
+    // Pasting before anything was copied inserts nothing.
+    input().Then([this] { ed.LDatei.SetListIndex(1); }).Press(k.paste_key, k.paste_shift);
+    input().Then([this] {
+      EXPECT_EQ(ed.Lines().size(), 5u);
+      EXPECT_FALSE(ed.modified());
+    });
     input().Then([this] { ed.LDatei.SetListIndex(0); }).Press(k.copy_key, k.copy_shift);
     input().Then([this] { ed.LDatei.SetListIndex(2); }).Press(k.paste_key, k.paste_shift);
     input().Then([this] { ed.LDatei.SetListIndex(4); }).Press(k.copy_key, k.copy_shift);
@@ -168,11 +205,14 @@ TEST_F(FilteredTest, CopyAndPastePadTo255Characters) {
     Run();
     const Lines lines = ed.Lines();
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], std::string(255, 'L'));  // cut to 255
-    EXPECT_EQ(lines[3], vm::PadRight("kurz", 255));
+    EXPECT_EQ(lines[0], long_rule);
+    EXPECT_EQ(lines[3], rule);
     EXPECT_EQ(lines[4], "drei");
     EXPECT_EQ(ed.LDatei.ListIndex(), 0);
     EXPECT_FALSE(ed.RuleDialog().Visible());  // pasting opens no dialog
+    ASSERT_TRUE(ed.Save());
+    EXPECT_EQ(ReadFile(), long_rule + "\r\n" + rule + "\r\nzwei\r\n" + rule + "\r\ndrei\r\n" +
+                              long_rule + "\r\n");
     ed.UnloadForm();
   }
 }

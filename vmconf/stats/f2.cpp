@@ -59,6 +59,9 @@ void F2::Form_Load() {
   for (const std::string& name : xp::BoardListLines(list, false)) {
     if (!LBretter.AddItem(name)) break;  // the list is full
   }
+  // Enter at once takes the first board rather than nothing; later
+  // openings keep the entry chosen last.
+  if (LBretter.ListCount() > 0) LBretter.SetListIndex(0);
 }
 
 void F2::Form_KeyDown(int& key, int) {

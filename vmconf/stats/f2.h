@@ -7,8 +7,9 @@
 //   if (!board.empty()) TEmp.SetText(board);
 //
 // The window is loaded on the first call (the list is read from
-// XpDir + "BRETTER.DB1" once per program run) and afterwards only hidden and
-// shown again, keeping the entry selected last time.
+// XpDir + "BRETTER.DB1" once per program run, its first entry selected) and
+// afterwards only hidden and shown again, keeping the entry selected last
+// time.
 
 #include <string>
 

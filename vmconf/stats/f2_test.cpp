@@ -37,11 +37,13 @@ class F2Test : public ::testing::Test {
   ui::Application app_{term_.screen, term_.input, term_.clock};
 };
 
-TEST_F(F2Test, EnterWithoutMovingReturnsNothing) {
+TEST_F(F2Test, EnterWithoutMovingReturnsTheFirstBoard) {
+  // The picker opens on its first entry, so Enter at once chooses a board
+  // instead of emptying the field it fills.
   WriteBoards({"A/TEST", "A/ALPHA"});
   term_.input.Press(ui::kKeyReturn);
-  EXPECT_EQ(PickBoard(), "");
-  EXPECT_EQ(App().HelpKey, "");
+  EXPECT_EQ(PickBoard(), "/ALPHA");
+  EXPECT_EQ(App().HelpKey, "/ALPHA");
   EXPECT_FALSE(BoardPicker().Visible());
   EXPECT_TRUE(BoardPicker().Loaded());
   EXPECT_FALSE(term_.input.RanOutInModal());
@@ -49,7 +51,7 @@ TEST_F(F2Test, EnterWithoutMovingReturnsNothing) {
 
 TEST_F(F2Test, SortedDisplayNamesAndTheSecondOpeningKeepsTheChoice) {
   WriteBoards({"A/Z-NETZ/ALT/TEST", "$/TIMEOUT", "A/ALPHA", "A/mitte"});
-  term_.input.Press(ui::kKeyDown).Press(ui::kKeyDown).Press(ui::kKeyReturn);
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/mitte");
   EXPECT_EQ(App().HelpKey, "/mitte");
   const ui::ListBox& list = BoardPicker().LBretter;
@@ -68,14 +70,14 @@ TEST_F(F2Test, EscapeReturnsNothingButKeepsTheSelection) {
   WriteBoards({"A/EINS", "A/ZWEI"});
   term_.input.Press(ui::kKeyDown).Press(ui::kKeyEscape);
   EXPECT_EQ(PickBoard(), "");
-  EXPECT_EQ(BoardPicker().LBretter.ListIndex(), 0);
+  EXPECT_EQ(BoardPicker().LBretter.ListIndex(), 1);
   term_.input.Press(ui::kKeyReturn);
-  EXPECT_EQ(PickBoard(), "/EINS");
+  EXPECT_EQ(PickBoard(), "/ZWEI");
 }
 
 TEST_F(F2Test, QuestionMarksOfMailAddressesAreReplaced) {
   WriteBoards({"U/wer?da@box.zer", "A/WAS?"});
-  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
+  term_.input.Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/WAS?");  // no "@": unchanged
   term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/wer_da@box.zer");

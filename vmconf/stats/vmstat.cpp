@@ -25,6 +25,15 @@ std::string DisplayName(const std::string& entry) {
                                              : entry;
 }
 
+// The board entries of `all` that do not stand in `chosen`.
+std::vector<std::string> WithoutChosen(std::vector<std::string> all,
+                                       const std::vector<std::string>& chosen) {
+  std::erase_if(all, [&chosen](const std::string& entry) {
+    return std::find(chosen.begin(), chosen.end(), entry) != chosen.end();
+  });
+  return all;
+}
+
 // A message of a run: a language key for the help window, or a German text.
 void ShowMessage(const std::string& message) {
   if (!message.empty() && message[0] == '@') {
@@ -420,12 +429,15 @@ void Vmstat::BErstellen_Click() {
   };
   hooks.minimum_raised = [this](int minimum) { TMinimum.SetText(std::to_string(minimum)); };
   last_run_ = RunStatistics(form, App().VmDir, App().XpDir, today, hooks);
-  TBrett.SetText(form.TBrett);
+  // TBrett keeps its text as typed: the run posts to "/" + the board whether
+  // or not the user wrote the "/", so the field need not lose it.
   KBrett.SetValue(form.KBrett);
   if (last_run_.report_written) {
-    // The list shows every board again, also those chosen.
+    // The board list is read again (a board created meanwhile shows up);
+    // the boards chosen stay in LWahl alone.
     std::string ignored;
-    LoadBoards(OpeningForm(App().VmDir, App().XpDir, today, &ignored).LBrett);
+    LoadBoards(WithoutChosen(OpeningForm(App().VmDir, App().XpDir, today, &ignored).LBrett,
+                             form.LWahl));
   }
   LeaveRunning(form.OUser);
   for (const std::string& message : last_run_.messages) ShowMessage(message);

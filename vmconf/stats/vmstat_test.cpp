@@ -164,13 +164,41 @@ TEST_F(VmstatTest, StopButtonEndsALongScan) {
   EXPECT_LT(dialog_.last_run().counted, 3000u);
   EXPECT_TRUE(dialog_.last_run().report_written);
   EXPECT_TRUE(dir_.Exists("bericht.txt"));
-  // Idle again, with every board listed once more.
+  // Idle again, the board list read again without the board chosen.
   EXPECT_FALSE(dialog_.running());
   EXPECT_FALSE(dialog_.RStatus.Visible());
   EXPECT_TRUE(dialog_.BErstellen.Visible());
   EXPECT_TRUE(dialog_.LWahl.Visible());
-  EXPECT_EQ(dialog_.LBrett.ListCount(), 3);
+  EXPECT_EQ(dialog_.LBrett.ListCount(), 2);
+  EXPECT_EQ(dialog_.LWahl.ListCount(), 1);
   EXPECT_EQ(dialog_.BBrett.Width(), 39);
+}
+
+TEST_F(VmstatTest, ARunKeepsTheBoardFieldAndEachBoardInOneListOnly) {
+  // Two runs in a row: the board field keeps the "/" the user sees (both
+  // messages go to the same board), and no board stands in both lists, so a
+  // board cannot be chosen twice.
+  WriteBase(2);
+  Open();
+  term_.input.Then([&] { dialog_.LBrett.SetFocus(); })
+      .Press(ui::kKeyDown)     // /TEST
+      .Press(ui::kKeyReturn);  // into LWahl
+  app_.Run();
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_EQ(dialog_.TBrett.Text(), "/\xAFVelmoranthicus");
+  ASSERT_EQ(dialog_.LWahl.ListCount(), 1);
+  EXPECT_EQ(dialog_.LWahl.List(0).substr(0, 5), "/TEST");
+  ASSERT_EQ(dialog_.LBrett.ListCount(), 2);
+  for (int i = 0; i < dialog_.LBrett.ListCount(); ++i) {
+    EXPECT_NE(dialog_.LBrett.List(i).substr(0, 5), "/TEST") << i;
+  }
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_EQ(dialog_.TBrett.Text(), "/\xAFVelmoranthicus");
+  EXPECT_EQ(dialog_.LBrett.ListCount() + dialog_.LWahl.ListCount(), 3);
+  for (const char* zer : {"xp/AUTOEXEC/VSTAT1.ZER", "xp/AUTOEXEC/VSTAT2.ZER"}) {
+    SCOPED_TRACE(zer);
+    EXPECT_EQ(dir_.Read(zer).rfind("EMP: /\xAFVelmoranthicus\r\n", 0), 0u) << dir_.Read(zer);
+  }
 }
 
 TEST_F(VmstatTest, PickerCancelEmptiesTheRecipient) {
