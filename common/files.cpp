@@ -323,6 +323,25 @@ bool IsDevice(const std::string& resolved) {
   return resolved.find('/', 5) == std::string::npos;
 }
 
+// A file opened for reading must be a regular file, or a device named by
+// its path below /dev/ (CON, a terminal): a FIFO, socket or device found
+// under an ordinary file name (VMCONF.LNG, MSGS.DB1) is refused, since
+// reading it would block or never end. The descriptor was opened
+// non-blocking and is switched back for what is accepted.
+Status RequireReadableKind(int fd, const struct stat& st, const std::string& resolved) {
+  if (!S_ISREG(st.st_mode) && !IsDevice(resolved)) {
+    const char* kind = S_ISFIFO(st.st_mode)   ? "ist eine Pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "ist ein Socket"
+                                              : "ist ein Gerät";
+    return Status::Error(Cp437("Datei ") + resolved + Cp437(" kann nicht gelesen werden: ") +
+                             Cp437(kind) + Cp437(", keine gewöhnliche Datei."),
+                         EINVAL);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return {};
+}
+
 class RealAtomicWriter : public AtomicWriter {
  public:
   RealAtomicWriter(std::string target, std::string real_target, std::string temp, int fd, bool direct)
@@ -464,7 +483,9 @@ class RealFs : public FileSystem {
     int flags = 0;
     const char* what = "geöffnet";
     switch (mode) {
-      case OpenMode::kRead: flags = O_RDONLY; break;
+      // Without O_NONBLOCK, opening a FIFO would wait for a writer forever;
+      // the node is refused below unless it is a regular file or a device.
+      case OpenMode::kRead: flags = O_RDONLY | O_NONBLOCK; break;
       case OpenMode::kReadWrite: flags = O_RDWR; break;
       case OpenMode::kCreate: flags = O_RDWR | O_CREAT; what = "angelegt"; break;
       case OpenMode::kTruncate: flags = O_WRONLY | O_CREAT | O_TRUNC; what = "angelegt"; break;
@@ -477,9 +498,16 @@ class RealFs : public FileSystem {
       return Status::Error(FileError(what, resolved, err), err);
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (stated && S_ISDIR(st.st_mode)) {
       ::close(fd);
       return Status::Error(FileError("geöffnet", resolved, EISDIR), EISDIR);
+    }
+    if (stated && mode == OpenMode::kRead) {
+      if (Status s = RequireReadableKind(fd, st, resolved); !s.ok()) {
+        ::close(fd);
+        return s;
+      }
     }
     *file = std::make_unique<RealFile>(fd, resolved);
     return {};

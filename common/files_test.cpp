@@ -124,6 +124,30 @@ TEST_F(FilesTest, OpenModes) {
   EXPECT_FALSE(dir_.Exists("nothere"));
 }
 
+// A FIFO or socket under a file name is refused at once (a FIFO opened for
+// reading would wait for a writer forever); devices named by their /dev/
+// path still open.
+TEST_F(FilesTest, ReadingRefusesNodesThatAreNoRegularFiles) {
+  ASSERT_EQ(::mkfifo(P("VMCONF.LNG").c_str(), 0600), 0);
+  std::unique_ptr<File> f;
+  Status s = fs_.Open(P("vmconf.lng"), OpenMode::kRead, &f);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(Cp437ToUtf8(s.message()), "Datei " + P("VMCONF.LNG") +
+                                          " kann nicht gelesen werden: ist eine Pipe (FIFO), "
+                                          "keine gewöhnliche Datei.");
+  EXPECT_EQ(f, nullptr);
+
+  ASSERT_TRUE(fs_.Open("/dev/null", OpenMode::kRead, &f).ok());
+  char c;
+  std::size_t got = 1;
+  ASSERT_TRUE(f->Read(&c, 1, &got).ok());
+  EXPECT_EQ(got, 0u);
+  dir_.Write("plain", "abc");
+  ASSERT_TRUE(fs_.Open(P("plain"), OpenMode::kRead, &f).ok());
+  ASSERT_TRUE(f->Read(&c, 1, &got).ok());
+  EXPECT_EQ(c, 'a');
+}
+
 TEST_F(FilesTest, IdentityRecognisesLinksAndCaseVariants) {
   dir_.Write("a.zer", "x");
   ASSERT_EQ(::symlink(P("a.zer").c_str(), P("link.zer").c_str()), 0);

@@ -54,7 +54,11 @@ enum class Seen : std::uint8_t {
 // its weekday and its hour.
 struct RecordNote {
   Seen seen = Seen::kOtherRecord;
-  std::int8_t hour = -1;
+  std::int8_t hour = -1;  // of the first EDA: line with an hour in 0-23
+  // The hours of further such lines: `more_hours` of them in the part's
+  // list Batch::more_hours from index `more_at`.
+  std::uint32_t more_hours = 0;
+  std::uint32_t more_at = 0;
   std::uint8_t weekday = 0;
   std::uint8_t store = 0;
   std::uint32_t position = 0;
@@ -73,7 +77,20 @@ struct Batch {
   std::vector<std::vector<Tally::Item>> late;
   // Per part: why its first failed record failed.
   std::vector<vm::Status> failures;
+  // Per part: the hours of the second and later EDA: lines of its messages.
+  std::vector<std::vector<std::int8_t>> more_hours;
 };
+
+// Notes the hours of a message's EDA: lines: the first in the note, the
+// others (rare) in `more`.
+void NoteHours(const MessageHeader& header, RecordNote& note, std::vector<std::int8_t>& more) {
+  note.hour = header.hours.empty() ? -1 : header.hours[0];
+  note.more_hours = 0;
+  note.more_at = static_cast<std::uint32_t>(more.size());
+  if (header.hours.size() < 2) return;
+  more.insert(more.end(), header.hours.begin() + 1, header.hours.end());
+  note.more_hours = static_cast<std::uint32_t>(header.hours.size() - 1);
+}
 
 // The fixed facts of one scan that every worker reads.
 struct ScanShape {
@@ -153,8 +170,8 @@ Seen TestRecord(std::string_view record, const ScanShape& shape, Reader& reader,
 // line reader's exact rules for what it cannot see at once: a header longer
 // than the window or a line of more than 32000 bytes.
 Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
-                     MessageHeader& header, Tally::Pending& pending, std::int8_t* hour,
-                     vm::Status* status) {
+                     MessageHeader& header, Tally::Pending& pending, RecordNote& note,
+                     std::vector<std::int8_t>& more_hours, vm::Status* status) {
   constexpr std::size_t kFirstView = 4 * 1024;
   constexpr std::size_t kHeaderView = 64 * 1024;
   constexpr std::size_t kLongLine = 32000;
@@ -196,7 +213,7 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
     }
     if (want == kHeaderView) return Seen::kLineReader;
   }
-  *hour = static_cast<std::int8_t>(header.hour);
+  NoteHours(header, note, more_hours);
   int quote = 0;
   const int64_t length = header.text_length;
   if (length > 0 && length <= static_cast<int64_t>(xp::kMaxTextLength)) {
@@ -221,6 +238,8 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
   const std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
   const std::size_t per_piece = std::max<std::size_t>(1, kWorkerRecordPiece / shape.record_length);
   vm::Status& failure = batch.failures[static_cast<size_t>(part)];
+  std::vector<std::int8_t>& more_hours = batch.more_hours[static_cast<size_t>(part)];
+  more_hours.clear();
   std::vector<std::vector<Tally::Item>>& lists = batch.items[static_cast<size_t>(part)];
   lists.resize(shape.shards);
   for (std::vector<Tally::Item>& list : lists) list.clear();
@@ -263,7 +282,7 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
     RecordNote& note = batch.notes[i];
     vm::Status status;
     note.seen = PrepareInWindow(*reader.stores[note.store], note.position, shape.mode,
-                                reader.header, pending, &note.hour, &status);
+                                reader.header, pending, note, more_hours, &status);
     if (note.seen == Seen::kReady) AddItems(pending, batch.first + i, lists);
     if (note.seen == Seen::kFailed) {
       // The part ends at its first failed record.
@@ -301,7 +320,7 @@ void CountPart(const Batch& batch, std::size_t end, std::size_t shard, Tally& ta
 
 // Reads a message through the line reader, with its exact rules.
 void PrepareWithLineReader(xp::MessageLineReader& reader, std::uint64_t position, StatMode mode,
-                           Tally::Pending& pending, std::int8_t* hour) {
+                           Tally::Pending& pending, std::vector<std::int8_t>* hours) {
   reader.Start(position);
   MessageHeader header;
   for (int i = 0; i < kMaxHeaderLines; ++i) {
@@ -310,7 +329,7 @@ void PrepareWithLineReader(xp::MessageLineReader& reader, std::uint64_t position
     TakeHeaderLine(line.text, mode, header);
     if (line.end_of_file) break;
   }
-  *hour = static_cast<std::int8_t>(header.hour);
+  *hours = header.hours;
   const xp::MessageText text = reader.ReadText(header.text_length);
   const int quote = text.outcome == xp::TextOutcome::kRead || text.outcome == xp::TextOutcome::kCutOff
                         ? QuoteShare(text.text)
@@ -468,6 +487,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     next_record += batch.count;
     batch.notes.resize(batch.count);
     batch.failures.assign(static_cast<size_t>(parts), vm::Status());
+    batch.more_hours.resize(static_cast<size_t>(parts));
     batch.items.resize(static_cast<size_t>(parts));
     batch.late.resize(static_cast<size_t>(parts));
     for (std::vector<Tally::Item>& late : batch.late) late.clear();
@@ -485,15 +505,20 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
     result.outcome = ScanOutcome::kDamaged;
     result.message = status.message();
   };
-  // Why record i of the batch failed: its part's failure.
-  auto failure_of = [parts](const Batch& batch, std::size_t i) -> const vm::Status& {
+  // The part that read record i of the batch.
+  auto part_of = [parts](const Batch& batch, std::size_t i) -> std::size_t {
     for (int part = parts - 1; part > 0; --part) {
       if (i >= batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts)) {
-        return batch.failures[static_cast<size_t>(part)];
+        return static_cast<std::size_t>(part);
       }
     }
-    return batch.failures[0];
+    return 0;
   };
+  // Why record i of the batch failed: its part's failure.
+  auto failure_of = [&](const Batch& batch, std::size_t i) -> const vm::Status& {
+    return batch.failures[part_of(batch, i)];
+  };
+  std::vector<std::int8_t> line_reader_hours;
 
   // Goes through a read batch record by record, with the observer's calls
   // and the counters of a scan that reads one record after the other; the
@@ -534,20 +559,28 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
         case Seen::kLineReader: {
           xp::MessageLineReader& reader = *stores[note.store].reader;
           Tally::Pending pending;
-          PrepareWithLineReader(reader, note.position, request.mode, pending, &note.hour);
+          PrepareWithLineReader(reader, note.position, request.mode, pending, &line_reader_hours);
           if (!reader.status().ok()) {
             fail(reader.status());
             *ended = true;
             return i;
           }
           AddItems(pending, batch.first + i, batch.late);
-          [[fallthrough]];
-        }
-        case Seen::kReady:
+          for (const std::int8_t hour : line_reader_hours) ++result.hours[static_cast<size_t>(hour)];
           ++result.weekdays[note.weekday];
-          if (note.hour >= 0) ++result.hours[static_cast<size_t>(note.hour)];
           ++result.counted;
           break;
+        }
+        case Seen::kReady: {
+          ++result.weekdays[note.weekday];
+          if (note.hour >= 0) ++result.hours[static_cast<size_t>(note.hour)];
+          const std::vector<std::int8_t>& more = batch.more_hours[part_of(batch, i)];
+          for (std::uint32_t k = 0; k < note.more_hours; ++k) {
+            ++result.hours[static_cast<size_t>(more[note.more_at + k])];
+          }
+          ++result.counted;
+          break;
+        }
         case Seen::kFailed:
           fail(failure_of(batch, i));
           *ended = true;

@@ -48,6 +48,38 @@ class ScanTest : public ::testing::Test {
   xp::BoardNumber board_;
 };
 
+// Each EDA: line of a message counts its hour, read from the window and
+// through the line reader (a header line of 40000 bytes) alike; an hour
+// outside 0-23 counts nothing and takes nothing from another line.
+TEST_F(ScanTest, EveryDateLineCountsAnHour) {
+  const struct Case {
+    std::vector<std::string> eda;
+    std::vector<int> hours;
+  } cases[] = {
+      {{"EDA: 19960305140000W+1", "EDA: 19960305160000W+1"}, {14, 16}},
+      {{"EDA: 19960305140000W+1", "EDA: 19960305990000W+1"}, {14}},
+      {{"EDA: 19960305990000W+1", "EDA: 19960305080000W+1"}, {8}},
+      {{"EDA: 19960305110000W+1", "EDA: 19960305110000W+1", "EDA: 19960305230000W+1"},
+       {11, 11, 23}},
+  };
+  for (const bool long_header : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.eda[0] + " / " + c.eda[1] + (long_header ? ", line reader" : ""));
+      base_ = xp::XpBaseFixture();
+      board_ = base_.AddBoard("A/TEST");
+      std::vector<std::string> lines = {"ABS: a@b"};
+      if (long_header) lines.push_back("X-Lang: " + std::string(40000, 'l'));
+      lines.insert(lines.end(), c.eda.begin(), c.eda.end());
+      Add(lines, "x\r\n");
+      const ScanResult result = Scan(StatMode::kUser);
+      ASSERT_EQ(result.counted, 1u);
+      std::array<std::uint32_t, 24> expected{};
+      for (const int hour : c.hours) ++expected[static_cast<size_t>(hour)];
+      EXPECT_EQ(result.hours, expected);
+    }
+  }
+}
+
 TEST_F(ScanTest, LongLinesOverflowAndMissingLength) {
   Add({"ABS: a@b", "BET: " + std::string(20000, 'y')}, "x\r\n");
   // Longer than the line reader keeps: its front part, BET: included, is lost.
@@ -148,6 +180,7 @@ TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
                                           "0000W+1"};
     if (i % 3 == 0) lines.push_back("X-XP-FTO: " + names[static_cast<size_t>(i % 9)]);
     if (i % 97 == 0) lines.push_back("X-Lang: " + std::string(40000, 'l'));  // line reader
+    if (i % 5 == 0) lines.push_back("EDA: 19960305" + std::to_string(10 + i % 14) + "0000W+1");
     std::string text;
     for (int l = 0; l < i % 11; ++l) text += (l % 3 == 0 ? "> zitat\r\n" : "text zeile\r\n");
     if (i % 50 == 0) text += std::string(70000, 'g') + "\r\n";

@@ -152,7 +152,7 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
     const std::string_view value = TrimLeft(line.substr(4));
     if (value.size() > 8) {
       const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
-      header.hour = hour >= 0 && hour <= 23 ? static_cast<int>(hour) : -1;
+      if (hour >= 0 && hour <= 23) header.hours.push_back(static_cast<std::int8_t>(hour));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vmconf::stats {
 
@@ -30,7 +31,9 @@ struct MessageHeader {
   std::string recipient_line;  // the line holding "X-XP-FTO:", leading blanks removed
   bool has_recipient = false;
   int64_t text_length = 0;     // LEN:
-  int hour = -1;               // from EDA:, -1 when none or out of 0-23
+  // The hour of every EDA: line in header order, lines with an hour outside
+  // 0-23 left out: each one counts in the hour counters.
+  std::vector<std::int8_t> hours;
 
   // Empties the header for the next message (keeping the strings' memory).
   void Clear() {
@@ -38,7 +41,7 @@ struct MessageHeader {
     recipient_line.clear();
     has_recipient = false;
     text_length = 0;
-    hour = -1;
+    hours.clear();
   }
 };
 

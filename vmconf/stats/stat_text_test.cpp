@@ -172,14 +172,32 @@ TEST(MessageHeaderLines, NamesAndRecipients) {
   }
 }
 
+// Every EDA: line counts its hour; one with an hour outside 0-23 counts
+// nothing and takes nothing from the others.
+TEST(MessageHeaderLines, EveryDateLineCountsItsHour) {
+  const struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::int8_t> hours;
+  } cases[] = {
+      {{"EDA: 19960309143000W+1", "EDA: 19960309160000W+1"}, {14, 16}},
+      {{"EDA: 19960309143000W+1", "EDA: 19960309993000W+1"}, {14}},
+      {{"EDA: 19960309993000W+1", "EDA: 19960309080000W+1"}, {8}},
+      {{"EDA: 19960309143000W+1", "EDA: 19960309143000W+1"}, {14, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0] + " / " + c.lines[1]);
+    EXPECT_EQ(Parse(StatMode::kUser, c.lines).hours, c.hours);
+  }
+}
+
 TEST(MessageHeaderLines, LengthHourAndEnd) {
   MessageHeader header = Parse(StatMode::kUser, {"LEN:  1234", "EDA: 19960309143000W+1"});
   EXPECT_EQ(header.text_length, 1234);
-  EXPECT_EQ(header.hour, 14);
+  EXPECT_EQ(header.hours, std::vector<std::int8_t>{14});
   header = Parse(StatMode::kUser, {"EDA: 19960309993000W+1"});
-  EXPECT_EQ(header.hour, -1);
+  EXPECT_TRUE(header.hours.empty());
   header = Parse(StatMode::kUser, {"EDA: 1996"});
-  EXPECT_EQ(header.hour, -1);
+  EXPECT_TRUE(header.hours.empty());
   EXPECT_EQ(header.text_length, 0);
   EXPECT_TRUE(IsHeaderEnd("\r\n"));
   EXPECT_TRUE(IsHeaderEnd("   \r\n"));
