@@ -3,7 +3,8 @@
 # messages and 50 MB with one message changed, and compares the time with cp
 # of the same file in the same run (best of three each). The rewrite ends
 # with an fsync of the new buffer (it replaces the file atomically); cp does
-# not sync, so "cp + sync" is shown as well.
+# not sync, so "cp + sync" is shown as well. Then the same for a buffer of
+# one message with a 200 MB body changed, with the rewrite's peak memory.
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
 work=$(mktemp -d)
@@ -37,3 +38,24 @@ printf 'cp + sync:  %.3f s\n' "$cps_best"
 printf 'rewrite:    %.3f s   (peak RSS %d KB)\n' "$rw_best" "$peak"
 printf 'ratio rewrite / cp:        %.2f\n' "$(echo "$rw_best / $cp_best" | bc -l)"
 printf 'ratio rewrite / cp + sync: %.2f\n' "$(echo "$rw_best / $cps_best" | bc -l)"
+
+# One message of 200 MB: the changed body is streamed, never held whole.
+big="$work/xp/BIG.PP"
+"$bin/shuffler_perftest" gen "$big" 1 200
+big_size=$(stat -c %s "$big")
+bcp_times=() brw_times=() bpeak=0
+for run in 1 2 3; do
+  t0=$(now); cp "$big" "$work/copy"; sync "$work/copy"; t1=$(now)
+  bcp_times+=("$(echo "$t1 - $t0" | bc -l)")
+  rm -f "$work/copy"
+  out=$("$bin/shuffler_perftest" rewrite "$big" "$work/vm/" "MID: 0@2:240/5789.12")
+  brw_times+=("$(echo "$out" | awk '{print $2}')")
+  kb=$(echo "$out" | awk '{print $4}')
+  ((kb > bpeak)) && bpeak=$kb
+done
+bcp_best=$(best "${bcp_times[@]}")
+brw_best=$(best "${brw_times[@]}")
+printf 'buffer: %d bytes, one message\n' "$big_size"
+printf 'cp + sync:  %.3f s\n' "$bcp_best"
+printf 'rewrite:    %.3f s   (peak RSS %d KB)\n' "$brw_best" "$bpeak"
+printf 'ratio rewrite / cp + sync: %.2f\n' "$(echo "$brw_best / $bcp_best" | bc -l)"

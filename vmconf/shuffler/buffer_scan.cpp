@@ -128,6 +128,15 @@ vm::Status BufferScanner::CopyBody(const BufferMessage& message, vm::Sink& out) 
   return vm::CopyBody(*reader_, out, message.length);
 }
 
+vm::Status BufferScanner::CopyBodyRange(const BufferMessage& message, std::uint64_t from,
+                                        std::uint64_t to, vm::Sink& out) {
+  vm::Status status = reader_->Seek(message.body_offset + from);
+  if (!status.ok()) return status;
+  status = vm::CopyBody(*reader_, out, to - from);
+  if (!status.ok()) return status;
+  return {};
+}
+
 vm::Status ScanBoardMessages(const std::string& buffer_path,
                              std::vector<BufferMessage>* messages) {
   messages->clear();

@@ -1,5 +1,7 @@
 #include "vmconf/shuffler/fido_lines.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace vmconf::shuffler {
@@ -131,6 +133,115 @@ std::string ReplaceFidoLines(std::string_view body, std::string_view tearline,
     }
   }
   return out;
+}
+
+void FidoLineFinder::Feed(std::string_view piece) {
+  std::size_t i = 0;
+  while (i < piece.size()) {
+    if (!in_line_) {
+      in_line_ = true;
+      line_start_ = size_ + i;
+      paren_ = kNoLine;
+      prefix_.clear();
+    }
+    const char* lf = static_cast<const char*>(std::memchr(piece.data() + i, '\n', piece.size() - i));
+    const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(lf - piece.data()) + 1 : piece.size();
+    // The bytes of the line so far, the LF included: one that follows no CR
+    // belongs to the line.
+    const std::string_view part = piece.substr(i, stop - i);
+    if (prefix_.size() < kOrigin.size()) {
+      prefix_.append(part.substr(0, kOrigin.size() - prefix_.size()));
+    }
+    const std::size_t paren = part.rfind('(');
+    if (paren != std::string_view::npos) paren_ = size_ + i + paren;
+    if (lf != nullptr) {
+      const char before = stop >= 2 ? piece[stop - 2] : last_;
+      const std::size_t lf_at = size_ + stop - 1;
+      if (before == '\r' && lf_at > line_start_) EndLine(lf_at - 1);
+    }
+    i = stop;
+  }
+  if (!piece.empty()) {
+    before_last_ = piece.size() >= 2 ? piece[piece.size() - 2] : last_;
+    last_ = piece.back();
+  }
+  size_ += piece.size();
+}
+
+void FidoLineFinder::EndLine(std::size_t end) {
+  in_line_ = false;
+  const std::string_view line =
+      std::string_view(prefix_).substr(0, std::min(prefix_.size(), end - line_start_));
+  const bool tearline = line.substr(0, kTear.size()) == kTear &&
+                        (line.size() == kTear.size() || line[kTear.size()] == ' ');
+  if (tearline) {
+    // A later tearline wins, and the origin is looked for behind it.
+    lines_.tearline = line_start_;
+    lines_.tearline_end = end;
+    lines_.origin = lines_.origin_end = lines_.address = kNoLine;
+  } else if (lines_.origin == kNoLine && line == kOrigin) {
+    lines_.origin = line_start_;
+    lines_.origin_end = end;
+    lines_.address = paren_ != kNoLine && paren_ < end ? paren_ : kNoLine;
+  }
+}
+
+FidoLines FidoLineFinder::Finish() {
+  if (in_line_) EndLine(size_);
+  return lines_;
+}
+
+bool PlanFidoReplacement(const FidoLines& lines, std::size_t body_size, bool ends_with_crlf,
+                         std::string_view tearline, std::string_view origin,
+                         std::string_view address, std::vector<FidoEditPiece>* pieces) {
+  pieces->clear();
+  const std::string new_tearline = vm::Trim(tearline.substr(0, kTearlineMax));
+  const std::string new_origin = vm::Trim(origin.substr(0, kOriginWrittenMax));
+  if ((new_tearline + new_origin).find_first_of("\r\n") != std::string::npos) return false;
+  const auto copy = [&](std::size_t from, std::size_t to) {
+    if (from < to) pieces->push_back({true, from, to, {}});
+  };
+  const auto text = [&](std::string t) { pieces->push_back({false, 0, 0, std::move(t)}); };
+  // The origin line from its text on, as ReplaceFidoLines writes it.
+  const auto origin_rest = [&] {
+    text(" * Origin: " + new_origin + (lines.address != kNoLine ? " " : AddressPart(address)));
+    copy(lines.address != kNoLine ? lines.address : lines.origin_end, body_size);
+  };
+  const std::string origin_line = " * Origin: " + new_origin + AddressPart(address) + "\r\n";
+
+  if (lines.tearline != kNoLine) {
+    copy(0, lines.tearline);
+    text("--- " + new_tearline);
+    if (lines.origin != kNoLine) {
+      copy(lines.tearline_end, lines.origin);
+      origin_rest();
+    } else if (new_origin.empty()) {
+      copy(lines.tearline_end, body_size);
+    } else if (lines.tearline_end < body_size) {
+      copy(lines.tearline_end, lines.tearline_end + kCrLf.size());
+      text(origin_line);
+      copy(lines.tearline_end + kCrLf.size(), body_size);
+    } else {
+      text(std::string(kCrLf) + origin_line);
+    }
+    return true;
+  }
+  const std::string tearline_line = new_tearline.empty() ? "" : "--- " + new_tearline + "\r\n";
+  if (lines.origin != kNoLine) {
+    copy(0, lines.origin);
+    if (!tearline_line.empty()) text(tearline_line);
+    origin_rest();
+    return true;
+  }
+  copy(0, body_size);
+  // Both missing lines go to the end, the text's last line ended first.
+  std::string tail = tearline_line;
+  if (!new_origin.empty()) tail += origin_line;
+  if (!tail.empty()) {
+    if (body_size > 0 && !ends_with_crlf) tail.insert(0, kCrLf);
+    text(std::move(tail));
+  }
+  return true;
 }
 
 std::string FidoAddressOf(std::string_view sender) {

@@ -11,8 +11,10 @@
 // confirmation replaces.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vmconf::shuffler {
 
@@ -68,6 +70,49 @@ ShownLines ShownFidoLines(std::string_view text);
 std::string ReplaceFidoLines(std::string_view body, std::string_view tearline,
                              std::string_view origin,
                              std::string_view address);
+
+// Finds the lines that FindFidoLines finds in a body that is given in
+// pieces, in order, of any size (a body too large to hold in memory).
+class FidoLineFinder {
+ public:
+  void Feed(std::string_view piece);
+  // The lines of the whole body; call once, after the last piece.
+  FidoLines Finish();
+  std::size_t size() const { return size_; }
+  // True when the body ends with CR LF.
+  bool EndsWithCrLf() const { return before_last_ == '\r' && last_ == '\n'; }
+
+ private:
+  // A line [start, end) ended; prefix_ holds its first bytes.
+  void EndLine(std::size_t end);
+
+  FidoLines lines_;
+  std::size_t size_ = 0;
+  std::size_t line_start_ = 0;
+  bool in_line_ = false;
+  std::size_t paren_ = kNoLine;  // last "(" of the current line
+  std::string prefix_;           // first bytes of the current line
+  char before_last_ = 0;
+  char last_ = 0;
+};
+
+// One piece of a replaced body: the old body's bytes [from, to), or text.
+struct FidoEditPiece {
+  bool copy = false;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::string text;
+  std::size_t size() const { return copy ? to - from : text.size(); }
+};
+
+// The pieces that make ReplaceFidoLines' result from a body of body_size
+// bytes whose lines are `lines` (and that ends with CR LF when
+// ends_with_crlf), so that a large body can be rewritten without holding
+// it. False when a new text holds a CR or LF: such a text could make new
+// lines, and only ReplaceFidoLines on the whole body tells where.
+bool PlanFidoReplacement(const FidoLines& lines, std::size_t body_size, bool ends_with_crlf,
+                         std::string_view tearline, std::string_view origin,
+                         std::string_view address, std::vector<FidoEditPiece>* pieces);
 
 // The FidoNet address of a sender "Name@zone:net/node[.point]" (an ABS:
 // value), or "" when the part behind the last "@" is not such an address.

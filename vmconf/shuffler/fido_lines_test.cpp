@@ -5,6 +5,29 @@
 namespace vmconf::shuffler {
 namespace {
 
+// The body replaced the way the rewrite does it for a large body: the lines
+// found in pieces of piece_size bytes, the result put together from the
+// plan's pieces.
+std::string StreamedReplace(const std::string& body, std::size_t piece_size,
+                            const std::string& tearline, const std::string& origin,
+                            const std::string& address) {
+  FidoLineFinder finder;
+  for (std::size_t at = 0; at < body.size(); at += piece_size) {
+    finder.Feed(std::string_view(body).substr(at, piece_size));
+  }
+  const FidoLines lines = finder.Finish();
+  std::vector<FidoEditPiece> pieces;
+  if (!PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), tearline, origin,
+                           address, &pieces)) {
+    return "(no plan)";
+  }
+  std::string out;
+  for (const FidoEditPiece& piece : pieces) {
+    out += piece.copy ? body.substr(piece.from, piece.to - piece.from) : piece.text;
+  }
+  return out;
+}
+
 struct ReplaceCase {
   const char* name;
   std::string body;
@@ -55,11 +78,43 @@ TEST(FidoLines, ReplaceTable) {
       {"a bare --- line is the tearline", "a\r\n---\r\n * Origin: o (1:2/3)\r\n", "n",
        "p", "", "a\r\n--- n\r\n * Origin: p (1:2/3)\r\n"},
       {"empty body", "", "n", "p", "", "--- n\r\n * Origin: p\r\n"},
+      {"tearline at the very end without line end, origin added",
+       "Text\r\n--- alt", "n", "p", "1:2/3", "Text\r\n--- n\r\n * Origin: p (1:2/3)\r\n"},
+      {"a lone LF or CR does not end a line",
+       "a\n--- nein\r\nb\r--- nein\r\n--- ja\r\r\n * Origin: o (1:2/3)\r\n", "n", "p", "",
+       "a\n--- nein\r\nb\r--- nein\r\n--- n\r\n * Origin: p (1:2/3)\r\n"},
+      {"an origin in front of the tearline is not taken",
+       " * Origin: frueh (9:9/9)\r\n--- t\r\nText\r\n * Origin: spaet (1:2/3)\r\n", "n",
+       "p", "", " * Origin: frueh (9:9/9)\r\n--- n\r\nText\r\n * Origin: p (1:2/3)\r\n"},
+      {"only the first origin behind the tearline changes",
+       "--- t\r\n * Origin: a (1:1/1)\r\n * Origin: b (2:2/2)", "n", "p", "",
+       "--- n\r\n * Origin: p (1:1/1)\r\n * Origin: b (2:2/2)"},
+      {"the last parenthesis of the origin line is its address",
+       "--- t\r\n * Origin: Box (alt) (1:2/3) ende\r\nx", "n", "p", "",
+       "--- n\r\n * Origin: p (1:2/3) ende\r\nx"},
+      {"a body ending in CR LF gets no empty line in front of added lines",
+       "Text\r\n", "n", "", "", "Text\r\n--- n\r\n"},
   };
   for (const ReplaceCase& c : cases) {
     EXPECT_EQ(ReplaceFidoLines(c.body, c.tearline, c.origin, c.address), c.expected)
         << c.name;
+    // Found in pieces, lines and CR LF pairs fall across piece borders.
+    for (std::size_t piece_size : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                   std::size_t{7}, c.body.size() + 1}) {
+      EXPECT_EQ(StreamedReplace(c.body, piece_size, c.tearline, c.origin, c.address),
+                c.expected)
+          << c.name << ", pieces of " << piece_size;
+    }
   }
+}
+
+TEST(FidoLines, NoPlanForTextsWithLineEnds) {
+  // Such texts are replaced on the whole body (ReplaceFidoLines).
+  std::vector<FidoEditPiece> pieces;
+  const FidoLines lines = FindFidoLines("--- t\r\n * Origin: o (1:2/3)\r\n");
+  EXPECT_FALSE(PlanFidoReplacement(lines, 31, true, "a\r\n--- b", "p", "", &pieces));
+  EXPECT_FALSE(PlanFidoReplacement(lines, 31, true, "n", "p\nq", "", &pieces));
+  EXPECT_TRUE(PlanFidoReplacement(lines, 31, true, "n", "p", "", &pieces));
 }
 
 struct ShownCase {

@@ -21,6 +21,58 @@ void AppendHeaderTail(std::string& header, std::string_view mailer, std::uint64_
   header += "\r\n\r\n";
 }
 
+// Passes a body read through a sink to the line finder.
+class FinderSink : public vm::Sink {
+ public:
+  explicit FinderSink(FidoLineFinder& finder) : finder_(finder) {}
+  vm::Status Write(std::string_view data) override {
+    finder_.Feed(data);
+    return {};
+  }
+
+ private:
+  FidoLineFinder& finder_;
+};
+
+// Writes the chosen message with its new tearline and origin. The body is
+// read twice, in pieces: once to find the two lines, once to copy it around
+// them, so that a body of any size needs little memory.
+vm::Status WriteChangedMessage(BufferScanner& scanner, const BufferMessage& message,
+                               const RewriteRequest& request, std::string& header,
+                               vm::Sink& out) {
+  const std::string address = FidoAddressOf(message.sender);
+  FidoLineFinder finder;
+  FinderSink finder_sink(finder);
+  vm::Status status = scanner.CopyBodyRange(message, 0, message.length, finder_sink);
+  if (!status.ok()) return status;
+  const FidoLines lines = finder.Finish();
+  std::vector<FidoEditPiece> pieces;
+  if (!PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), request.tearline,
+                           request.origin, address, &pieces)) {
+    // New texts with line ends of their own: only the whole body tells
+    // where the lines they make lie.
+    std::string body;
+    status = scanner.ReadBody(message, &body);
+    if (!status.ok()) return status;
+    body = ReplaceFidoLines(body, request.tearline, request.origin, address);
+    AppendHeaderTail(header, message.mailer, body.size());
+    status = out.Write(header);
+    if (status.ok()) status = out.Write(body);
+    return status;
+  }
+  std::uint64_t length = 0;
+  for (const FidoEditPiece& piece : pieces) length += piece.size();
+  AppendHeaderTail(header, message.mailer, length);
+  status = out.Write(header);
+  for (const FidoEditPiece& piece : pieces) {
+    if (!status.ok()) return status;
+    status = piece.copy ? scanner.CopyBodyRange(message, piece.from, piece.to, out)
+                        : out.Write(piece.text);
+  }
+  if (!status.ok()) return status;
+  return scanner.SkipBody(message);
+}
+
 }  // namespace
 
 vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
@@ -55,16 +107,7 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
       header += "\r\n";
     }
     if (!wanted.empty() && message.mid == wanted) {
-      // The changed body is held whole, however long it is: cutting it would
-      // lose text that has not been sent yet.
-      std::string body;
-      status = scanner->ReadBody(message, &body);
-      if (!status.ok()) return status;
-      body = ReplaceFidoLines(body, request.tearline, request.origin,
-                              FidoAddressOf(message.sender));
-      AppendHeaderTail(header, message.mailer, body.size());
-      status = out.Write(header);
-      if (status.ok()) status = out.Write(body);
+      status = WriteChangedMessage(*scanner, message, request, header, out);
       if (!status.ok()) return status;
       ++result->changed;
     } else {

@@ -4,7 +4,8 @@
 //
 // Input: the buffer, the chosen MID: line (empty: the buffer's first one),
 // the new tearline and the new origin, separated by
-// vm::fuzz::kPartSeparator. Checked: a rewrite that fails leaves the buffer
+// vm::fuzz::kPartSeparator. Checked: the replacement planned from lines
+// found in pieces gives the bytes of the replacement on the whole body; a rewrite that fails leaves the buffer
 // and SHUFFMID.QVZ as they were; one that succeeds leaves a buffer that
 // scans with as many messages as before.
 
@@ -42,7 +43,24 @@ bool CountMessages(const std::string& path, std::uint64_t* count, std::string* f
       if (!scanner->ReadBody(message, &body).ok()) return false;
       sh::FindFidoLines(body);
       (void)sh::ShownFidoLines(body);
-      (void)sh::ReplaceFidoLines(body, "Neu", "Herkunft", sh::FidoAddressOf(message.sender));
+      const std::string address = sh::FidoAddressOf(message.sender);
+      const std::string replaced = sh::ReplaceFidoLines(body, "Neu", "Herkunft", address);
+      // The plan for large bodies, from the lines found in pieces, must give
+      // the same bytes.
+      sh::FidoLineFinder finder;
+      for (std::size_t at = 0; at < body.size(); at += 7) {
+        finder.Feed(std::string_view(body).substr(at, 7));
+      }
+      std::vector<sh::FidoEditPiece> pieces;
+      if (!sh::PlanFidoReplacement(finder.Finish(), finder.size(), finder.EndsWithCrLf(), "Neu",
+                                   "Herkunft", address, &pieces)) {
+        vm::fuzz::Fail("no plan for texts without line ends");
+      }
+      std::string planned;
+      for (const sh::FidoEditPiece& piece : pieces) {
+        planned += piece.copy ? body.substr(piece.from, piece.to - piece.from) : piece.text;
+      }
+      if (planned != replaced) vm::fuzz::Fail("planned replacement differs");
     } else if (!scanner->SkipBody(message).ok()) {
       return false;
     }
