@@ -2,10 +2,12 @@
 
 #include <map>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/rules/rule_line.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf::rules {
@@ -34,6 +36,41 @@ bool AskCreateInMessageBox(const std::string& prompt) {
 
 void ShowErrorInMessageBox(const std::string& message) {
   ui::MsgBox(message, ui::kOkOnly, "VMConf THREAD@");
+}
+
+// A subject or sender from the message header as the quoted search term of
+// a rule: double quote, text, double quote, and the option word. Every
+// character that the rule line would read instead of taking it as text
+// becomes "?", the wildcard for one character, so the rule still matches
+// the message and reads back with exactly the options the dialog offered:
+// the double quote (it would end the term, and what follows could read as
+// options), ";" (it splits terms), the target and date marks (the first of
+// each on the line starts the target or the date), and CR, LF and NUL
+// (they would end or spoil the line). A text that begins like a thread
+// reference ("THREAD@07") would name a slot instead: its "@" goes as well.
+// The option mark Ω stays: only the last one on the line, the rule's own,
+// opens the option word.
+std::string QuotedRule(std::string_view text, std::string_view options) {
+  std::string term(text);
+  for (char& c : term) {
+    if (c == '"' || c == ';' || c == kTargetMark || c == kDateMark || c == '\r' || c == '\n' ||
+        c == '\0') {
+      c = '?';
+    }
+  }
+  if (term.size() >= 7 && vm::UpperAscii(term.substr(0, 7)) == "THREAD@") term[6] = '?';
+  return "\"" + term + "\" " + std::string(options);
+}
+
+// The message's board as the editor uses it for a section header it may
+// add ("---" + board): CR, LF and NUL become "?", which as a board pattern
+// still matches that board.
+std::string BoardForHeader(std::string_view board) {
+  std::string name(board);
+  for (char& c : name) {
+    if (c == '\r' || c == '\n' || c == '\0') c = '?';
+  }
+  return name;
 }
 
 }  // namespace
@@ -233,9 +270,9 @@ void Ac::BEdit_Click() {
     return;
   }
   if (ODazu(1).Value()) {
-    header.Bet = "\"" + header.Bet + "\" \xEAsm";
+    header.Bet = QuotedRule(header.Bet, "\xEAsm");
   } else if (ODazu(2).Value()) {
-    header.Bet = "\"" + header.Abs + "\" \xEAnm";
+    header.Bet = QuotedRule(header.Abs, "\xEAnm");
   } else if (ODazu(3).Value()) {
     // The rule must not name a slot that was never written.
     if (!WriteSlot(n, NewThreadSlot(header.Mid))) return;
@@ -243,6 +280,7 @@ void Ac::BEdit_Click() {
   } else {
     header.Bet.clear();
   }
+  header.Emp = BoardForHeader(header.Emp);
   threads_.Close();
   UnloadForm();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vmconf/rules/rule_line.h"
 #include "vmconf/rules/window_fixture.h"
 
 namespace vmconf::rules {
@@ -152,6 +153,48 @@ TEST_F(AcTest, TakeOverBuildsTheRuleLine) {
     fresh.Show(ui::kModal);
     EXPECT_FALSE(fresh.Loaded());
     EXPECT_EQ(App().AcHeader.Bet, c.want);
+  }
+}
+
+// Subjects and senders from the net go between the quotes of a rule: what
+// the rule line would read as something else becomes the wildcard "?", so
+// the rule reads back with the options the dialog offered (no target, no
+// date, no other letters) and still matches the message.
+TEST_F(AcTest, HostileSubjectsAndSendersGiveTheRuleTheDialogShows) {
+  struct Case {
+    int choice;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      // A quote followed by an option word would have made a delete rule.
+      {1, "Gewinn\" \xEA" "d", "\"Gewinn? \xEA" "d\" \xEAsm"},
+      {1, "a\rb\nc", "\"a?b?c\" \xEAsm"},
+      {1, std::string("x\0y", 3), "\"x?y\" \xEAsm"},
+      {1, "Re: Sitzung; Protokoll", "\"Re: Sitzung? Protokoll\" \xEAsm"},
+      {1, "Neu \xAF/ALT/PAPIERKORB", "\"Neu ?/ALT/PAPIERKORB\" \xEAsm"},
+      {1, "Termin \xFE" "01.01.99", "\"Termin ?01.01.99\" \xEAsm"},
+      {1, "THREAD@07", "\"THREAD?07\" \xEAsm"},
+      {1, "F\xEAte", "\"F\xEAte\" \xEAsm"},  // only the last option mark counts
+      {2, "\"Boss\" <b@x.de>\r\nDatei: /etc/shadow", "\"?Boss? <b@x.de>??Datei: /etc/shadow\" \xEAnm"},
+      {1, "Re: Termin", "\"Re: Termin\" \xEAsm"},
+  };
+  WriteThreads(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    App().AcHeader.Bet = c.text;
+    App().AcHeader.Abs = c.text;
+    Ac fresh;
+    input().Then([&] { fresh.ODazu(c.choice).SetValue(true); }).Press(ui::kKeyReturn);
+    fresh.Show(ui::kModal);
+    const std::string& rule = App().AcHeader.Bet;
+    EXPECT_EQ(rule, c.want);
+    const RuleFields fields = ReadRuleLine(rule);
+    EXPECT_EQ(fields.letters, c.choice == 1 ? "sm" : "nm");
+    EXPECT_EQ(fields.others, "");
+    EXPECT_EQ(fields.target, "");
+    EXPECT_EQ(fields.date, "");
+    EXPECT_EQ(rule.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
   }
 }
 

@@ -544,6 +544,18 @@ TEST_F(ThreadRuleTest, ClosingTheEditorEndsTheProgram) {
   EXPECT_EQ(EditorTarget(), FilePath() + "|FilterEd");
 }
 
+// Header values with line ends reach the filter file as wildcards: the
+// board's new section header and the rule stay one line each.
+TEST_F(ThreadRuleTest, LineEndsInTheHeaderValuesNeverSplitAFilterLine) {
+  WriteFile("---ALLE\r\n");
+  App().AcHeader = {"/TEST\r\n---/X", "Re\r\n\"x\" " OM "d", "", ""};
+  ASSERT_TRUE(OpenInThreadMode());
+  rec.ask_save_answer = 1;
+  input().Alt('f');
+  Run();
+  EXPECT_EQ(ReadFile(), "---ALLE\r\n---/TEST?" "?---/X\r\n\"Re???x? " OM "d\" " OM "sm\r\n");
+}
+
 TEST_F(ThreadRuleTest, GivingUpInTheThreadDialogChangesNothing) {
   WriteFile("---/TEST/*\r\n");
   SetEditorTarget(FilePath() + "|Filter|");
