@@ -5,8 +5,48 @@
 #include <cerrno>
 
 #include "common/cp437.h"
+#include "common/text.h"
 
 namespace kurbix {
+namespace {
+
+// The number of a name "KRBXnnnn" + extension in any letter case, or -1.
+int OutputNumber(std::string_view name, std::string_view extension) {
+  if (name.size() != 8 + extension.size()) return -1;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char want = i < 4 ? "KRBX"[i] : i >= 8 ? vm::UpperAscii(extension[i - 8]) : 0;
+    if (want == 0) {
+      if (name[i] < '0' || name[i] > '9') return -1;
+    } else if (vm::UpperAscii(name[i]) != want) {
+      return -1;
+    }
+  }
+  return std::stoi(std::string(name.substr(4, 4)));
+}
+
+}  // namespace
+
+void OutputNames::Read(std::string_view dir, std::string_view extension) {
+  extension_ = std::string(extension);
+  next_ = 0;
+  taken_.assign(taken_.size(), false);
+  std::vector<std::string> names;
+  if (!vm::Files().List(dir, &names).ok()) return;
+  for (const std::string& name : names) {
+    const int number = OutputNumber(name, extension);
+    if (number >= 0) taken_[static_cast<std::size_t>(number)] = true;
+  }
+}
+
+bool OutputNames::Next(std::string* name) {
+  while (next_ < static_cast<int>(taken_.size()) && taken_[static_cast<std::size_t>(next_)]) {
+    ++next_;
+  }
+  if (next_ >= static_cast<int>(taken_.size())) return false;
+  *name = "KRBX" + vm::PadZero(std::to_string(next_), 4) + extension_;
+  ++next_;
+  return true;
+}
 
 vm::Status OutputFile::Open(std::string_view path, Mode mode) {
   mode_ = mode;

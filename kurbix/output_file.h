@@ -13,11 +13,30 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.h"
 #include "common/status.h"
 
 namespace kurbix {
+
+// The names KRBX0000 to KRBX9999 (with an extension such as ".MSG") that a
+// directory does not hold yet, in order, from one listing of it: a name in
+// any letter case is taken.
+class OutputNames {
+ public:
+  // Lists dir. A directory that cannot be listed counts as empty: writing
+  // into it fails later and says so.
+  void Read(std::string_view dir, std::string_view extension);
+  // The next name that was free in the listing; false when none is left
+  // (never a fifth digit: that name would not be one CrossPoint reads).
+  bool Next(std::string* name);
+
+ private:
+  std::vector<bool> taken_ = std::vector<bool>(10000, false);
+  int next_ = 0;
+  std::string extension_;
+};
 
 class OutputFile : public vm::Sink {
  public:

@@ -36,6 +36,9 @@ class Runner {
   // in the status mail and the log; then the end.
   int Fail(const std::string& message, int code);
   void WriteEntries(const std::string& log_text);
+  // The output's name: KRBX0000 to append to, else the first free one of
+  // the output directory (read once; names_ gives the next ones).
+  bool ChooseName();
   int WriteOutput();
 
   const std::vector<std::string>& args_;
@@ -48,7 +51,19 @@ class Runner {
   std::string status_file_;
   std::string log_file_;
   std::string used_files_;
+  OutputNames names_;
 };
+
+bool Runner::ChooseName() {
+  const Settings& s = command_.settings;
+  const std::string extension = OutputExtension(s.kind);
+  if (s.append) {
+    plan_.output_name = "KRBX0000" + extension;
+    return true;
+  }
+  names_.Read(s.output_dir, extension);
+  return names_.Next(&plan_.output_name);
+}
 
 int Runner::End(int code) {
   if (host_.ScrollLock()) {
@@ -128,7 +143,7 @@ int Runner::Go() {
   plan_.inbound_dir = installation_.inbound_dir;
   plan_.input_display = vm::FromCommandLine(s.input_file);
   plan_.output_dir = s.output_dir;
-  if (!ChooseOutputName(s.output_dir, OutputExtension(s.kind), s.append, &plan_.output_name)) {
+  if (!ChooseName()) {
     return Fail(vm::Cp437("Alle Namen KRBX0000 bis KRBX9999 sind belegt, Datei nicht angelegt !"),
                 kExitOutput);
   }
@@ -208,10 +223,8 @@ int Runner::WriteOutput() {
   if (st.ok()) st = out.Flush();
   if (st.ok()) st = output.Finish();
   // Another run took the name while this one was writing: the next free one.
-  for (int tries = 0; !st.ok() && output.taken() && !s.append && tries < 100; ++tries) {
-    if (!ChooseOutputName(plan_.output_dir, OutputExtension(s.kind), false, &plan_.output_name)) {
-      break;
-    }
+  while (!st.ok() && output.taken() && !s.append) {
+    if (!names_.Next(&plan_.output_name)) break;
     st = output.Finish(plan_.output_dir + plan_.output_name);
   }
   if (!st.ok()) {

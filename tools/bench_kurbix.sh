@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of kurbix: a 100 MB mail file copied into a new .MSG output,
 # against cp of the same file in the same run; and the peak memory of the run.
+# Then one run into a directory that holds 3,000 outputs with lower-case
+# names (krbx0000.msg ...), against cp of the same mail.
 # Usage: tools/bench_kurbix.sh <build-dir>
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
@@ -39,3 +41,18 @@ echo "cp:             $((best_cp / 1000000)) ms"
 echo "kurbix:         $((best_kx / 1000000)) ms"
 awk -v k="$best_kx" -v c="$best_cp" 'BEGIN { printf "Verhaeltnis:    %.2f x cp (Ziel: hoechstens 2)\n", k / c }'
 echo "Spitzenspeicher: $rss (Ziel: unter 16 MB)"
+
+# The free name among 3,000 lower-case ones: the directory is read once.
+mkdir names
+for ((i = 0; i < 3000; i++)); do printf -v n 'names/krbx%04d.msg' "$i"; : > "$n"; done
+printf 'Inhalt\r\n' > VMOUT.TMP
+best_ncp=0 best_nkx=0
+for round in 1 2 3 4 5; do
+  rm -f names/KRBX3000.MSG copy.tmp
+  t0=$(now); cp VMOUT.TMP copy.tmp; t1=$(now)
+  d=$((t1 - t0)); { ((best_ncp == 0 || d < best_ncp)) && best_ncp=$d; } || true
+  t0=$(now); "$kurbix" -nl -ns -nw -onames >/dev/null; t1=$(now)
+  d=$((t1 - t0)); { ((best_nkx == 0 || d < best_nkx)) && best_nkx=$d; } || true
+done
+[ -e names/KRBX3000.MSG ] || { echo "KRBX3000.MSG fehlt" >&2; exit 1; }
+echo "3000 Namen:     kurbix $((best_nkx / 1000)) us, cp $((best_ncp / 1000)) us (Ziel: unter 100 ms)"

@@ -1,0 +1,75 @@
+#include "kurbix/output_file.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+
+namespace kurbix {
+namespace {
+
+struct NamesCase {
+  const char* name;
+  std::vector<std::string> present;
+  std::vector<std::string> expected;  // the first three free names
+};
+
+TEST(KurbixOutputNames, FreeNamesFromOneListing) {
+  const NamesCase cases[] = {
+      {"empty directory", {}, {"KRBX0000.MSG", "KRBX0001.MSG", "KRBX0002.MSG"}},
+      {"names in any letter case are taken",
+       {"krbx0000.msg", "KrBx0001.MsG", "KRBX0003.MSG"},
+       {"KRBX0002.MSG", "KRBX0004.MSG", "KRBX0005.MSG"}},
+      {"other extensions and names that only look alike are not",
+       {"KRBX0000.TXT", "KRBX00000.MSG", "KRBX000.MSG", "KRBX0x00.MSG", "XKRBX0000.MSG",
+        "KRBX0000.MSGX"},
+       {"KRBX0000.MSG", "KRBX0001.MSG", "KRBX0002.MSG"}},
+      {"a directory or link of the name is taken too", {"krbx0000.msg/", "@krbx0001.msg"},
+       {"KRBX0002.MSG", "KRBX0003.MSG", "KRBX0004.MSG"}},
+  };
+  for (const NamesCase& c : cases) {
+    vm::TempDir dir;
+    for (const std::string& present : c.present) {
+      if (present.ends_with('/')) {
+        dir.MakeDirectory(present);
+      } else if (present.starts_with('@')) {
+        ASSERT_EQ(symlink("/gibt/es/nicht", dir.Path(present.substr(1)).c_str()), 0);
+      } else {
+        dir.Write(present, "");
+      }
+    }
+    OutputNames names;
+    names.Read(dir.path() + "/", ".MSG");
+    std::vector<std::string> got(3);
+    for (std::string& name : got) ASSERT_TRUE(names.Next(&name)) << c.name;
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST(KurbixOutputNames, NoFifthDigitAndAMissingDirectoryStartsAtZero) {
+  vm::TempDir dir;
+  for (int i = 0; i < 9999; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "krbx%04d.zer", i);
+    dir.Write(name, "");
+  }
+  OutputNames names;
+  names.Read(dir.path(), ".ZER");
+  std::string name;
+  ASSERT_TRUE(names.Next(&name));
+  EXPECT_EQ(name, "KRBX9999.ZER");
+  EXPECT_FALSE(names.Next(&name));
+
+  names.Read(dir.Path("fehlt/"), ".ZER");
+  ASSERT_TRUE(names.Next(&name));
+  EXPECT_EQ(name, "KRBX0000.ZER");
+}
+
+}  // namespace
+}  // namespace kurbix
