@@ -13,6 +13,7 @@
 #include "vmconf/core/hilfe.h"
 #include "vmconf/core/save.h"
 #include "vmconf/ui/application.h"
+#include "vmconf/ui/glyphs.h"
 #include "vmconf/ui/memory_terminal.h"
 
 namespace vmconf {
@@ -59,9 +60,11 @@ TEST_F(WindowTest, HelpWindowShowsTheTextAndClosesWithEnterOrEsc) {
   for (int key : {ui::kKeyReturn, ui::kKeyEscape}) {
     term_.input.Press(ui::kKeyF2);
     term_.input.Then([&] {
-      // 14 columns at column 34, 6 rows at row 9, the title above.
-      EXPECT_EQ(term_.screen.RowUtf8(8).substr(34, 14), "    Hilfe     ") << term_.screen.Dump();
-      EXPECT_EQ(term_.screen.RowUtf8(9).substr(34, 10), "0123456789");
+      // 14 columns at column 34, 6 rows at row 9, the title in the
+      // window's outline above.
+      EXPECT_EQ(term_.screen.Row(8).substr(33, 16), ui::FromUtf8("╔═══ Hilfe ════╗"))
+          << term_.screen.Dump();
+      EXPECT_EQ(term_.screen.Row(9).substr(34, 10), "0123456789");
       EXPECT_GE(term_.screen.FindRow("Ok"), 12);
     });
     term_.input.Press(key);

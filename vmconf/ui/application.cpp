@@ -196,9 +196,8 @@ bool Application::Dispatch(const InputEvent& e) {
       Form* target = nullptr;
       for (auto it = z_order_.rbegin(); it != z_order_.rend(); ++it) {
         Form* f = *it;
-        int top = f->Row() - (f->Caption().empty() || f->Row() < 1 ? 0 : 1);
-        if (e.row >= top && e.row < f->Row() + f->Height() && e.col >= f->Col() &&
-            e.col < f->Col() + f->Width()) {
+        const Form::Outline o = f->OutlineOnScreen();
+        if (e.row >= o.top && e.row <= o.bottom && e.col >= o.left && e.col <= o.right) {
           target = f;
           break;
         }

@@ -452,7 +452,13 @@ void TextBox::Draw(const Painter& p, bool focused) const {
       }
     }
   }
-  if (focused) p.SetCursor(CaretLine() - top_line_, CaretColumn() - left_col_);
+  if (focused) {
+    // The field that takes the typing is underlined over its width (a
+    // multi-line one on the cursor's line), which shows without colours.
+    if (!multi_line_) p.Mark(0, 0, Width(), kMarkUnderline);
+    else if (!locked_) p.Mark(CaretLine() - top_line_, 0, cols, kMarkUnderline);
+    p.SetCursor(CaretLine() - top_line_, CaretColumn() - left_col_);
+  }
 }
 
 // --------------------------------------------------------------- CheckBox
@@ -486,8 +492,12 @@ void CheckBox::Draw(const Painter& p, bool focused) const {
   p.Put(0, 0, '[', a);
   p.Put(0, 1, value_ ? 'X' : ' ', a);
   p.Put(0, 2, ']', a);
-  p.Caption(0, 4, caption_, a, HotAttr(a), Width() - 4);
-  if (focused) p.SetCursor(0, 1);
+  int n = p.Caption(0, 4, caption_, a, HotAttr(a), Width() - 4);
+  if (focused) {
+    // The caption with a blank either side as a bar in swapped colours.
+    p.Highlight(0, 3, std::min(n + 2, Width() - 3), a);
+    p.SetCursor(0, 1);
+  }
 }
 
 // ----------------------------------------------------------- OptionButton
@@ -550,8 +560,12 @@ void OptionButton::Draw(const Painter& p, bool focused) const {
   p.Put(0, 0, '(', a);
   p.Put(0, 1, value_ ? 0x07 : ' ', a);
   p.Put(0, 2, ')', a);
-  p.Caption(0, 4, caption_, a, HotAttr(a), Width() - 4);
-  if (focused) p.SetCursor(0, 1);
+  int n = p.Caption(0, 4, caption_, a, HotAttr(a), Width() - 4);
+  if (focused) {
+    // The caption with a blank either side as a bar in swapped colours.
+    p.Highlight(0, 3, std::min(n + 2, Width() - 3), a);
+    p.SetCursor(0, 1);
+  }
 }
 
 // ---------------------------------------------------------------- ListBox
@@ -681,16 +695,22 @@ void ListBox::OnWheel(int delta) {
 
 void ListBox::Draw(const Painter& p, bool focused) const {
   std::uint8_t a = Usable() ? Attr() : Greyed(Attr());
-  std::uint8_t sel = MakeAttr(AttrBack(a), AttrFore(a));
   p.Fill(0, 0, Height(), Width(), ' ', a);
   int cols = Width() - (HasScrollBar() ? 1 : 0);
   for (int r = 0; r < Height(); ++r) {
     int i = top_ + r;
     if (i >= int(items_.size())) break;
-    std::uint8_t ia = i == list_index_ ? sel : a;
-    if (i == list_index_) p.Fill(r, 0, 1, cols, ' ', ia);
-    DrawExpanded(p, r, items_[i].text, 0, cols, ia);
+    DrawExpanded(p, r, items_[i].text, 0, cols, a);
+    // The selected line is a bar in swapped colours while the list has the
+    // focus, and only underlined while it has not: two lists side by side
+    // show which one the keys move.
+    if (i == list_index_) {
+      if (focused) p.Highlight(r, 0, cols, a);
+      else p.Mark(r, 0, cols, kMarkUnderline);
+    }
   }
+  if (focused && (list_index_ < top_ || list_index_ >= top_ + Height()))
+    p.Highlight(0, 0, 1, a);  // nothing chosen in sight: a mark where the cursor stands
   if (HasScrollBar() && Height() >= 2) {
     int x = Width() - 1, h = Height();
     for (int r = 1; r < h - 1; ++r) p.Put(r, x, kTrough, a);
@@ -760,10 +780,21 @@ void CommandButton::Draw(const Painter& p, bool focused) const {
   // then give way (the cursor still shows the focus).
   int len = std::min<int>(int(text.size()), face_w);
   int col = std::max(0, (face_w - len) / 2);
+  if (!three_d) {
+    // Flat buttons side by side in one colour would read as one band: each
+    // gets its outline, a box when it is three rows high, else brackets.
+    if (face_h >= 3 && face_w >= 4) p.Box(0, 0, face_h, face_w, a, false);
+    else if (face_w >= len + 4) {
+      p.Put(row, 0, '[', a);
+      p.Put(row, face_w - 1, ']', a);
+    }
+  }
   p.Caption(row, col, caption_, a, HotAttr(a), std::max(0, face_w - col));
   if (focused) {
-    if (col >= 1) p.Put(row, col - 1, 0x10, a);
-    if (col + len < face_w) p.Put(row, col + len, 0x11, a);
+    int from = col, to = col + len;  // the highlighted cells, end exclusive
+    if (col >= 1) p.Put(row, from = col - 1, 0x10, a);
+    if (col + len < face_w) p.Put(row, to++, 0x11, a);
+    p.Highlight(row, from, to - from, a);
     p.SetCursor(row, col);
   }
 }
@@ -826,7 +857,11 @@ void HScrollBar::Draw(const Painter& p, bool focused) const {
   p.Put(0, w - 1, kArrowRight, a);
   int thumb = ThumbCol(value_, min_, max_, w);
   p.Put(0, thumb, kThumb, a);
-  if (focused) p.SetCursor(0, thumb);
+  if (focused) {
+    p.Highlight(0, 0, 1, a);
+    p.Highlight(0, w - 1, 1, a);
+    p.SetCursor(0, thumb);
+  }
 }
 
 // -------------------------------------------------------------- FormTimer

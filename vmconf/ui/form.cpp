@@ -239,27 +239,45 @@ static Painter PainterFor(Screen& screen, const Form& f, const Control* c) {
   return base.Sub(c->Row(), c->Col(), c->Height(), c->Width());
 }
 
+Form::Outline Form::OutlineOnScreen() const {
+  // One cell around the layout; a side that would leave the screen lies on
+  // the layout's own edge instead, under the controls.
+  Outline o;
+  o.top = row_ >= 1 ? row_ - 1 : row_;
+  o.left = col_ >= 1 ? col_ - 1 : col_;
+  o.bottom = row_ + height_ < kScreenRows ? row_ + height_ : row_ + height_ - 1;
+  o.right = col_ + width_ < kScreenCols ? col_ + width_ : col_ + width_ - 1;
+  return o;
+}
+
 void Form::Draw(Screen& screen, bool active) const {
   const Settings& s = App().settings();
+  const Outline o = OutlineOnScreen();
+  const int outer_h = o.bottom - o.top + 1, outer_w = o.right - o.left + 1;
   if (s.three_d) {
-    int top = row_ - (caption_.empty() || row_ < 1 ? 0 : 1);
-    for (int r = top + 1; r <= row_ + height_; ++r)
-      for (int c = col_ + width_; c < col_ + width_ + 2; ++c) screen.SetAttr(r, c, 0x08);
-    for (int c = col_ + 2; c < col_ + width_ + 2; ++c) screen.SetAttr(row_ + height_, c, 0x08);
+    // The shadow falls on what lies below: two columns right, one row down.
+    for (int r = o.top + 1; r <= o.bottom + 1; ++r)
+      for (int c = o.right + 1; c <= o.right + 2; ++c) screen.SetAttr(r, c, 0x08);
+    for (int c = o.left + 2; c <= o.right + 2; ++c) screen.SetAttr(o.bottom + 1, c, 0x08);
   }
-  if (!caption_.empty() && row_ >= 1) {
-    std::uint8_t ta = active ? MakeAttr(s.active_title_fore, s.active_title_back)
-                             : MakeAttr(s.inactive_title_fore, s.inactive_title_back);
-    screen.Fill(row_ - 1, col_, 1, width_, ' ', ta);
-    std::string t = " " + caption_ + " ";
-    if (int(t.size()) > width_) t.resize(std::max(width_, 0));
-    int start = col_ + (width_ - int(t.size())) / 2;
-    for (size_t i = 0; i < t.size(); ++i) screen.Put(row_ - 1, start + int(i), std::uint8_t(t[i]), ta);
-  }
-  screen.Fill(row_, col_, height_, width_, ' ', MakeAttr(fore_, back_));
+  const std::uint8_t frame_attr = active ? MakeAttr(s.active_title_fore, s.active_title_back)
+                                         : MakeAttr(s.inactive_title_fore, s.inactive_title_back);
+  Painter whole(screen, o.top, o.left, o.top, o.left, o.bottom + 1, o.right + 1);
+  whole.Fill(0, 0, outer_h, outer_w, ' ', MakeAttr(fore_, back_));
+  // The active window has a double line, the others a single one: the
+  // difference shows without colours.
+  whole.Box(0, 0, outer_h, outer_w, frame_attr, active);
   for (const Control* c : controls_) {
     if (!c->Shown()) continue;
     c->Draw(PainterFor(screen, *this, c), active && c == focus_);
+  }
+  // The title sits in the top line of the outline; on a layout's own edge
+  // it is drawn over what the layout has there (its frame's top line).
+  if (!caption_.empty() && outer_w > 4) {
+    std::string t = " " + caption_ + " ";
+    if (int(t.size()) > outer_w - 2) t.resize(outer_w - 2);
+    int start = (outer_w - int(t.size())) / 2;
+    whole.Text(0, start, t, frame_attr, int(t.size()));
   }
 }
 

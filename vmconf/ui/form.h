@@ -47,8 +47,11 @@ class Form {
   void SetHeight(int h) { height_ = h; }
   void SetWidth(int w) { width_ = w; }
 
-  // The title, drawn as a title bar on the row above the form (when there
-  // is one): in the active colours while active, else in the inactive ones.
+  // The title. The window layer draws every form inside an outline one cell
+  // around its layout (on the layout's own edge where the screen ends): a
+  // double line in the active title colours while the form is active, else
+  // a single line in the inactive ones, the caption centred in its top line;
+  // with the three-dimensional look a shadow falls right of and below it.
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string c) { caption_ = std::move(c); }
 
@@ -91,6 +94,11 @@ class Form {
   std::vector<Control*> TabOrder() const;
   void MoveFocus(int direction);  // +1 Tab, -1 Shift+Tab
   void Draw(Screen& screen, bool active) const;
+  // The outline's rows and columns on the screen (inclusive).
+  struct Outline {
+    int top, left, bottom, right;
+  };
+  Outline OutlineOnScreen() const;
   void HandleKey(int key, int shift);
   void HandleMouse(int row, int col, bool double_click);
   void HandleWheel(int row, int col, int delta);

@@ -542,7 +542,7 @@ TEST_F(Headless, ScreenShowsFramesCaptionsAndHotKeyColours) {
   app.settings().hotkey_fore = kYellow;
   d.Show();
   app.Refresh();
-  EXPECT_EQ(term.screen.RowUtf8(1).find(" ┌ Größe & Übersicht ─"), 0u) << term.screen.Dump();
+  EXPECT_EQ(term.screen.RowUtf8(1).find("║┌ Größe & Übersicht ─"), 0u) << term.screen.Dump();
   EXPECT_NE(term.screen.RowUtf8(3).find("(•) kurz"), std::string::npos);
   int name_row = 2, name_col = 2;
   EXPECT_EQ(term.screen.At(name_row, name_col).ch, 'N');
@@ -565,10 +565,11 @@ TEST_F(Headless, ThreeDimensionalLookDrawsShadows) {
   app.settings().three_d = true;
   f.Show();
   app.Refresh();
-  EXPECT_EQ(term.screen.At(f.Row() + f.Height(), f.Col() + 5).attr, 0x08);
+  // Below the window's outline, which lies one row below the layout.
+  EXPECT_EQ(term.screen.At(f.Row() + f.Height() + 1, f.Col() + 5).attr, 0x08);
   app.settings().three_d = false;
   app.Refresh();
-  EXPECT_NE(term.screen.At(f.Row() + f.Height(), f.Col() + 5).attr, 0x08);
+  EXPECT_NE(term.screen.At(f.Row() + f.Height() + 1, f.Col() + 5).attr, 0x08);
 }
 
 TEST_F(Headless, MouseClickFocusesAndPresses) {

@@ -20,7 +20,10 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR
 // How long the rest of an escape sequence may take before a lone ESC counts.
 constexpr int kSequencePauseMs = 50;
 
-const char* const kNotice = "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.";
+const char* const kNotice[] = {
+    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.",
+    "Bitte vergr\xC3\xB6\xC3\x9F" "ern. Esc beendet (schlie\xC3\x9Ft zuerst offene Dialoge).",
+};
 
 struct TerminfoKey {
   const char* cap;
@@ -87,6 +90,7 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
   for (auto& r : rows_) r.fill(Cell{' ', 0x07});
   for (bool& d : row_dirty_) d = true;
   getmaxyx(stdscr, last_rows_, last_cols_);
+  PlaceDesktop(last_rows_, last_cols_);
   return true;
 }
 
@@ -154,15 +158,29 @@ void NcursesTerminal::DrawRow(int row) {
     bool bold = false;
     short pair = PairOf(cell.attr, &bold);
     attr_t a = bold ? A_BOLD : A_NORMAL;
-    if (colors_ == 0 && AttrBack(cell.attr) >= kLightGray) a |= A_REVERSE;
+    if (cell.marks & kMarkUnderline) a |= A_UNDERLINE;
+    if (colors_ == 0) {
+      // Without colours a light background shows as reverse video. A focused
+      // part has its colours swapped: it shows in the video opposite to the
+      // one its own colours would give, so it stands out whatever they are.
+      const bool focus = (cell.marks & kMarkFocus) != 0;
+      const bool light = (focus ? AttrFore(cell.attr) : AttrBack(cell.attr)) >= kLightGray;
+      if (light != focus) a |= A_REVERSE;
+      if (cell.marks & kMarkUnderline) a |= A_BOLD;
+    }
     setcchar(&line[c], wc, a, pair, nullptr);
   }
-  mvadd_wchnstr(row, 0, line, kScreenCols);
+  mvadd_wchnstr(top_ + row, left_, line, kScreenCols);
 }
 
 void NcursesTerminal::DrawNotice() {
   erase();
-  mvaddstr(0, 0, kNotice);
+  for (int i = 0; i < 2; ++i) mvaddstr(i, 0, kNotice[i]);
+}
+
+void NcursesTerminal::PlaceDesktop(int rows, int cols) {
+  top_ = rows > kScreenRows ? (rows - kScreenRows) / 2 : 0;
+  left_ = cols > kScreenCols ? (cols - kScreenCols) / 2 : 0;
 }
 
 void NcursesTerminal::Flush() {
@@ -188,7 +206,7 @@ void NcursesTerminal::Flush() {
     row_dirty_[r] = false;
   }
   curs_set(cursor_visible_ ? 1 : 0);
-  move(cursor_visible_ ? cursor_row_ : kScreenRows - 1, cursor_visible_ ? cursor_col_ : 0);
+  move(top_ + (cursor_visible_ ? cursor_row_ : kScreenRows - 1), left_ + (cursor_visible_ ? cursor_col_ : 0));
   refresh();
 }
 
@@ -204,7 +222,14 @@ std::optional<InputEvent> NcursesTerminal::Next(std::chrono::milliseconds timeou
   set_term(Scr(screen_));
   auto start = std::chrono::steady_clock::now();
   for (;;) {
-    if (auto e = decoder_.Take()) return e;
+    if (auto e = decoder_.Take()) {
+      // Mouse reports count from the terminal's corner, the desktop's cells
+      // from its own.
+      using K = InputEvent::Kind;
+      if (e->kind == K::kMouseDown || e->kind == K::kWheelUp || e->kind == K::kWheelDown)
+        e->row -= top_, e->col -= left_;
+      return e;
+    }
     int wait_ms;
     if (decoder_.Pending()) {
       wait_ms = kSequencePauseMs;
@@ -221,6 +246,7 @@ std::optional<InputEvent> NcursesTerminal::Next(std::chrono::milliseconds timeou
     getmaxyx(stdscr, rows, cols);
     if (ch == KEY_RESIZE || rows != last_rows_ || cols != last_cols_) {
       last_rows_ = rows, last_cols_ = cols;
+      PlaceDesktop(rows, cols);
       erase();
       for (bool& d : row_dirty_) d = true;
       if (ch == KEY_RESIZE) return InputEvent{InputEvent::Kind::kResize};

@@ -2,11 +2,14 @@
 // The real terminal, over ncursesw. This header does not include curses;
 // ncurses_terminal.cpp is the only file of the project that does.
 //
-// Output: the 80 x 25 desktop at the top left of the terminal; every code
-// page 437 byte as its Unicode glyph; the PC's 16 colours (on terminals with
-// 8 colours, bright foregrounds become bold and bright backgrounds normal);
-// the alternate screen, so the user's shell screen is back at the end; a
-// short notice while the terminal is smaller than 80 x 25.
+// Output: the 80 x 25 desktop centred in the terminal; every code page 437
+// byte as its Unicode glyph; the PC's 16 colours (on terminals with 8
+// colours, bright foregrounds become bold and bright backgrounds normal;
+// without colours, light backgrounds become reverse video); the cell marks
+// as underline (bold too without colours) and, without colours, the focus
+// as the opposite video; the alternate screen, so the user's shell screen
+// is back at the end; a short notice (how to get on, that Esc ends) while
+// the terminal is smaller than 80 x 25.
 // Input: raw bytes through KeyDecoder (xterm/VT forms, terminfo strings,
 // Alt as ESC prefix, UTF-8 to code page 437), xterm mouse reports (SGR).
 
@@ -43,6 +46,8 @@ class NcursesTerminal : public ScreenSink, public InputSource {
   short PairOf(std::uint8_t attr, bool* bold) const;
   void DrawRow(int row);
   void DrawNotice();
+  // Where the desktop's top left cell lies in a terminal of that size.
+  void PlaceDesktop(int rows, int cols);
 
   void* screen_ = nullptr;  // SCREEN*
   std::FILE* out_ = nullptr;
@@ -55,6 +60,7 @@ class NcursesTerminal : public ScreenSink, public InputSource {
   int pair_scheme_ = 0;   // 0: 1 + fg + 16 * bg; 1: fg&7 + 8 * (bg&7)
   bool too_small_ = false;
   int last_rows_ = 0, last_cols_ = 0;
+  int top_ = 0, left_ = 0;  // the desktop's offset in the terminal
 };
 
 }  // namespace vmconf::ui

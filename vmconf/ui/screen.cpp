@@ -24,6 +24,11 @@ void Screen::SetAttr(int row, int col, std::uint8_t attr) {
   rows_[row][col].attr = attr;
 }
 
+void Screen::AddMarks(int row, int col, std::uint8_t marks) {
+  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return;
+  rows_[row][col].marks |= marks;
+}
+
 std::string Screen::RowText(int row) const {
   std::string s(kScreenCols, ' ');
   for (int c = 0; c < kScreenCols; ++c) s[c] = char(rows_[row][c].ch);
@@ -77,7 +82,8 @@ int Painter::Caption(int row, int col, std::string_view caption, std::uint8_t at
       b = std::uint8_t(caption[i]);
       if (b != '&' && !hot_done) {
         hot_done = true;
-        Put(row, col + x++, b, hot_attr);
+        Put(row, col + x, b, hot_attr);
+        Mark(row, col + x++, 1, kMarkUnderline);
         continue;
       }
     }
@@ -104,6 +110,25 @@ void Painter::Box(int row, int col, int height, int width, std::uint8_t attr,
   Put(row, col + width - 1, tr, attr);
   Put(row + height - 1, col, bl, attr);
   Put(row + height - 1, col + width - 1, br, attr);
+}
+
+void Painter::Mark(int row, int col, int width, std::uint8_t marks) const {
+  int r = origin_row_ + row;
+  if (r < top_ || r >= bottom_) return;
+  for (int c = std::max(origin_col_ + col, left_); c < std::min(origin_col_ + col + width, right_); ++c)
+    screen_->AddMarks(r, c, marks);
+}
+
+void Painter::Highlight(int row, int col, int width, std::uint8_t attr) const {
+  int r = origin_row_ + row;
+  if (r < top_ || r >= bottom_) return;
+  const int fore = AttrFore(attr), back = AttrBack(attr);
+  for (int c = std::max(origin_col_ + col, left_); c < std::min(origin_col_ + col + width, right_); ++c) {
+    // A cell in another colour than the text (the hot letter) keeps it.
+    const int cell_fore = AttrFore(screen_->At(r, c).attr);
+    screen_->SetAttr(r, c, MakeAttr(cell_fore == fore ? back : cell_fore, fore));
+    screen_->AddMarks(r, c, kMarkFocus);
+  }
 }
 
 void Painter::SetCursor(int row, int col) const {

@@ -27,9 +27,21 @@ inline std::uint8_t MakeAttr(int fore, int back) {
 inline int AttrFore(std::uint8_t a) { return a & 15; }
 inline int AttrBack(std::uint8_t a) { return a >> 4; }
 
+// Marks of a cell that the colours alone may not show (a terminal without
+// colours, a hot-key colour close to the text colour); the backend turns
+// them into underline and reverse video.
+enum CellMark : std::uint8_t {
+  // Underlined on every terminal: hot-key letters, the focused text field.
+  kMarkUnderline = 1,
+  // The focused part of a control, drawn in its colours swapped: without
+  // colours it shows in the other video than its surroundings.
+  kMarkFocus = 2,
+};
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;
+  std::uint8_t marks = 0;  // CellMark bits
   bool operator==(const Cell&) const = default;
 };
 
@@ -44,6 +56,8 @@ class Screen {
   void Fill(int row, int col, int height, int width, std::uint8_t ch, std::uint8_t attr);
   // Changes only the attribute (shadows).
   void SetAttr(int row, int col, std::uint8_t attr);
+  // Adds CellMark bits to a cell that is already drawn.
+  void AddMarks(int row, int col, std::uint8_t marks);
   const Cell& At(int row, int col) const { return rows_[row][col]; }
   const ScreenRow& Row(int row) const { return rows_[row]; }
   // The row's bytes (80 code page 437 bytes, trailing blanks kept).
@@ -71,11 +85,17 @@ class Painter {
   void Fill(int row, int col, int height, int width, std::uint8_t ch, std::uint8_t attr) const;
   // Bytes drawn as they are (every byte has a glyph); at most max_width cells.
   void Text(int row, int col, std::string_view text, std::uint8_t attr, int max_width) const;
-  // A caption with its "&" hot-key marker: the marked letter in hot_attr,
-  // "&&" as one "&". Returns the number of cells drawn.
+  // A caption with its "&" hot-key marker: the marked letter in hot_attr
+  // and underlined, "&&" as one "&". Returns the number of cells drawn.
   int Caption(int row, int col, std::string_view caption, std::uint8_t attr,
               std::uint8_t hot_attr, int max_width) const;
   void Box(int row, int col, int height, int width, std::uint8_t attr, bool double_line) const;
+  // Adds CellMark bits to `width` cells of a row.
+  void Mark(int row, int col, int width, std::uint8_t marks) const;
+  // Shows `width` cells of a row, drawn in `attr`, as the focused part of a
+  // control: in attr's colours swapped (a hot letter keeps its colour, on
+  // the new background), with kMarkFocus.
+  void Highlight(int row, int col, int width, std::uint8_t attr) const;
   void SetCursor(int row, int col) const;
   int origin_row() const { return origin_row_; }
   int origin_col() const { return origin_col_; }

@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace vmconf::ui {
 namespace {
@@ -19,6 +21,19 @@ std::string Demo() {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A left click at a terminal cell (from 0), as xterm reports it (SGR form).
+void Click(TmuxSession& t, int row, int col) {
+  const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+  t.SendText("\x1B[<0;" + at + "M\x1B[<0;" + at + "m");
+}
+
+// Terminal cells of UTF-8 text (one per character).
+int Utf8Width(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
 }
 
 class Terminal : public ::testing::Test {
@@ -63,14 +78,28 @@ TEST_F(Terminal, TypingUmlautsHotKeysAndEnd) {
 TEST_F(Terminal, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   TmuxSession demo(Demo());
   ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
-  demo.Resize(70, 20);
+  demo.Resize(79, 24);
   EXPECT_TRUE(demo.WaitFor("mindestens 80 x 25")) << demo.Capture();
+  EXPECT_TRUE(demo.WaitFor("Esc beendet")) << "the notice says how to quit\n" << demo.Capture();
   demo.Resize(100, 30);
   ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
   std::string screen = demo.Capture();
   EXPECT_EQ(screen.find("mindestens"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find(" ┌ Größe"), screen.find('\n') + 1) << "the desktop stays at the top left\n"
-                                                                   << screen;
+  // 100 x 30: the desktop starts 2 rows down and 10 columns in.
+  std::vector<std::string> rows;
+  for (size_t at = 0, nl; (nl = screen.find('\n', at)) != std::string::npos; at = nl + 1)
+    rows.push_back(screen.substr(at, nl - at));
+  ASSERT_GE(rows.size(), 4u) << screen;
+  EXPECT_EQ(rows[3].find(std::string(10, ' ') + "║┌ Größe"), 0u) << "the desktop is centred\n" << screen;
+  // A click where the terminal shows the check box toggles it: mouse
+  // reports are taken back into the desktop's cells.
+  int row = -1, col = -1;
+  for (size_t r = 0; r < rows.size() && row < 0; ++r)
+    if (size_t at = rows[r].find("[ ] Großschreibung"); at != std::string::npos)
+      row = int(r), col = Utf8Width(rows[r].substr(0, at));
+  ASSERT_GE(row, 0) << screen;
+  Click(demo, row, col + 1);
+  EXPECT_TRUE(demo.WaitFor("[X] Großschreibung")) << demo.Capture();
 }
 
 TEST_F(Terminal, KeysArriveAsTheirCodes) {
