@@ -6,6 +6,11 @@
 // messages (threads with "Re:", quotes, tearlines, origins) over the six
 // weeks that end on the given date (default: today). The same date gives the
 // same bytes.
+//
+// It also writes the thread file <demo-dir>/vm/THREAD.VM that the demo's
+// filter file refers to ("THREAD@01"): slot 1 holds the message ids of the
+// first thread of the base, the other 49 slots are free. An existing
+// THREAD.VM is left as it is (the user may have started threads in it).
 
 #include <algorithm>
 #include <cctype>
@@ -193,7 +198,20 @@ struct Posted {
   std::string subject;
   std::string author;
   std::vector<std::string> lines;
+  std::string root_mid;  // the id of the first message of its thread
 };
+
+// THREAD.VM: fifty slots of 8000 bytes; slot 1 gets an 80-byte entry ("■"
+// and the id, blank-padded) for each of the ids, at most 100.
+std::string ThreadFile(const std::vector<std::string>& slot_one) {
+  constexpr std::size_t kSlotBytes = 8000, kEntryBytes = 80, kSlots = 50;
+  std::string file(kSlots * kSlotBytes, ' ');
+  for (std::size_t i = 0; i < slot_one.size() && i < kSlotBytes / kEntryBytes; ++i) {
+    const std::string entry = "\xFE" + slot_one[i].substr(0, kEntryBytes - 1);
+    file.replace(i * kEntryBytes, entry.size(), entry);
+  }
+  return file;
+}
 
 std::string EdaOf(const PackedDate& date, int hour, int minute) {
   char text[64];
@@ -243,6 +261,7 @@ int main(int argc, char** argv) {
 
   Dice dice(19960309);
   std::vector<std::vector<Posted>> threads(Boards().size());
+  std::vector<std::string> first_thread;  // its ids, the first message's first
   for (int n = 0; n < kMessages; ++n) {
     const std::size_t b = areas[static_cast<std::size_t>(dice.Below(static_cast<int>(areas.size())))];
     const DemoBoard& board = Boards()[b];
@@ -297,7 +316,12 @@ int main(int argc, char** argv) {
     }
     header.push_back("BET: " + message.subject);
     header.push_back("EDA: " + EdaOf(date, hour, minute));
-    header.push_back("MID: " + std::to_string(100000 + n) + "@" + author.box);
+    const std::string mid = std::to_string(100000 + n) + "@" + author.box;
+    header.push_back("MID: " + mid);
+    message.root_mid = parent ? parent->root_mid : mid;
+    if (first_thread.empty() || message.root_mid == first_thread.front()) {
+      first_thread.push_back(vm::Utf8ToCp437(mid));
+    }
     header.push_back("ROT: " + std::string(board.fido ? "fido.gate" : "bytebude.zer!sonnenkiste.zer"));
     if (board.fido) {
       header.push_back("X-XP-FTO: " + (parent ? parent->author : std::string("All")));
@@ -329,6 +353,16 @@ int main(int argc, char** argv) {
   if (!made.ok()) {
     vm::PrintConsole(made.message() + "\n", stderr);
     return 2;
+  }
+  const std::string vm_dir = vm::JoinPath(argv[1], "vm");
+  const std::string thread_path = vm::JoinPath(vm_dir, "THREAD.VM");
+  if (!vm::Files().Exists(thread_path)) {
+    vm::Status written = vm::Files().IsDirectory(vm_dir) ? vm::Status() : vm::Files().MakeDirectory(vm_dir);
+    if (written.ok()) written = vm::Files().ReplaceAll(thread_path, ThreadFile(first_thread));
+    if (!written.ok()) {
+      vm::PrintConsole(written.message() + "\n", stderr);
+      return 2;
+    }
   }
   std::printf("demo_base: %zu Bretter, %d Nachrichten vom %s bis %s in %s\n", Boards().size(), kMessages,
               vmconf::xp::DateOfDayNumber(last_day - kDays + 1).Text().c_str(), end.Text().c_str(),

@@ -69,6 +69,34 @@ TEST(GeneratedBase, DemoBaseReadsBackWhole) {
   EXPECT_EQ(again.Read("xp/MPUFFER.13"), dir.Read("xp/MPUFFER.13"));
 }
 
+TEST(GeneratedBase, DemoThreadFileNamesMessagesOfTheBase) {
+  // The demo's filter file has a rule on "THREAD@01": the thread file beside
+  // it must exist, in its size, with slot 1 naming messages that are there.
+  const std::string tool = std::string(VM_BIN_DIR) + "/demo_base";
+  if (!vm::RealFileSystem().Exists(tool)) GTEST_SKIP() << "demo_base not built";
+  vm::TempDir dir;
+  ASSERT_TRUE(RunTool(tool + " " + dir.path() + " 20.12.2026 >/dev/null"));
+  const std::string threads = dir.Read("vm/THREAD.VM");
+  ASSERT_EQ(threads.size(), 400000u);
+  std::string stored;
+  for (int nn = kFirstStorage; nn <= kLastStorage; ++nn) stored += dir.Read("xp/" + StorageFileName(nn));
+  int entries = 0;
+  for (size_t at = 0; at < 8000 && threads[at] == '\xFE'; at += 80, ++entries) {
+    std::string id = threads.substr(at + 1, 79);
+    id.erase(id.find_last_not_of(' ') + 1);
+    EXPECT_NE(stored.find("MID: " + id + "\r\n"), std::string::npos) << id;
+  }
+  EXPECT_GE(entries, 2) << "a thread: a message and its replies";
+  EXPECT_EQ(threads.find_first_not_of(' ', size_t(entries) * 80), std::string::npos)
+      << "the rest of slot 1 and slots 2 to 50 are free";
+
+  // A thread file that is there already is the user's: it stays.
+  const std::string own(400000, 'x');
+  dir.Write("vm/THREAD.VM", own);
+  ASSERT_TRUE(RunTool(tool + " " + dir.path() + " 20.12.2026 >/dev/null"));
+  EXPECT_EQ(dir.Read("vm/THREAD.VM"), own);
+}
+
 TEST(GeneratedBase, SyntheticBaseReadsBackWhole) {
   const std::string tool = std::string(VM_BIN_DIR) + "/gen_base";
   if (!vm::RealFileSystem().Exists(tool)) GTEST_SKIP() << "gen_base not built";
