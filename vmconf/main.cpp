@@ -1,7 +1,11 @@
 // vmconf: the configuration program of the mail filter Velmoranthicus.
 //   vmconf <option file> [/3D] [/BT] [/KH] [/KB] [/TE] [/AC:file]
 //   vmconf /STAT | /STATS:file | /SHUFF
+//   vmconf -h | --help
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/cp437.h"
@@ -33,9 +37,16 @@ void WireOpeners() {
 int main(int argc, char** argv) {
   namespace ui = vmconf::ui;
   WireOpeners();
+  if (vmconf::AsksForHelp(argc, argv)) {
+    const bool written = vm::PrintConsole(vmconf::UsageText(), stdout);
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::string line = vmconf::JoinArguments(argc, argv);
   const vmconf::Environment env = vmconf::HostEnvironment();
-  if (const auto refused = vmconf::RefusedNameMessage(line, env)) {
+  // Names that cannot be used are refused before the terminal is taken.
+  for (const auto& refused :
+       {vmconf::RefusedNameMessage(line, env), vmconf::MissingDirectoryMessage(line, env)}) {
+    if (!refused) continue;
     vm::PrintConsole(*refused, stderr);
     return 1;
   }
@@ -47,6 +58,13 @@ int main(int argc, char** argv) {
     ui::Application app(screen, input, clock);
     const int status = vmconf::RunVmconf(line, env);
     return status != 0 ? status : vmconf::stats::UnattendedExitCode();
+  }
+  // Without a terminal the event loop would wait for keys that never come.
+  if (const auto no_terminal = vmconf::NoTerminalMessage(isatty(STDIN_FILENO) == 1,
+                                                         isatty(STDOUT_FILENO) == 1,
+                                                         std::getenv("TERM"))) {
+    vm::PrintConsole(*no_terminal, stderr);
+    return 1;
   }
   std::string error;
   auto terminal = ui::NcursesTerminal::Open(&error);

@@ -33,6 +33,10 @@ struct CommandLine {
 // Reads a command line as the program sees it (arguments joined by blanks).
 CommandLine ParseCommandLine(std::string_view raw);
 
+// True when one of the arguments is "-h" or "--help": the usage goes to
+// standard output, as Linux programs do ("/?" keeps the usage window).
+bool AsksForHelp(int argc, const char* const* argv);
+
 // The arguments argv[1..] joined with single blanks.
 std::string JoinArguments(int argc, const char* const* argv);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vmconf {
 namespace {
 
@@ -93,6 +95,26 @@ TEST(CommandLine, FileNamesBehindAcAndStatsKeepTheirCaseAndHideNoSwitch) {
   const CommandLine plain = ParseCommandLine("/STAT");
   EXPECT_TRUE(plain.Stat);
   EXPECT_FALSE(plain.Stats);
+}
+
+TEST(CommandLine, DashHAndDashDashHelpAskForTheUsageAnywhere) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool help;
+  };
+  const Case cases[] = {
+      {{"vmconf", "-h"}, true},
+      {{"vmconf", "--help"}, true},
+      {{"vmconf", "DEMO", "--help"}, true},
+      {{"vmconf", "/?"}, false},  // keeps the usage window
+      {{"vmconf"}, false},
+      {{"vmconf", "-help"}, false},
+      {{"vmconf", "DEMO-h"}, false},
+      {{"vmconf", "/AC:--help"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsksForHelp(int(c.argv.size()), c.argv.data()), c.help) << c.argv.back();
+  }
 }
 
 TEST(CommandLine, JoinArgumentsWithSingleBlanks) {

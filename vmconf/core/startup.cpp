@@ -173,6 +173,111 @@ std::optional<std::string> RefusedNameMessage(std::string_view command_line,
   return DirectoryFrom(env.vm, env.current_dir) + name.rest + ".VMC?\xA8!!\n\n";
 }
 
+std::string UsageText() {
+  return vm::Cp437(
+      "Aufruf:  vmconf <Konfigurationsdatei> [/3D] [/BT] [/KH] [/KB] [/TE] [/AC:Datei]\n"
+      "         vmconf /STAT | /STATS:Datei | /SHUFF\n"
+      "         vmconf -h | --help\n"
+      "\n"
+      "Die Konfigurationsdatei wird mit oder ohne \".VMC\" genannt und liegt immer im\n"
+      "Verzeichnis $VM; gibt es sie noch nicht, legt das erste Speichern sie an.\n"
+      "Ohne Argumente oder mit /? zeigt vmconf seinen Aufruftext im Fenster.\n"
+      "\n"
+      "Schalter:\n"
+      "  /3D           Fenster mit Schatten, Knöpfe erhaben\n"
+      "  /BT           Knöpfe in den Fensterfarben statt in CrossPoints Knopffarben\n"
+      "  /KH           keine Startmeldung und kein Hinweis zur Reply-Funktion beim\n"
+      "                Verlassen des Feldes \"Adresse:\"\n"
+      "  /KB           keine Bestätigung nach dem Speichern\n"
+      "  /TE           nur TERMIN.TXT bearbeiten (hinter einer Konfigurationsdatei)\n"
+      "  /AC:Datei     Thread-Regel zur Nachricht, deren Kopf in Datei steht, in die\n"
+      "                Filterdatei einfügen (ein Name ohne Pfad liegt in $XP)\n"
+      "  /STAT         nur die Statistik\n"
+      "  /STATS:Datei  ein Statistiklauf ohne Fenster nach den Angaben der Datei (ein\n"
+      "                Name ohne Pfad liegt in $VM); braucht kein Terminal (cron)\n"
+      "  /SHUFF        nur den Shuffler (Origin und Tearline unversandter Fido-Mail)\n"
+      "  /?            den Aufruftext im Fenster zeigen\n"
+      "  -h, --help    diesen Text ausgeben\n"
+      "\n"
+      "Umgebung: VM ist das Verzeichnis des Filters (Konfigurations-, Filter- und\n"
+      "Nebendateien, VMCONF.LNG), XP das von CrossPoint; nicht gesetzt oder leer:\n"
+      "das aktuelle Verzeichnis.\n"
+      "\n"
+      "Die Datei für /STATS: hat Zeilen \"Schlüssel=Wert\"; Leerzeichen am Zeilenanfang\n"
+      "und um den Schlüssel zählen nicht, der Schlüssel in beliebiger Schreibweise.\n"
+      "Zeilen mit \";\" oder \"'\" am Anfang sind Kommentare, Zeilen ohne \"=\" und\n"
+      "unbekannte Schlüssel zählen nicht. Beispiel:\n"
+      "  ; Wochenstatistik, jeden Montag aus cron\n"
+      "  BRETT=/Z-NETZ/COMPUTER/LINUX\n"
+      "  BRETT=/FIDO/LINUX.GER\n"
+      "  USERSTATISTIK=ja\n"
+      "  ANFANG=14.12.2026\n"
+      "  Ende=20.12.2026\n"
+      "  VON OBEN=10\n"
+      "  KLEINSTER WERT=2\n"
+      "  DATEINAME=/tmp/woche.txt\n"
+      "Die Schlüssel:\n"
+      "  BRETT           ein Brett der Statistik, der Name in GROSSBUCHSTABEN (sonst\n"
+      "                  passt er nicht); eine Zeile je Brett\n"
+      "  USERSTATISTIK   JA: je Absender; BETREFFSTATISTIK JA: je Betreff (so ohne\n"
+      "                  Angabe); JA in beliebiger Schreibweise\n"
+      "  ANFANG, ENDE    erster und letzter Tag, TT.MM.JJJJ (sonst vor sechs Tagen\n"
+      "                  und heute)\n"
+      "  VON OBEN, VON UNTEN  so viele Zeilen jeder Rangliste von oben und von unten\n"
+      "                  (sonst 9999: alle)\n"
+      "  KLEINSTER WERT  kleinere Werte nicht zeigen (sonst 1)\n"
+      "  DATEINAME       den Bericht in diese Datei schreiben\n"
+      "  IN BRETT        den Bericht als Nachricht in dieses Brett stellen\n"
+      "  EMPFÄNGER (oder EMPFAENGER), BETREFF, SERVER  den Bericht als unversandte\n"
+      "                  Nachricht an diesen Empfänger schicken\n"
+      "Die Werte gelten, wie sie geschrieben sind. Ohne DATEINAME, EMPFÄNGER und\n"
+      "IN BRETT geht der Bericht in das Brett /»Velmoranthicus. Ein Tag, den es nicht\n"
+      "gibt, zählt weiter (31.02.2026 wird 03.03.2026). Ein Datum, das sich nicht\n"
+      "lesen lässt (1.3.2026: Tag und Monat brauchen zwei Ziffern), bleibt stehen, wie\n"
+      "es geschrieben ist: der Lauf meldet es auf der Standardfehlerausgabe, schreibt\n"
+      "keinen Bericht und endet mit Status 1.\n");
+}
+
+std::optional<std::string> MissingDirectoryMessage(std::string_view command_line,
+                                                   const Environment& env) {
+  const CommandLine cmd = ParseCommandLine(command_line);
+  const ConfigName name = CutConfigName(cmd.Line);
+  switch (ChooseMode(cmd, name)) {
+    case StartMode::kNormal:
+    case StartMode::kAppointmentFile:
+    case StartMode::kThreadRule:
+      break;
+    default:
+      return std::nullopt;  // no option file is opened
+  }
+  if (!vm::ContainsPath(name.name)) return std::nullopt;
+  const std::string vm_dir = DirectoryFrom(env.vm, env.current_dir);
+  const std::string file = vm_dir + vm::ToHostPath(name.name) + ".VMC";
+  const std::string dir = vm::DirName(file);
+  if (vm::Files().IsDirectory(dir)) return std::nullopt;
+  return "vmconf: Das Verzeichnis " + vm::WithTrailingSeparator(dir) +
+         " gibt es nicht. Die Konfigurationsdatei liegt immer in $VM (" + vm_dir +
+         "); nennen Sie nur ihren Namen, etwa: vmconf " + vm::BaseName(vm::ToHostPath(name.name)) +
+         "\n";
+}
+
+std::optional<std::string> NoTerminalMessage(bool stdin_is_terminal, bool stdout_is_terminal,
+                                             const char* term) {
+  if (!stdin_is_terminal || !stdout_is_terminal) {
+    return vm::Cp437(
+        "vmconf: Die Fenster brauchen ein Terminal, aber die Standardein- oder -ausgabe "
+        "ist umgeleitet. Ohne Terminal läuft nur der Statistiklauf /STATS:Datei "
+        "(vmconf --help zeigt den Aufruf).\n");
+  }
+  const std::string type = term == nullptr ? "" : term;
+  if (type.empty() || type == "dumb" || type == "unknown") {
+    return vm::Cp437("vmconf: Das Terminal (TERM=" + type +
+                     ") kann keine Fenster zeigen. Setzen Sie TERM auf Ihr Terminal, "
+                     "etwa TERM=xterm-256color.\n");
+  }
+  return std::nullopt;
+}
+
 int RunVmconf(std::string_view command_line, const Environment& env) {
   AppState& app = App();
   app.Flags = ParseCommandLine(command_line);
@@ -209,6 +314,10 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
     // A drive letter or any other ":" cannot name a file in VmDir. The
     // program (main) prints this before it takes over the terminal.
     vm::PrintConsole(*RefusedNameMessage(command_line, env), stderr);
+    return 1;
+  }
+  if (const auto missing = MissingDirectoryMessage(command_line, env)) {
+    vm::PrintConsole(*missing, stderr);
     return 1;
   }
   if (ChooseMode(app.Flags, name) == StartMode::kUsage) {

@@ -29,6 +29,25 @@ std::string DirectoryFrom(const std::optional<std::string>& value, const std::st
 // line names no such file (or selects the statistics or the Shuffler).
 std::optional<std::string> RefusedNameMessage(std::string_view command_line, const Environment& env);
 
+// The usage text that "-h" and "--help" print on standard output (code page
+// 437, LF line ends): every switch, the environment and the format of the
+// "/STATS:" options file with an example.
+std::string UsageText();
+
+// The refusal of an option-file name whose directory does not exist below
+// VmDir (a path as tab completion gives it, "vm/DEMO.VMC"): the file always
+// lies in VmDir, so such a window could never be saved. One German line
+// naming VmDir; nullopt when the name can be used (or the command line
+// selects the statistics or the Shuffler, or names no file).
+std::optional<std::string> MissingDirectoryMessage(std::string_view command_line,
+                                                   const Environment& env);
+
+// Why the windows cannot be shown: standard input or output is not a
+// terminal, or TERM names none that can place the cursor (unset, empty,
+// "dumb", "unknown"). One German line; nullopt when the terminal will do.
+std::optional<std::string> NoTerminalMessage(bool stdin_is_terminal, bool stdout_is_terminal,
+                                             const char* term);
+
 // Runs the program on the current ui::Application (a terminal, or a
 // headless one in tests): start-up, then the windows of the chosen mode
 // until the program ends. Returns the exit code: 0, or 1 when the program

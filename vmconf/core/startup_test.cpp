@@ -119,6 +119,74 @@ TEST_F(StartupTest, ANameWithADriveLetterIsRefused) {
   EXPECT_FALSE(RefusedNameMessage("MYCONF", env_).has_value());
 }
 
+TEST_F(StartupTest, ANameInADirectoryMissingBelowVmDirIsRefusedAtOnce) {
+  // Tab completion gives a path; the option file lies in VmDir, so a window
+  // on a file in a directory that does not exist there could never be saved.
+  dir_.MakeDirectory("vm/unter");
+  struct Row {
+    const char* line;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"build/demo/vm/DEMO.VMC", true},
+      {"vm/DEMO /3D", true},
+      {"nichtda\\DEMO", true},
+      {"unter/DEMO", false},  // below VmDir, found in any letter case
+      {"DEMO", false},
+      {"build/demo/vm/DEMO /STAT", false},  // the statistics need no name
+      {"build/demo/vm/DEMO /?", false},     // the usage
+      {"", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    const auto message = MissingDirectoryMessage(r.line, env_);
+    ASSERT_EQ(message.has_value(), r.refused);
+    if (!r.refused) continue;
+    EXPECT_NE(message->find("liegt immer in $VM (" + vm_ + ")"), std::string::npos) << *message;
+    EXPECT_NE(message->find("vmconf DEMO"), std::string::npos) << *message;
+    EXPECT_EQ(message->find('\n'), message->size() - 1) << "one line";
+    EXPECT_EQ(RunRecorded(r.line), 1);
+    EXPECT_TRUE(rec_.shown.empty());
+    EXPECT_EQ(MainWindow(), nullptr);
+    std::vector<std::string> names;
+    ASSERT_TRUE(vm::Files().List(vm_, &names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"unter"}) << "nothing was created";
+  }
+}
+
+TEST_F(StartupTest, WindowsNeedATerminalThatCanPlaceTheCursor) {
+  struct Row {
+    bool in, out;
+    const char* term;
+    bool refused;
+  };
+  const Row rows[] = {
+      {true, true, "xterm-256color", false}, {true, true, "vt100", false},
+      {false, true, "xterm", true},          {true, false, "xterm", true},
+      {true, true, "dumb", true},            {true, true, "", true},
+      {true, true, nullptr, true},           {true, true, "unknown", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.in ? "in " : "") + (r.out ? "out " : "") + (r.term ? r.term : "-"));
+    const auto message = NoTerminalMessage(r.in, r.out, r.term);
+    EXPECT_EQ(message.has_value(), r.refused);
+    if (message) {
+      EXPECT_EQ(message->rfind("vmconf: ", 0), 0u);
+    }
+  }
+}
+
+TEST_F(StartupTest, TheUsageTextNamesEverySwitchAndOptionsFileKey) {
+  const std::string usage = UsageText();
+  for (const char* word :
+       {"/3D", "/BT", "/KH", "/KB", "/TE", "/AC:Datei", "/STAT ", "/STATS:Datei", "/SHUFF", "/?",
+        "-h, --help", "$VM", "$XP", "BRETT=", "USERSTATISTIK", "BETREFFSTATISTIK", "ANFANG", "ENDE",
+        "VON OBEN", "VON UNTEN", "KLEINSTER WERT", "DATEINAME", "IN BRETT", "EMPF\x8ENGER",
+        "EMPFAENGER", "BETREFF,", "SERVER"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+}
+
 TEST_F(StartupTest, OptionFileInAnyLetterCaseOnlyItsLastLine) {
   dir_.Write("vm/myconf.vmc", "/U:Eins /RE\r\n/U:Zwei /B:REGELN.TXT\r\n");
   term_.input.Then([&] {

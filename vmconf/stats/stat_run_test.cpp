@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/startup.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/expected_reports_test.h"
 #include "vmconf/xpbase/message_base.h"
@@ -306,6 +307,37 @@ TEST(StatsOptions, KeysValuesAndBoards) {
   EXPECT_TRUE(form.KDatei);
   EXPECT_EQ(OptionsFilePath("STAT.INI /3D", "/vm/"), "/vm/STAT.INI");
   EXPECT_EQ(OptionsFilePath("C:\\XP\\STAT.INI", "/vm/"), "C:/XP/STAT.INI");
+}
+
+TEST(StatsOptions, TheUsageTextsExampleDoesWhatItSays) {
+  // vmconf --help shows an options file for "/STATS:"; copied as it stands it
+  // must choose those boards and fields.
+  const std::string usage = UsageText();
+  const size_t begin = usage.find("Beispiel:\n");
+  const size_t end = usage.find("Die Schl\x81ssel:");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string example = usage.substr(begin + 10, end - begin - 10);
+  StatsForm form;
+  form.LBrett = {xp::MakeBoardEntry("/FIDO/LINUX.GER", {1}), xp::MakeBoardEntry("/Z-NETZ/ALT", {2}),
+                 xp::MakeBoardEntry("/Z-NETZ/COMPUTER/LINUX", {3})};
+  ApplyOptions(form, example);
+  EXPECT_EQ(form.LWahl, (std::vector<std::string>{xp::MakeBoardEntry("/Z-NETZ/COMPUTER/LINUX", {3}),
+                                                  xp::MakeBoardEntry("/FIDO/LINUX.GER", {1})}))
+      << example;
+  EXPECT_TRUE(form.OUser);
+  EXPECT_EQ(form.TAnfangsDatum, "14.12.2026");
+  EXPECT_EQ(form.TEndDatum, "20.12.2026");
+  EXPECT_EQ(form.TVonOben, "10");
+  EXPECT_EQ(form.TMinimum, "2");
+  EXPECT_EQ(form.TDatei, "/tmp/woche.txt");
+  EXPECT_TRUE(form.KDatei);
+  // The dates it names as examples become what it says.
+  StatsForm dates;
+  ApplyOptions(dates, "ANFANG=31.02.2026\r\nENDE=1.3.2026\r\n");
+  EXPECT_NE(usage.find("31.02.2026 wird 03.03.2026"), std::string::npos);
+  EXPECT_EQ(dates.TAnfangsDatum, "03.03.2026");
+  EXPECT_EQ(dates.TEndDatum, "1.3.2026");
 }
 
 }  // namespace
