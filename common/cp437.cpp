@@ -245,6 +245,24 @@ bool PrintConsole(std::string_view cp437, std::FILE* out) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
+std::string ToConsoleShown(std::string_view cp437) {
+  const bool utf8 = LocaleIsUtf8();
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 2);
+  for (char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool control = byte < 0x20 || byte == 0x7F;
+    if (!utf8) {
+      out.push_back(control ? '?' : c);
+    } else if (byte == 0) {
+      out.push_back(' ');
+    } else {
+      AppendUtf8(out, kCp437ToUnicode[byte]);
+    }
+  }
+  return out;
+}
+
 std::string FromCommandLine(std::string_view text) {
   return LocaleIsUtf8() ? Utf8ToCp437(text) : std::string(text);
 }

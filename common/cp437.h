@@ -68,6 +68,12 @@ std::string ToConsole(std::string_view cp437);
 // write error.
 bool PrintConsole(std::string_view cp437, std::FILE* out = stdout);
 
+// Text from files and command lines for the console, shown but never sent
+// as a control: every byte below 0x20 (tab, CR and LF included) and 0x7F
+// becomes its glyph in a UTF-8 locale (0x00 a blank) and "?" otherwise; the
+// other bytes are as in ToConsole. The caller writes its own line ends.
+std::string ToConsoleShown(std::string_view cp437);
+
 // A command-line text that ends up inside files (subject, recipient, board
 // name): UTF-8 -> code page 437 when the locale is UTF-8, else unchanged.
 // Paths are never passed through this; they stay as the host gave them.

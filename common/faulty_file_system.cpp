@@ -139,7 +139,7 @@ Status FaultyFileSystem::Open(std::string_view path, OpenMode mode, std::unique_
   const std::string resolved = base_.Resolve(path);
   if (Status s = Check(Op::kOpen, resolved); !s.ok()) return s;
   const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kTruncate || mode == OpenMode::kAppend;
-  if (creates && !base_.Exists(resolved)) {
+  if ((creates && !base_.Exists(resolved)) || mode == OpenMode::kTemporary) {
     if (Status s = Check(Op::kCreate, resolved); !s.ok()) return s;
   }
   std::unique_ptr<File> base_file;

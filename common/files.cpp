@@ -172,7 +172,8 @@ Status WriteFully(int fd, std::string_view data, const std::string& path) {
 
 class RealFile : public File {
  public:
-  RealFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // stream: opened as a source of any kind; only a regular file has a size.
+  RealFile(int fd, std::string path, bool stream = false) : fd_(fd), path_(std::move(path)), stream_(stream) {}
   ~RealFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -235,6 +236,7 @@ class RealFile : public File {
   Status Size(std::uint64_t* size) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return Status::Error(FileError("gelesen", path_, errno), errno);
+    if (stream_ && !S_ISREG(st.st_mode)) return Status::Error(FileError("gelesen", path_, ESPIPE), ESPIPE);
     *size = static_cast<std::uint64_t>(st.st_size);
     return {};
   }
@@ -270,6 +272,7 @@ class RealFile : public File {
  private:
   int fd_;
   std::string path_;
+  bool stream_;
 };
 
 // Copies length bytes of source_fd from offset to the end of target_fd in
@@ -301,9 +304,12 @@ bool CopyInHost(int source_fd, std::uint64_t offset, int target_fd, std::uint64_
   return true;
 }
 
-// Opens a device or a file; CON is the process's own standard output.
+// Opens a device or a file; CON is the process's own standard output (read
+// from, its standard input), /dev/stdin its standard input also where that
+// is a socket or a terminal that /dev/stdin cannot open again.
 int OpenHost(const std::string& path, int flags, mode_t mode) {
   if (path == "/dev/stdout") return ::dup((flags & O_ACCMODE) == O_RDONLY ? STDIN_FILENO : STDOUT_FILENO);
+  if (path == "/dev/stdin" && (flags & O_ACCMODE) == O_RDONLY) return ::dup(STDIN_FILENO);
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -480,16 +486,20 @@ class RealFs : public FileSystem {
 
   Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) override {
     const std::string resolved = Resolve(path);
+    if (mode == OpenMode::kTemporary) return OpenTemporary(resolved, file);
     int flags = 0;
     const char* what = "geöffnet";
     switch (mode) {
       // Without O_NONBLOCK, opening a FIFO would wait for a writer forever;
       // the node is refused below unless it is a regular file or a device.
       case OpenMode::kRead: flags = O_RDONLY | O_NONBLOCK; break;
+      // A stream source is wanted whatever its kind: a FIFO waits for its writer.
+      case OpenMode::kReadStream: flags = O_RDONLY; break;
       case OpenMode::kReadWrite: flags = O_RDWR; break;
       case OpenMode::kCreate: flags = O_RDWR | O_CREAT; what = "angelegt"; break;
       case OpenMode::kTruncate: flags = O_WRONLY | O_CREAT | O_TRUNC; what = "angelegt"; break;
       case OpenMode::kAppend: flags = O_WRONLY | O_CREAT | O_APPEND; what = "angelegt"; break;
+      case OpenMode::kTemporary: break;
     }
     if (IsDevice(resolved)) flags &= ~O_TRUNC;
     const int fd = OpenHost(resolved, flags, 0666);
@@ -509,7 +519,28 @@ class RealFs : public FileSystem {
         return s;
       }
     }
-    *file = std::make_unique<RealFile>(fd, resolved);
+    *file = std::make_unique<RealFile>(fd, resolved, mode == OpenMode::kReadStream);
+    return {};
+  }
+
+  // A file without a name in dir; where the file system cannot make one,
+  // a file of a new random name that is removed at once.
+  static Status OpenTemporary(const std::string& dir, std::unique_ptr<File>* file) {
+    const std::string where = dir.empty() ? "." : dir;
+    int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      std::string name = WithTrailingSeparator(where) + ".vmspool.XXXXXX";
+      fd = ::mkstemp(name.data());
+      if (fd >= 0) {
+        ::unlink(name.c_str());
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+    }
+    if (fd < 0) {
+      const int err = errno;
+      return Status::Error(FileError("angelegt", WithTrailingSeparator(where), err), err);
+    }
+    *file = std::make_unique<RealFile>(fd, WithTrailingSeparator(where));
     return {};
   }
 

@@ -111,6 +111,14 @@ enum class OpenMode {
   kCreate,     // reading and writing; created empty when missing, never emptied
   kTruncate,   // writing; created when missing, emptied when present
   kAppend,     // writing at the end; created when missing
+  // Reading a source of any readable kind: a regular file, a pipe, a FIFO
+  // (which waits for its writer), a terminal, /dev/stdin. Only a regular
+  // file has a size and can be read at an offset; for any other kind Size
+  // fails (ESPIPE) and the bytes come through Read, in order, to the end.
+  kReadStream,
+  // Reading and writing a new file without a name in the directory path:
+  // nothing else can open it, and it vanishes when it is closed (a spool).
+  kTemporary,
 };
 
 // An open file with a current position. Read/Write work at the position and

@@ -174,6 +174,14 @@ HeaderField SplitHeaderLine(std::string_view line, SplitVariant variant) {
   return field;
 }
 
+std::string SingleLineValue(std::string_view text) {
+  std::string value(text);
+  for (char& c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return value;
+}
+
 std::string HeaderLine(std::string_view keyword, std::string_view value) {
   std::string line;
   line.reserve(keyword.size() + value.size() + 3);

@@ -136,6 +136,11 @@ std::string_view StripCrLf(std::string_view line);
 // the empty string).
 inline bool IsEndOfHeader(std::string_view line) { return line.empty() || line == kCrLf; }
 
+// A text from outside (a switch value, a subject or sender read from a
+// file) made fit to be the value of one line: CR, LF and NUL become blanks,
+// so that it can neither end its line nor add one. Every other byte stays.
+std::string SingleLineValue(std::string_view text);
+
 // Write header line: keyword (with its colon), one blank, value, CR LF.
 std::string HeaderLine(std::string_view keyword, std::string_view value);
 Status WriteHeaderLine(Sink& out, std::string_view keyword, std::string_view value);

@@ -328,7 +328,7 @@ Outcome Convert(Attempt& a) {
     std::FILE* null = std::fopen("/dev/null", "w");
     konvbuf::Screen screen(null, false);
     a.Arm();
-    const int code = konvbuf::Run("-3Z A.Z38 B.ZER", screen);
+    const int code = konvbuf::Run({"-3Z", "A.Z38", "B.ZER"}, screen);
     a.Disarm();
     screen.Finish();
     std::fclose(null);

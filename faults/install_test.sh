@@ -34,7 +34,7 @@ done
 LANG=C.UTF-8 "$prefix/bin/kurbix" >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 1 ] || problem "kurbix ohne Argumente endet mit $rc statt 1"
 LANG=C.UTF-8 "$prefix/bin/konvbuf" >/dev/null 2>&1; rc=$?
-[ "$rc" -eq 0 ] || problem "konvbuf ohne Argumente endet mit $rc statt 0"
+[ "$rc" -eq 1 ] || problem "konvbuf ohne Argumente endet mit $rc statt 1"
 
 # vmconf against a user's own $VM and $XP, as the README says: the language
 # file copied from share/vmconf/ into $VM. The unattended statistics run

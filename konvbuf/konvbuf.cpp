@@ -1,5 +1,6 @@
 #include "konvbuf/konvbuf.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "common/cp437.h"
@@ -15,7 +16,10 @@ using vm::StartsWith;
 namespace {
 
 constexpr std::string_view kTitle = "Zerberus 3.8 <-> ZCONNECT Konverter 1.01";
-constexpr std::string_view kUsage = "Aufruf: -3z|z3 <Quelldatei> <Zieldatei>";
+constexpr std::string_view kUsage =
+    "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>   Zerberus 3.8 nach ZCONNECT\n"
+    "        konvbuf -z3 <Quelldatei> <Zieldatei>   ZCONNECT nach Zerberus 3.8\n"
+    "Die Quelldatei - ist die Standardeingabe.";
 // All that one ZCONNECT header keeps (recipients and slots) is capped, so a
 // damaged header of endless recipient lines cannot exhaust memory.
 constexpr std::size_t kMaxHeaderBytes = 4 * 1024 * 1024;
@@ -97,21 +101,28 @@ void AssignDate(std::string& slot, std::string_view text) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::string_view line) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
-  const std::size_t first = line.find(' ');
-  if (first == std::string_view::npos || line.empty() || line[0] != '-') return cl;
-  cl.direction = StartsWith(line, "-3Z") ? Direction::kZerberusToZconnect : Direction::kZconnectToZerberus;
-  const std::size_t second = line.find(' ', first + 1);
-  if (second == std::string_view::npos || second + 1 >= line.size()) {
+  // The option is one word: an argument "-3z a b" is no option.
+  if (args.size() < 2 || !StartsWith(args[0], "-") || args[0].find(' ') != std::string::npos) return cl;
+  cl.direction = StartsWith(vm::UpperAscii(args[0]), "-3Z") ? Direction::kZerberusToZconnect
+                                                             : Direction::kZconnectToZerberus;
+  cl.source = args[1];
+  if (args.size() == 2) {
     cl.kind = CommandLine::Kind::kNoTarget;
-    cl.source = std::string(line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
     return cl;
   }
-  cl.kind = CommandLine::Kind::kConvert;
-  cl.source = std::string(line.substr(first + 1, second - first - 1));
-  cl.target = std::string(line.substr(second + 1));
+  cl.target = args[2];
+  cl.kind = args.size() == 3 ? CommandLine::Kind::kConvert : CommandLine::Kind::kTooMany;
   return cl;
+}
+
+std::string TargetName(vm::FileSystem& fs, std::string_view typed) {
+  const std::string host = vm::ToHostPath(typed);
+  if (!vm::DevicePath(host).empty() || fs.Exists(host)) return host;
+  const std::size_t cut = host.find_last_of('/');
+  const std::size_t name = cut == std::string::npos ? 0 : cut + 1;
+  return host.substr(0, name) + vm::UpperAscii(host.substr(name));
 }
 
 Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progress) {
@@ -131,7 +142,8 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
           StartsWith(lines[0], "EMP:")) {
         Outcome refused;
         refused.kind = Outcome::Kind::kNotZerberus;
-        refused.message = Cp437("Kein gültiger Zerberus 3.8 Puffer.");
+        refused.message = Cp437("Kein gültiger Zerberus 3.8 Puffer.\n" + where() +
+                                " beginnt mit EMP: (eine ZCONNECT-Nachricht); die Umwandlung wurde abgebrochen.");
         refused.written = o.written;
         return refused;
       }
@@ -309,6 +321,12 @@ class ScreenProgress : public Progress {
     screen_.MoveTo(6, 12);
     screen_.Write(vm::SignedText(static_cast<long long>(last_)) + " \n", false);
   }
+  // At the end the row counts the messages in the target (none: no number).
+  void Final(std::uint64_t written) {
+    const std::string count = written == 0 ? std::string() : vm::SignedText(static_cast<long long>(written));
+    screen_.MoveTo(6, 12);
+    screen_.Write(vm::PadRight(count, 22) + "\n");
+  }
 
  private:
   Screen& screen_;
@@ -323,48 +341,92 @@ bool SameFile(vm::FileSystem& fs, const std::string& a, const std::string& b) {
   return fs.Exists(a) && fs.Exists(b) && fs.Identity(a, &ia).ok() && fs.Identity(b, &ib).ok() && ia == ib;
 }
 
+// The name as the screen shows it: as it is on the disk (a device and
+// standard input as typed), its UTF-8 characters in code page 437.
+std::string Shown(vm::FileSystem& fs, const std::string& typed, const std::string& path) {
+  if (typed == "-") return "Standardeingabe";
+  return vm::FromCommandLine(vm::DevicePath(path).empty() ? fs.Resolve(path) : path);
+}
+
+// Reads a source that has no size (a pipe, a terminal) to its end into a
+// file without a name in dir, and leaves that file at its first byte.
+vm::Status Spool(vm::FileSystem& fs, vm::File& source, std::string_view dir, std::unique_ptr<vm::File>* spool) {
+  if (vm::Status s = fs.Open(dir, vm::OpenMode::kTemporary, spool); !s.ok()) return s;
+  std::string block(64 * 1024, '\0');
+  for (;;) {
+    std::size_t got = 0;
+    if (vm::Status s = source.Read(block.data(), block.size(), &got); !s.ok()) return s;
+    if (got == 0) break;
+    if (vm::Status s = (*spool)->Write(std::string_view(block.data(), got)); !s.ok()) return s;
+  }
+  return (*spool)->Seek(0);
+}
+
+std::string MessagesKept(std::uint64_t written) {
+  return Cp437(written == 1 ? std::string("Die Zieldatei enthält 1 vollständige Nachricht.\n")
+                            : "Die Zieldatei enthält " + std::to_string(written) + " vollständige Nachrichten.\n");
+}
+
 }  // namespace
 
-int Run(std::string_view command_line, Screen& screen) {
+int Run(const std::vector<std::string>& args, Screen& screen, std::string_view spool_dir) {
   screen.Clear();
   screen.Write(std::string(kTitle) + "\n\n");
-  const std::string line = vm::UpperAscii(vm::TrimLeft(command_line));
-  const CommandLine cl = ParseCommandLine(line);
-  if (cl.kind == CommandLine::Kind::kUsage) {
-    screen.Write(std::string(kUsage) + "\n\n");
-    return kExitOk;
-  }
-  if (cl.kind == CommandLine::Kind::kNoTarget) {
-    screen.Write(Cp437("Die Zieldatei fehlt.\n") + std::string(kUsage) + "\n\n");
-    return kExitNoTarget;
+  const CommandLine cl = ParseCommandLine(args);
+  switch (cl.kind) {
+    case CommandLine::Kind::kUsage:
+      screen.Write(std::string(kUsage) + "\n\n");
+      return kExitUsage;
+    case CommandLine::Kind::kNoTarget:
+      screen.Write(Cp437("Die Zieldatei fehlt.\n") + std::string(kUsage) + "\n\n");
+      return kExitUsage;
+    case CommandLine::Kind::kTooMany:
+      screen.Write(Cp437("Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n") +
+                   std::string(kUsage) + "\n\n");
+      return kExitUsage;
+    case CommandLine::Kind::kConvert:
+      break;
   }
   vm::FileSystem& fs = vm::Files();
-  if (cl.source == cl.target || SameFile(fs, cl.source, cl.target)) {
+  const bool from_stdin = cl.source == "-";
+  const std::string source_path = from_stdin ? std::string("/dev/stdin") : vm::ToHostPath(cl.source);
+  const std::string target_path = TargetName(fs, cl.target);
+  if (cl.source == cl.target || SameFile(fs, source_path, target_path)) {
     screen.Write(Cp437("Quelle und Ziel dürfen nicht identisch sein.\n"));
-    return kExitOk;
+    return kExitUsage;
   }
-  screen.Write("Aus Datei: " + cl.source + "\n");
-  screen.Write("In Datei:  " + cl.target + "\n\n");
+  screen.Write("Aus Datei: " + Shown(fs, cl.source, source_path) + "\n");
+  screen.Write("In Datei:  " + Shown(fs, cl.target, target_path) + "\n\n");
   screen.Write("Nachricht: \n");
 
-  if (!fs.Exists(cl.source)) {
-    screen.Write(Cp437("Quelldatei " + cl.source + " nicht gefunden.\n"));
+  if (!from_stdin && !fs.Exists(source_path)) {
+    screen.Write(Cp437("Quelldatei ") + Shown(fs, cl.source, source_path) + Cp437(" nicht gefunden.\n"));
     return kExitSourceMissing;
   }
+  const bool target_existed = fs.Exists(target_path);
+  const std::string unchanged = Cp437(target_existed ? "Die Zieldatei wurde nicht verändert.\n"
+                                                     : "Es wurde keine Zieldatei angelegt.\n");
   std::unique_ptr<vm::File> source;
-  if (vm::Status s = fs.Open(cl.source, vm::OpenMode::kRead, &source); !s.ok()) {
-    screen.Write(s.message() + "\n");
+  if (vm::Status s = fs.Open(source_path, vm::OpenMode::kReadStream, &source); !s.ok()) {
+    screen.Write(s.message() + "\n" + unchanged);
     return kExitFileError;
   }
-  vm::HeaderLineReader reader(*source, HeaderLineReader::LineEnds::kKeep, vm::kConverterBlock);
+  std::uint64_t source_size = 0;
+  std::unique_ptr<vm::File> spool;
+  if (vm::Status s = source->Size(&source_size); !s.ok()) {
+    if (s.error_number() == ESPIPE) s = Spool(fs, *source, spool_dir, &spool);
+    if (!s.ok()) {
+      screen.Write(s.message() + "\n" + unchanged);
+      return kExitFileError;
+    }
+  }
+  vm::HeaderLineReader reader(spool ? *spool : *source, HeaderLineReader::LineEnds::kKeep, vm::kConverterBlock);
   if (!reader.error().ok()) {
-    screen.Write(reader.error().message() + "\n");
+    screen.Write(reader.error().message() + "\n" + unchanged);
     return kExitFileError;
   }
   std::unique_ptr<vm::AtomicWriter> target;
-  const bool target_existed = fs.Exists(cl.target);
-  const std::string unchanged = target_existed ? Cp437("Die Zieldatei wurde nicht verändert.\n") : std::string();
-  if (vm::Status s = fs.CreateAtomic(cl.target, &target); !s.ok()) {
+  if (vm::Status s = fs.CreateAtomic(target_path, &target); !s.ok()) {
     screen.Write(s.message() + "\n" + unchanged);
     return kExitFileError;
   }
@@ -375,9 +437,12 @@ int Run(std::string_view command_line, Screen& screen) {
   vm::BufferedSink sink(*target, 256 * 1024);
   Outcome outcome = cl.direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
                                                                     : ZconnectToZerberus(reader, sink, progress);
-  progress.Flush();
+  const bool complete = outcome.kind == Outcome::Kind::kDone && outcome.skipped == 0;
+  // A run that fails before its first message leaves the target as it was.
+  const bool keep = outcome.kind != Outcome::Kind::kFileError && (complete || outcome.written > 0);
+  progress.Final(keep ? outcome.written : 0);
   vm::Status saved;
-  if (outcome.kind != Outcome::Kind::kFileError) {
+  if (keep) {
     saved = sink.Flush();
     if (saved.ok()) saved = target->Commit();
   }
@@ -387,23 +452,12 @@ int Run(std::string_view command_line, Screen& screen) {
     screen.Write(unchanged);
     return kExitFileError;
   }
+  if (!keep) target->Abandon();
   screen.Write(outcome.warnings);
-  switch (outcome.kind) {
-    case Outcome::Kind::kNotZerberus:
-      screen.Write(outcome.message + "\n");
-      return kExitOk;
-    case Outcome::Kind::kDamaged:
-      screen.Write(outcome.message + "\n");
-      screen.Write(Cp437(outcome.written == 0   ? std::string("Die Zieldatei enthält keine Nachricht.\n")
-                         : outcome.written == 1 ? std::string("Die Zieldatei enthält 1 vollständige Nachricht.\n")
-                                                : "Die Zieldatei enthält " + std::to_string(outcome.written) +
-                                                      " vollständige Nachrichten.\n"));
-      return kExitDamaged;
-    case Outcome::Kind::kDone:
-    case Outcome::Kind::kFileError:
-      break;
-  }
-  return outcome.skipped > 0 ? kExitDamaged : kExitOk;
+  if (outcome.kind != Outcome::Kind::kDone) screen.Write(outcome.message + "\n");
+  if (!complete) screen.Write(keep ? MessagesKept(outcome.written) : unchanged);
+  if (outcome.kind == Outcome::Kind::kNotZerberus) return kExitNotZerberus;
+  return complete ? kExitOk : kExitDamaged;
 }
 
 }  // namespace konvbuf

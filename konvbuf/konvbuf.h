@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/status.h"
 #include "common/zconnect.h"
@@ -19,31 +20,36 @@ namespace konvbuf {
 
 enum class Direction { kZerberusToZconnect, kZconnectToZerberus };
 
-// Exit codes. The checks of the command line and a source that is no
-// Zerberus buffer end with 0, as they always did; the failures that used to
-// pass unnoticed have codes of their own.
+// Exit codes: 0 only when the whole source was converted; a script sees
+// every refusal and failure.
 enum ExitCode {
   kExitOk = 0,
-  kExitNoTarget = 1,       // an option and only one file name
+  kExitUsage = 1,          // the usage text: no option, a missing target, surplus
+                           // arguments; also source and target the same file
   kExitSourceMissing = 2,  // the source file does not exist
   kExitFileError = 3,      // a file could not be opened, read or written
   kExitDamaged = 4,        // the source holds a damaged or incomplete message
+  kExitNotZerberus = 5,    // "-3z" on a source that is no Zerberus 3.8 buffer
 };
 
 struct CommandLine {
-  enum class Kind { kUsage, kNoTarget, kConvert };
+  enum class Kind { kUsage, kNoTarget, kTooMany, kConvert };
   Kind kind = Kind::kUsage;
   Direction direction = Direction::kZconnectToZerberus;
-  std::string source;
-  std::string target;
+  std::string source;  // as typed; "-" is standard input
+  std::string target;  // as typed
 };
 
-// Splits the command line (already upper-cased, see Run): the option is the
-// text up to the first blank and must begin with "-"; "-3Z..." selects the
-// Zerberus direction, any other option the ZCONNECT direction; the source is
-// the text between the first and the second blank, the target everything
-// behind the second blank.
-CommandLine ParseCommandLine(std::string_view line);
+// Reads the program's arguments (without its name); each argument is one
+// name, blanks included. The option comes first and must begin with "-";
+// "-3z..." (any case) selects the Zerberus direction, any other option the
+// ZCONNECT direction; then the source and the target.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The name a target is written under: an existing file (found in any letter
+// case) keeps its own; a new one gets its last component in capitals, the
+// directories above it as typed.
+std::string TargetName(vm::FileSystem& fs, std::string_view typed);
 
 // Called before each source message with the number of the next message to
 // be written.
@@ -69,8 +75,10 @@ struct Outcome {
 Outcome ZerberusToZconnect(vm::HeaderLineReader& in, vm::Sink& out, Progress& progress);
 Outcome ZconnectToZerberus(vm::HeaderLineReader& in, vm::Sink& out, Progress& progress);
 
-// The whole program: command_line is the program's arguments joined by
-// blanks. Draws on screen and returns the exit code.
-int Run(std::string_view command_line, Screen& screen);
+// The whole program: args are its arguments (without its name). Draws on
+// screen and returns the exit code. A source that is no regular file (a
+// pipe, a FIFO, a terminal, "-" for standard input) is first read to its
+// end into a file without a name in spool_dir, then converted from there.
+int Run(const std::vector<std::string>& args, Screen& screen, std::string_view spool_dir = "/tmp");
 
 }  // namespace konvbuf

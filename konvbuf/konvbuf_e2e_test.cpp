@@ -1,10 +1,19 @@
 // The real program on fixture files: bytes of the targets, the screen text
 // and the exit codes.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,11 +79,11 @@ TEST_F(KonvBufProgram, ExitCodesAndMessages) {
     int code;
     const char* out_part;
   } rows[] = {
-      {"", 0, "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\nAufruf: -3z|z3 <Quelldatei> <Zieldatei>\n\n"},
+      {"", 1, "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\nAufruf: konvbuf -3z <Quelldatei> <Zieldatei>"},
       {"-3z a.z38", 1, "Die Zieldatei fehlt."},
-      {"-3z a.z38 a.Z38", 0, "Quelle und Ziel dürfen nicht identisch sein.\n"},
-      {"-3z fehlt.z38 b.zer", 2, "Quelldatei FEHLT.Z38 nicht gefunden."},
-      {"-3z a.zer b.zer", 0, "Kein gültiger Zerberus 3.8 Puffer."},
+      {"-3z a.z38 a.Z38", 1, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-3z fehlt.z38 b.zer", 2, "Quelldatei fehlt.z38 nicht gefunden."},
+      {"-3z a.zer b.zer", 5, "Kein gültiger Zerberus 3.8 Puffer.\n"},
       {"-3z kaputt.z38 b.zer", 4, "endet mitten im Nachrichtentext"},
       {"-3z a.z38 nosuchdir/b.zer", 3, "kann nicht angelegt werden: nicht gefunden."},
   };
@@ -87,6 +96,7 @@ TEST_F(KonvBufProgram, ExitCodesAndMessages) {
     EXPECT_NE(ran.out.find(r.out_part), std::string::npos) << r.args << "\n" << ran.out;
     EXPECT_EQ(dir_.Read("a.z38"), z);
     EXPECT_FALSE(dir_.Exists("FEHLT.Z38"));
+    EXPECT_FALSE(dir_.Exists("B.ZER")) << r.args;  // a failure before the first message creates no target
   }
 }
 
@@ -94,6 +104,180 @@ TEST_F(KonvBufProgram, MessagesAreCodePageBytesOutsideAUtf8Locale) {
   dir_.Write("a.z38", "x");
   const Ran ran = RunKonvbuf(dir_, "-3z a.z38 A.Z38", "C");
   EXPECT_NE(ran.out.find("d\x81rfen"), std::string::npos) << ran.out;
+}
+
+// How the source reaches the program in a hostile-input case.
+enum class Feed {
+  kNone,  // standard input is /dev/null
+  kPipe,  // the bytes come through a pipe on standard input
+  kFifo,  // the bytes are written into the FIFO "fifo" in the directory
+};
+
+// Runs konvbuf with exactly these arguments (no shell in between), feeding
+// bytes as told; standard output and error to a pipe.
+Ran RunArgs(const vm::TempDir& dir, const std::vector<std::string>& args, Feed feed = Feed::kNone,
+            const std::string& bytes = "", const char* locale = "C.UTF-8") {
+  const std::string program = VM_BIN_DIR "/konvbuf";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string lc = std::string("LC_ALL=") + locale;
+  const std::string tmp = "TMPDIR=" + dir.Path("spool");
+  char* envp[] = {const_cast<char*>(lc.c_str()), const_cast<char*>(tmp.c_str()), nullptr};
+  int out[2], in[2];
+  if (::pipe(out) != 0 || ::pipe(in) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (feed == Feed::kPipe) {
+      ::dup2(in[0], 0);
+    } else {
+      ::dup2(::open("/dev/null", O_RDONLY), 0);
+    }
+    ::close(in[0]);
+    ::close(in[1]);
+    ::dup2(out[1], 1);
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(in[0]);
+  int writer = -1;
+  if (feed == Feed::kPipe) writer = in[1];
+  if (feed == Feed::kFifo) {
+    ::close(in[1]);
+    writer = ::open(dir.Path("fifo").c_str(), O_WRONLY);  // waits for the program to open it
+  }
+  for (std::size_t done = 0; writer >= 0 && done < bytes.size();) {
+    const ssize_t n = ::write(writer, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (writer >= 0) ::close(writer);
+  if (feed == Feed::kNone) ::close(in[1]);
+  Ran ran;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+std::vector<std::string> Entries(const vm::TempDir& dir, const std::string& sub = "") {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.Path(sub).c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A table of inputs a stranger or a script may hand the program: names with
+// blanks and control bytes, surplus arguments, directories in two letter
+// cases, pipes and FIFOs, buffers of the wrong kind. Each row checks the
+// exit status, the message and the exact bytes of every file afterwards.
+TEST_F(KonvBufProgram, HostileInputs) {
+  const std::string z1 = "a\r\ns1\r\nx\r\n940101\r\n\r\nm1\r\nT\r\n 1\r\ny";
+  const std::string z2 = "b\r\ns2\r\nx\r\n940101\r\n\r\nm2\r\nT\r\n 2\r\nzz";
+  const std::string zc1 = "EMP: a\r\nBET: s1\r\nABS: x\r\nEDA: 19940101\r\nROT: \r\nMID: m1\r\nLEN:  1\r\n\r\ny";
+  const std::string zc2 = "EMP: b\r\nBET: s2\r\nABS: x\r\nEDA: 19940101\r\nROT: \r\nMID: m2\r\nLEN:  2\r\n\r\nzz";
+  const std::string zcon = "EMP: /A\r\nLEN: 1\r\n\r\nq";
+  const std::string usage = "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>   Zerberus 3.8 nach ZCONNECT\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    Feed feed;
+    std::string fed;
+    int code;
+    std::string out_part;
+    std::map<std::string, std::string> files;  // every file afterwards, with its bytes
+    const char* locale = "C.UTF-8";
+  };
+  const std::string e = "\x1b]2;Titel\x07\r";  // retitles the terminal, then overwrites the line
+  const Row rows[] = {
+      {"a name with a blank is one name", {"-3z", "in 2.z38", "out.zer"}, Feed::kNone, "", 0,
+       "Aus Datei: in 2.z38\nIn Datei:  OUT.ZER\n\nNachricht:  2\n",
+       {{"in 2.z38", z1 + z2}, {"OUT.ZER", zc1 + zc2}}},
+      {"surplus arguments are refused", {"-3z", "in", "2.z38", "out.zer"}, Feed::kNone, "", 1,
+       "Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n" + usage,
+       {{"in 2.z38", z1 + z2}}},
+      {"the directory as typed, not its capital twin", {"-3z", "in 2.z38", "work/sub/o.zer"}, Feed::kNone, "", 0,
+       "In Datei:  work/sub/O.ZER\n", {{"in 2.z38", z1 + z2}, {"work/sub/O.ZER", zc1 + zc2}}},
+      {"a directory missing as typed is found in another case", {"-3z", "in 2.z38", "WORK/SUB/neu.zer"},
+       Feed::kNone, "", 0, "In Datei:  work/SUB/NEU.ZER\n",
+       {{"in 2.z38", z1 + z2}, {"work/SUB/NEU.ZER", zc1 + zc2}}},
+      {"a pipe on -", {"-3z", "-", "out.zer"}, Feed::kPipe, z1 + z2, 0,
+       "Aus Datei: Standardeingabe\nIn Datei:  OUT.ZER\n\nNachricht:  2\n",
+       {{"in 2.z38", z1 + z2}, {"OUT.ZER", zc1 + zc2}}},
+      {"a pipe on /dev/stdin, back to Zerberus", {"-z3", "/dev/stdin", "out.z38"}, Feed::kPipe, zc1 + zc2, 0,
+       "Nachricht:  2\n", {{"in 2.z38", z1 + z2}, {"OUT.Z38", z1 + z2}}},
+      {"a pipe on CON", {"-3z", "CON", "out.zer"}, Feed::kPipe, z1, 0, "Nachricht:  1\n",
+       {{"in 2.z38", z1 + z2}, {"OUT.ZER", zc1}}},
+      {"a FIFO", {"-3z", "fifo", "out.zer"}, Feed::kFifo, z1 + z2, 0, "Nachricht:  2\n",
+       {{"in 2.z38", z1 + z2}, {"OUT.ZER", zc1 + zc2}}},
+      {"an empty pipe gives an empty target", {"-3z", "-", "out.zer"}, Feed::kPipe, "", 0, "Nachricht:\n",
+       {{"in 2.z38", z1 + z2}, {"OUT.ZER", ""}}},
+      {"a ZCONNECT buffer for -3z leaves the old target", {"-3z", "alt.zer", "ziel.zer"}, Feed::kNone, "", 5,
+       "Kein gültiger Zerberus 3.8 Puffer.\nNachricht 1 der Quelldatei (ab Byte 0) beginnt mit EMP: "
+       "(eine ZCONNECT-Nachricht); die Umwandlung wurde abgebrochen.\nDie Zieldatei wurde nicht verändert.\n",
+       {{"in 2.z38", z1 + z2}, {"alt.zer", zcon}, {"ziel.zer", "alter Inhalt"}}},
+      {"a ZCONNECT buffer through a pipe creates no target", {"-3z", "-", "neu.zer"}, Feed::kPipe, zcon, 5,
+       "Es wurde keine Zieldatei angelegt.\n", {{"in 2.z38", z1 + z2}}},
+      {"a ZCONNECT message third keeps the two before", {"-3z", "-", "ziel.zer"}, Feed::kPipe,
+       z1 + z2 + zcon + z1, 5,
+       "Nachricht:  2\nKein gültiger Zerberus 3.8 Puffer.\nNachricht 3 der Quelldatei (ab Byte " +
+           std::to_string(z1.size() + z2.size()) + ") beginnt mit EMP:",
+       {{"in 2.z38", z1 + z2}, {"ziel.zer", zc1 + zc2}}},
+      {"a Zerberus buffer for -z3 leaves the old target", {"-z3", "in 2.z38", "ziel.zer"}, Feed::kNone, "", 4,
+       "Die Zieldatei wurde nicht verändert.\n", {{"in 2.z38", z1 + z2}, {"ziel.zer", "alter Inhalt"}}},
+      {"control bytes of a name become glyphs", {"-3z", "a" + e + ".z38", "b.zer"}, Feed::kNone, "", 2,
+       "Quelldatei a←]2;Titel•♪.z38 nicht gefunden.\n", {{"in 2.z38", z1 + z2}}},
+      {"control bytes of a name become ? outside UTF-8", {"-3z", "a" + e + ".z38", "b.zer"}, Feed::kNone, "", 2,
+       "Quelldatei a?]2;Titel??.z38 nicht gefunden.\n", {{"in 2.z38", z1 + z2}}, "C"},
+      {"source and target the same file", {"-z3", "in 2.z38", "./IN 2.Z38"}, Feed::kNone, "", 1,
+       "Quelle und Ziel dürfen nicht identisch sein.\n", {{"in 2.z38", z1 + z2}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vm::TempDir dir;
+    dir.Write("in 2.z38", z1 + z2);
+    dir.MakeDirectory("work/sub");
+    dir.MakeDirectory("work/SUB");
+    dir.MakeDirectory("spool");
+    for (const auto& [name, bytes] : r.files) {
+      if (name == "alt.zer" || name == "ziel.zer") dir.Write(name, name == "alt.zer" ? bytes : "alter Inhalt");
+    }
+    if (r.feed == Feed::kFifo) {
+      ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    }
+    const Ran ran = RunArgs(dir, r.args, r.feed, r.fed, r.locale);
+    EXPECT_EQ(ran.code, r.code) << ran.out;
+    EXPECT_NE(ran.out.find(r.out_part), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find_first_of("\x1b\x07\r"), std::string::npos) << "a control byte reached the terminal";
+    // Exactly these files, with exactly these bytes; the spool left nothing.
+    std::map<std::string, std::string> found;
+    for (const std::string& top : Entries(dir)) {
+      if (top == "work" || top == "spool" || top == "fifo") continue;
+      found[top] = dir.Read(top);
+    }
+    for (const char* sub : {"work/sub", "work/SUB"}) {
+      for (const std::string& name : Entries(dir, sub)) {
+        const std::string path = std::string(sub) + "/" + name;
+        found[path] = dir.Read(path);
+      }
+    }
+    EXPECT_EQ(found, r.files);
+    EXPECT_TRUE(Entries(dir, "spool").empty());
+  }
 }
 
 }  // namespace

@@ -59,37 +59,67 @@ Converted Convert(Direction direction, const std::string& source) {
   return c;
 }
 
-TEST(KonvBufCommandLine, Splitting) {
+TEST(KonvBufCommandLine, EachArgumentIsOneName) {
   using K = CommandLine::Kind;
   using D = Direction;
   struct Row {
-    const char* line;
+    std::vector<std::string> args;
     K kind;
     D direction;
     const char* source;
     const char* target;
   } rows[] = {
-      {"-3Z A.Z38 B.ZER", K::kConvert, D::kZerberusToZconnect, "A.Z38", "B.ZER"},
-      {"-3ZX A B", K::kConvert, D::kZerberusToZconnect, "A", "B"},  // merely begins with -3Z
-      {"-Z3 A B", K::kConvert, D::kZconnectToZerberus, "A", "B"},
-      {"-X A B", K::kConvert, D::kZconnectToZerberus, "A", "B"},
-      {"-3Z A B C", K::kConvert, D::kZerberusToZconnect, "A", "B C"},  // the target is the rest
-      {"-3Z  B", K::kConvert, D::kZerberusToZconnect, "", "B"},
-      {"3Z A B", K::kUsage, D::kZconnectToZerberus, "", ""},
-      {"-3Z", K::kUsage, D::kZconnectToZerberus, "", ""},
-      {"", K::kUsage, D::kZconnectToZerberus, "", ""},
-      {"-3Z A", K::kNoTarget, D::kZerberusToZconnect, "A", ""},
-      {"-3Z A ", K::kNoTarget, D::kZerberusToZconnect, "A", ""},
+      {{"-3z", "a.z38", "b.zer"}, K::kConvert, D::kZerberusToZconnect, "a.z38", "b.zer"},
+      {{"-3ZX", "A", "B"}, K::kConvert, D::kZerberusToZconnect, "A", "B"},  // merely begins with -3Z
+      {{"-z3", "A", "B"}, K::kConvert, D::kZconnectToZerberus, "A", "B"},
+      {{"-X", "A", "B"}, K::kConvert, D::kZconnectToZerberus, "A", "B"},
+      {{"-3z", "in 2.z38", "out.zer"}, K::kConvert, D::kZerberusToZconnect, "in 2.z38", "out.zer"},
+      {{"-3z", "-", "out.zer"}, K::kConvert, D::kZerberusToZconnect, "-", "out.zer"},
+      {{"-3z", "", "B"}, K::kConvert, D::kZerberusToZconnect, "", "B"},
+      {{"-3z", "in", "2.z38", "out.zer"}, K::kTooMany, D::kZerberusToZconnect, "in", "2.z38"},
+      {{"3z", "A", "B"}, K::kUsage, D::kZconnectToZerberus, "", ""},
+      {{"-3z a", "b"}, K::kUsage, D::kZconnectToZerberus, "", ""},  // an option is one word
+      {{"-3z"}, K::kUsage, D::kZconnectToZerberus, "", ""},
+      {{}, K::kUsage, D::kZconnectToZerberus, "", ""},
+      {{"-3z", "A"}, K::kNoTarget, D::kZerberusToZconnect, "A", ""},
   };
   for (const Row& r : rows) {
-    const CommandLine cl = ParseCommandLine(r.line);
-    EXPECT_EQ(cl.kind, r.kind) << r.line;
+    std::string trace;
+    for (const std::string& a : r.args) trace += "[" + a + "]";
+    const CommandLine cl = ParseCommandLine(r.args);
+    EXPECT_EQ(cl.kind, r.kind) << trace;
     if (cl.kind != K::kUsage) {
-      EXPECT_EQ(cl.direction, r.direction) << r.line;
+      EXPECT_EQ(cl.direction, r.direction) << trace;
     }
-    EXPECT_EQ(cl.source, r.source) << r.line;
-    EXPECT_EQ(cl.target, r.target) << r.line;
+    EXPECT_EQ(cl.source, r.source) << trace;
+    EXPECT_EQ(cl.target, r.target) << trace;
   }
+}
+
+TEST(KonvBufCommandLine, OnlyANewTargetsNameIsTakenInCapitals) {
+  vm::TempDir dir;
+  dir.MakeDirectory("work/sub");
+  dir.MakeDirectory("work/SUB");
+  dir.Write("work/sub/alt.zer", "x");
+  dir.MakeDirectory("nur");
+  vm::FileSystem& fs = vm::RealFileSystem();
+  struct Row {
+    const char* typed;
+    const char* name;
+  } rows[] = {
+      {"work/sub/o.zer", "work/sub/O.ZER"},     // the directory as typed, not its capital twin
+      {"work/SUB/o.zer", "work/SUB/O.ZER"},
+      {"work/sub/ALT.ZER", "work/sub/ALT.ZER"},  // an existing file in another case keeps its own
+      {"work/sub/alt.zer", "work/sub/alt.zer"},
+      {"NUR/neu.zer", "NUR/NEU.ZER"},           // a directory missing as typed is found in any case
+      {"work\\sub\\o.zer", "work/sub/O.ZER"},
+  };
+  for (const Row& r : rows) {
+    const std::string name = TargetName(fs, dir.Path(r.typed));
+    EXPECT_EQ(name, dir.Path(r.name)) << r.typed;
+  }
+  EXPECT_EQ(fs.Resolve(TargetName(fs, dir.Path("NUR/neu.zer"))), dir.Path("nur/NEU.ZER"));
+  EXPECT_EQ(TargetName(fs, "nul"), "nul");
 }
 
 TEST(KonvBufZerberus, LinesBecomeHeaderLines) {
@@ -134,7 +164,9 @@ TEST(KonvBufZerberus, AZconnectSourceIsRefused) {
   const std::string zc = Zc({"EMP: /A", "LEN: 1"}, "x");
   Converted c = Convert(Direction::kZerberusToZconnect, zc);
   EXPECT_EQ(c.outcome.kind, Outcome::Kind::kNotZerberus);
-  EXPECT_EQ(vm::Cp437ToUtf8(c.outcome.message), "Kein gültiger Zerberus 3.8 Puffer.");
+  EXPECT_EQ(vm::Cp437ToUtf8Text(c.outcome.message),
+            "Kein gültiger Zerberus 3.8 Puffer.\nNachricht 1 der Quelldatei (ab Byte 0) beginnt mit EMP: "
+            "(eine ZCONNECT-Nachricht); die Umwandlung wurde abgebrochen.");
   EXPECT_EQ(c.target, "");
   // Messages before it stay converted.
   const std::string z = Z38({"a", "s", "x", "940101", "", "m", "T", " 1"}, "y");
@@ -309,9 +341,20 @@ class KonvBufRun : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(::chdir(old_cwd_), 0); }
 
+  // The arguments, split at blanks (names in these tests hold none).
   int Run(const std::string& line) {
+    std::vector<std::string> args;
+    std::size_t from = 0;
+    while (from < line.size()) {
+      const std::size_t blank = std::min(line.find(' ', from), line.size());
+      if (blank > from) args.push_back(line.substr(from, blank - from));
+      from = blank + 1;
+    }
+    return Run(args);
+  }
+  int Run(const std::vector<std::string>& args) {
     Screen screen(stdout, false);
-    const int code = konvbuf::Run(line, screen);
+    const int code = konvbuf::Run(args, screen, dir_.path());
     text_ = vm::Cp437ToUtf8Text(screen.Text());
     row6_ = screen.Row(6);
     return code;
@@ -334,7 +377,7 @@ TEST_F(KonvBufRun, ConvertsAndShowsTheScreen) {
   dir_.Write("demo.z38", z_ + z_);
   EXPECT_EQ(Run("-3z demo.z38 neu.zer"), kExitOk);
   EXPECT_EQ(text_,
-            "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\nAus Datei: DEMO.Z38\nIn Datei:  NEU.ZER\n\n"
+            "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\nAus Datei: demo.z38\nIn Datei:  NEU.ZER\n\n"
             "Nachricht:  2\n");
   EXPECT_EQ(dir_.Read("NEU.ZER"), zc_ + zc_);  // created under the typed spelling, in capitals
   EXPECT_EQ(dir_.Read("demo.z38"), z_ + z_);
@@ -359,19 +402,25 @@ TEST_F(KonvBufRun, AnOlderLongerTargetIsReplacedWhole) {
 }
 
 TEST_F(KonvBufRun, CommandLineChecks) {
+  const char* const kUsageText =
+      "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>   Zerberus 3.8 nach ZCONNECT\n"
+      "        konvbuf -z3 <Quelldatei> <Zieldatei>   ZCONNECT nach Zerberus 3.8\n"
+      "Die Quelldatei - ist die Standardeingabe.\n\n";
   struct Row {
     const char* line;
     int code;
     const char* text_part;
   } rows[] = {
-      {"", kExitOk, "Aufruf: -3z|z3 <Quelldatei> <Zieldatei>\n\n"},
-      {"3z a b", kExitOk, "Aufruf: -3z|z3 <Quelldatei> <Zieldatei>\n\n"},
-      {"-3z a.z38", kExitNoTarget, "Die Zieldatei fehlt.\nAufruf: -3z|z3 <Quelldatei> <Zieldatei>\n"},
-      {"-3z a.z38 A.Z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
-      {"-3z a.z38 ./A.Z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
-      {"-z3 a.z38 link.z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
-      {"-z3 a.z38 hard.z38", kExitOk, "Quelle und Ziel dürfen nicht identisch sein.\n"},
-      {"-3z fehlt.z38 x.zer", kExitSourceMissing, "Quelldatei FEHLT.Z38 nicht gefunden.\n"},
+      {"", kExitUsage, kUsageText},
+      {"3z a b", kExitUsage, kUsageText},
+      {"-3z a.z38", kExitUsage, "Die Zieldatei fehlt.\nAufruf: konvbuf -3z"},
+      {"-3z a.z38 b c", kExitUsage, "Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n"
+                                    "Aufruf: konvbuf -3z"},
+      {"-3z a.z38 A.Z38", kExitUsage, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-3z a.z38 ./A.Z38", kExitUsage, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-z3 a.z38 link.z38", kExitUsage, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-z3 a.z38 hard.z38", kExitUsage, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-3z fehlt.z38 x.zer", kExitSourceMissing, "Quelldatei fehlt.z38 nicht gefunden.\n"},
       {"-3z sub x.zer", kExitFileError, "Datei sub kann nicht"},
       {"-3z a.z38 sub", kExitFileError, "Datei sub kann nicht"},
   };

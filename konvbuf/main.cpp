@@ -4,18 +4,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "konvbuf/konvbuf.h"
 
 int main(int argc, char** argv) {
-  std::string command_line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line += ' ';
-    command_line += argv[i];
-  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const char* tmpdir = std::getenv("TMPDIR");
   konvbuf::Screen screen(stdout, ::isatty(STDOUT_FILENO) == 1);
-  const int code = konvbuf::Run(command_line, screen);
+  const int code = konvbuf::Run(args, screen, tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
   screen.Finish();
   return std::fflush(stdout) == 0 ? code : konvbuf::kExitFileError;
 }

@@ -60,7 +60,7 @@ void Screen::Draw() {
   for (std::size_t i = 0; i < rows_.size() && i < 25; ++i) {
     if (rows_[i].empty() && static_cast<int>(i) > row_) continue;
     frame += "\x1b[" + std::to_string(i + 1) + ";1H";
-    frame += vm::ToConsole(rows_[i]);
+    frame += vm::ToConsoleShown(rows_[i]);
     frame += "\x1b[K";
   }
   frame += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "H";
@@ -75,8 +75,16 @@ void Screen::Finish() {
     Draw();
     return;
   }
-  const std::string text = Text();
-  vm::PrintConsole(text, out_);
+  // Every byte of a row is shown, none sent as a control; the line ends
+  // are the screen's own.
+  std::string text;
+  const std::string rows = Text();
+  std::size_t start = 0;
+  for (std::size_t lf = rows.find('\n'); lf != std::string::npos; lf = rows.find('\n', start)) {
+    text += vm::ToConsoleShown(std::string_view(rows).substr(start, lf - start)) + "\n";
+    start = lf + 1;
+  }
+  std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);
 }
 

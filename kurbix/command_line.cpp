@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/files.h"
+
 namespace kurbix {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr std::string_view kValueSwitchLetters = "besioBESIO";
 struct CommandText {
   std::string text;
   std::string upper;
+  std::string unclosed_quote;  // the first switch whose quote is not closed
 };
 
 // Looks a switch up as a blank followed by its letters and returns its value,
@@ -40,9 +43,12 @@ std::string FindSwitch(CommandText& command, std::string_view key,
     std::string value;
     std::size_t cut_end;
     if (close == std::string::npos) {
-      // An unclosed quote runs to the end of the text (without its final blank).
-      value = text.substr(start + 1, text.size() - 1 - (start + 1));
-      cut_end = text.size() - 1;
+      // An unclosed quote is an error of the caller; its value ends at the
+      // next blank, so that it swallows no switch behind it.
+      if (command.unclosed_quote.empty()) command.unclosed_quote = text.substr(place + 1, key.size() - 1);
+      const std::size_t blank = text.find(' ', start + 1);
+      value = text.substr(start + 1, blank - (start + 1));
+      cut_end = blank + 1;
     } else {
       value = text.substr(start + 1, close - start - 1);
       cut_end = close + 1;
@@ -146,10 +152,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   }
   s.append = append && (text_output || zconnect_output);
   s.override_header = s.subject != "@BET" || s.recipient != "@EMP";
+  result.unclosed_quote = command.unclosed_quote;
 
   std::string& dir = s.output_dir;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') {
-    dir = UpperCaseAscii(dir) + '/';
+    if (!vm::DevicePath(dir).empty() && dir.find(':') == std::string::npos) dir = UpperCaseAscii(dir);
+    dir += '/';
   }
   std::replace(dir.begin(), dir.end(), '\\', '/');
   std::replace(s.input_file.begin(), s.input_file.end(), '\\', '/');

@@ -33,6 +33,10 @@ struct Settings {
 struct CommandLine {
   bool show_usage = false;    // no arguments or a help switch: exit code 1
   std::string command_text;   // the joined arguments, as the diagnostics show
+  // The switch (as typed, "-b") whose value opens a quote that is never
+  // closed; "" when every quote is closed. Such a value ends at the next
+  // blank, so that the switches behind it are still read.
+  std::string unclosed_quote;
   Settings settings;
 };
 
@@ -53,6 +57,9 @@ std::string UpperCaseAscii(std::string text);
 
 // Reads the switches from the program's arguments (without the program
 // name). No arguments, "-?", "/?" or "/HELP" (any case) give show_usage.
+// The output directory keeps the spelling it was typed in (a directory is
+// looked for as typed first); only a device name without a separator is
+// taken in capitals ("-olpt1" is LPT1).
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
 
 // The extension of the output: ".MSG", ".TXT" or ".ZER".

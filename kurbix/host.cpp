@@ -28,7 +28,10 @@ std::tm RealHost::Now() {
 }
 
 void RealHost::PrintLine(std::string_view cp437, bool bell) {
-  vm::PrintConsole(cp437);
+  // Subjects and names come from strangers: no byte of them is sent to the
+  // terminal as a control.
+  const std::string shown = vm::ToConsoleShown(cp437);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   if (bell) std::fputc('\a', stdout);
   std::fputc('\n', stdout);
 }

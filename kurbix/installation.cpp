@@ -5,6 +5,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "common/zconnect.h"
 #include "kurbix/line_pieces.h"
 
 namespace kurbix {
@@ -13,7 +14,7 @@ std::string CrossPointDirectory(const EnvironmentReader& env) {
   for (const char* name : {"CROSSPOINT", "XPOINT", "XP"}) {
     const std::string value = env(name);
     if (!value.empty()) {
-      return vm::UpperAscii(vm::WithTrailingSeparator(vm::ToHostPath(value)));
+      return vm::WithTrailingSeparator(vm::ToHostPath(value));
     }
   }
   return "";
@@ -50,9 +51,9 @@ Installation FindInstallation(const EnvironmentReader& env) {
   if (!inst.xp_dir.empty()) inst.autoexec_dir = inst.xp_dir + "AUTOEXEC/";
   const std::string log_dir =
       ReadConfigValue(vm::JoinPath(inst.xp_dir, "XPOINT.CFG"), "LogDir=");
-  inst.log_dir = vm::UpperAscii(vm::WithTrailingSeparator(vm::ToHostPath(log_dir)));
-  inst.inbound_dir = WithOwnSeparator(
-      UpperCase(ReadConfigValue(vm::JoinPath(inst.xp_dir, "FIDO.CFG"), "InPath=")));
+  inst.log_dir = vm::WithTrailingSeparator(vm::ToHostPath(log_dir));
+  inst.inbound_dir = vm::SingleLineValue(WithOwnSeparator(
+      UpperCase(ReadConfigValue(vm::JoinPath(inst.xp_dir, "FIDO.CFG"), "InPath="))));
   return inst;
 }
 

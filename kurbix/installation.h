@@ -17,17 +17,19 @@ using EnvironmentReader = std::function<std::string(const char* name)>;
 // CrossPoint's directories as kurbix uses them. Every non-empty directory
 // ends with "/".
 struct Installation {
-  std::string xp_dir;        // "CROSSPOINT", else "XPOINT", else "XP"; upper-cased
+  std::string xp_dir;        // "CROSSPOINT", else "XPOINT", else "XP", as set
   std::string autoexec_dir;  // xp_dir + "AUTOEXEC/"; "" without xp_dir
   std::string log_dir;       // "LogDir=" of XPOINT.CFG; "" when there is none
   // "InPath=" of FIDO.CFG, as CrossPoint wrote it but upper-cased, with a
-  // separator at its end; it only goes into the "Datei: " line.
+  // separator at its end; it only goes into the "Datei: " line, so CR, LF
+  // and NUL in it are blanks.
   std::string inbound_dir;
 };
 
 // The CrossPoint directory from the environment: the first of "CROSSPOINT",
-// "XPOINT", "XP" that is not empty, "\" made "/", a "/" added when missing,
-// a-z upper-cased (the file layer finds the real spelling). "" when none.
+// "XPOINT", "XP" that is not empty, "\" made "/", a "/" added when missing.
+// Its letter case stays as set: a directory is looked for as it is spelt
+// first, and only where that does not exist in any other case. "" when none.
 std::string CrossPointDirectory(const EnvironmentReader& env);
 
 // The rest of the first line of the file that begins with prefix (exactly),

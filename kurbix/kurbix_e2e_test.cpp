@@ -157,7 +157,7 @@ TEST_F(KurbixRun, TextOutputHoldsOnlyTheText) {
   const Result again = Run({"-txt", "-nh", "-oout"});
   ASSERT_EQ(again.code, 0) << again.out;
   EXPECT_EQ(dir_.Read("out/KRBX0000.TXT"), "Der Text.\r\nZweite Zeile.\r\n");
-  EXPECT_NE(again.out.find("Ausgabedatei: OUT/KRBX0000.TXT\n"
+  EXPECT_NE(again.out.find("Ausgabedatei: out/KRBX0000.TXT\n"
                            "Ausgabe als:  Textdatei ohne UseNet-Header\n"),
             std::string::npos)
       << again.out;
@@ -295,17 +295,18 @@ TEST_F(KurbixRun, UsageEndsWithCodeOne) {
   EXPECT_FALSE(dir_.Exists("xp/log/KURBIX.LOG"));
 }
 
-TEST_F(KurbixRun, LowerCaseCrossPointReachedThroughUpperCasedPath) {
-  // The directory exists only in lower case; kurbix upper-cases it.
-  env_ = {{"XPOINT", dir_.Path("xp")}, {"KURBIX_DIAG", "1"}};
+TEST_F(KurbixRun, LowerCaseCrossPointReachedThroughUpperCasedPathAndNamedAsOnDisk) {
+  // The directory exists only in lower case; the variable names it in capitals.
+  std::string upper = dir_.Path("xp");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  env_ = {{"XPOINT", upper}, {"KURBIX_DIAG", "1"}};
   const Result r = Run({"-nw"});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(Status().find("Mail umgeleitet an /FIDO/TEST.GER"), std::string::npos);
   EXPECT_NE(Log().find("Mail umgeleitet an /FIDO/TEST.GER"), std::string::npos);
-  std::string upper = dir_.Path("xp/");
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_NE(r.out.find("XP-Env.:      " + upper + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Status-Datei: " + upper + "AUTOEXEC/KRBXSTAT.MSG\n"), std::string::npos);
+  EXPECT_NE(r.out.find("XP-Env.:      " + dir_.Path("xp/") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Status-Datei: " + dir_.Path("xp/autoexec/KRBXSTAT.MSG\n")), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Parameter:    -nw\nUsed Files:   VMOUT.TMP\nErrorlevel:   0\n"),
             std::string::npos)
       << r.out;

@@ -5,6 +5,7 @@
 
 #include "common/cp437.h"
 #include "common/text.h"
+#include "common/zconnect.h"
 #include "kurbix/line_pieces.h"
 
 namespace kurbix {
@@ -53,10 +54,11 @@ bool IsLenLine(std::string_view line) {
 
 }  // namespace
 
-OriginalMessage ReadOriginalMessage(std::string_view path, bool file_attach) {
+OriginalMessage ReadOriginalMessage(std::string_view path, bool file_attach, vm::Status* status) {
   OriginalMessage original;
   std::unique_ptr<vm::File> file;
-  if (vm::Files().Open(path, vm::OpenMode::kRead, &file).ok()) {
+  vm::Status read = vm::Files().Open(path, vm::OpenMode::kRead, &file);
+  if (read.ok()) {
     LinePieces lines(*file);
     std::string piece;
     bool starts_line = false;
@@ -64,16 +66,18 @@ OriginalMessage ReadOriginalMessage(std::string_view path, bool file_attach) {
       if (!starts_line) continue;
       const std::string_view line = WithoutLineEnd(piece);
       if (vm::StartsWith(line, "EMP: ")) {
-        original.recipient = line.substr(5);
+        original.recipient = vm::SingleLineValue(line.substr(5));
       } else if (vm::StartsWith(line, "ABS: ")) {
-        original.sender = line.substr(5);
+        original.sender = vm::SingleLineValue(line.substr(5));
       } else if (vm::StartsWith(line, "BET: ")) {
-        original.subject = line.substr(5);
+        original.subject = vm::SingleLineValue(line.substr(5));
       } else if (vm::StartsWith(line, "X-XP-ATT: ") && line.size() > 12 && line[12] == '1') {
         original.attach = file_attach;
       }
     }
+    read = lines.error();
   }
+  if (status != nullptr) *status = read;
   if (original.subject.empty()) original.subject = "No Subject";
   return original;
 }

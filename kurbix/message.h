@@ -16,8 +16,12 @@ namespace kurbix {
 
 // Reads the original message's fields from the filter's header file (all
 // lines, the last of each kind counts). The attach flag is only set when
-// file_attach is on. An unreadable file leaves the fields empty.
-OriginalMessage ReadOriginalMessage(std::string_view path, bool file_attach);
+// file_attach is on. CR, LF and NUL in a value become blanks: the values go
+// into header lines, which they must neither end nor add to. An unreadable
+// file leaves the fields empty (those read before a read error stay), and
+// *status, where given, tells why.
+OriginalMessage ReadOriginalMessage(std::string_view path, bool file_attach,
+                                    vm::Status* status = nullptr);
 
 // The first free name KRBX0000, KRBX0001 ... with extension in dir; in
 // append mode always KRBX0000. False when KRBX0000 to KRBX9999 all exist.

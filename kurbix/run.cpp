@@ -5,6 +5,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "common/zconnect.h"
 #include "kurbix/command_line.h"
 #include "kurbix/installation.h"
 #include "kurbix/message.h"
@@ -17,6 +18,12 @@ namespace {
 // The reason behind a failed file operation, for a message.
 std::string Reason(const vm::Status& s) {
   return s.error_number() != 0 ? vm::ErrorReason(s.error_number()) : s.message();
+}
+
+// A path as the screen names it: spelt as it is on the disk (the parts
+// that do not exist as they stand), its UTF-8 characters in code page 437.
+std::string OnDisk(const std::string& path) {
+  return path.empty() ? path : vm::FromCommandLine(vm::Files().Resolve(path));
 }
 
 class Runner {
@@ -68,12 +75,12 @@ bool Runner::ChooseName() {
 int Runner::End(int code) {
   if (host_.ScrollLock()) {
     host_.PrintLine("");
-    host_.PrintLine("XP-Env.:      " + vm::FromCommandLine(installation_.xp_dir));
+    host_.PrintLine("XP-Env.:      " + OnDisk(installation_.xp_dir));
     if (!installation_.inbound_dir.empty()) {
       host_.PrintLine("Files-Pfad:   " + installation_.inbound_dir);
     }
-    host_.PrintLine("Status-Datei: " + vm::FromCommandLine(status_file_));
-    host_.PrintLine("LOG-Datei:    " + vm::FromCommandLine(log_file_));
+    host_.PrintLine("Status-Datei: " + OnDisk(status_file_));
+    host_.PrintLine("LOG-Datei:    " + OnDisk(log_file_));
     host_.PrintLine("Parameter:    " + vm::FromCommandLine(vm::Trim(command_.command_text)));
     host_.PrintLine("Used Files:   " + vm::FromCommandLine(used_files_));
     host_.PrintLine("Errorlevel:   " + std::to_string(code));
@@ -90,10 +97,10 @@ void Runner::WriteEntries(const std::string& log_text) {
   // code still tells about the output.
   if (!status_file_.empty() &&
       !WriteEntry(status_file_, EntryKind::kStatusMail, now, log_text, original_)) {
-    host_.PrintLine("Status-Mail " + vm::FromCommandLine(status_file_) + " nicht geschrieben !", true);
+    host_.PrintLine("Status-Mail " + OnDisk(status_file_) + " nicht geschrieben !", true);
   }
   if (!log_file_.empty() && !WriteEntry(log_file_, EntryKind::kLog, now, log_text, original_)) {
-    host_.PrintLine("Eintrag in " + vm::FromCommandLine(log_file_) + " nicht geschrieben !", true);
+    host_.PrintLine("Eintrag in " + OnDisk(log_file_) + " nicht geschrieben !", true);
   }
 }
 
@@ -114,11 +121,17 @@ int Runner::Go() {
     return End(kExitUsage);
   }
   Settings& s = command_.settings;
-  s.subject = vm::FromCommandLine(s.subject);
-  s.recipient = vm::FromCommandLine(s.recipient);
-  s.server = vm::FromCommandLine(s.server);
+  // The texts go into header lines: none of them may end one or add one.
+  s.subject = vm::SingleLineValue(vm::FromCommandLine(s.subject));
+  s.recipient = vm::SingleLineValue(vm::FromCommandLine(s.recipient));
+  s.server = vm::SingleLineValue(vm::FromCommandLine(s.server));
   if (s.status_mail) status_file_ = installation_.autoexec_dir + "KRBXSTAT.MSG";
   if (s.log_entry) log_file_ = installation_.log_dir + "KURBIX.LOG";
+  if (!command_.unclosed_quote.empty()) {
+    return Fail("Anfuehrungszeichen hinter " + vm::FromCommandLine(command_.unclosed_quote) +
+                    " nicht geschlossen, keine Datei angelegt !",
+                kExitCommandLine);
+  }
 
   files_ = FindFilterFiles(s.filter, installation_.xp_dir);
   if (s.input_file.empty()) {
@@ -132,7 +145,15 @@ int Runner::Go() {
   }
 
   if (files_.header.exists) {
-    original_ = ReadOriginalMessage(files_.header.path, s.file_attach);
+    vm::Status read;
+    original_ = ReadOriginalMessage(files_.header.path, s.file_attach, &read);
+    if (!read.ok()) {
+      // A message without its subject and sender must not go out as if
+      // it had none.
+      original_ = OriginalMessage();
+      return Fail("Eingabedatei " + files_.header.name + " nicht lesbar (" + Reason(read) + ") !",
+                  kExitInput);
+    }
     if (AttachedFileName(original_.subject).empty()) original_.attach = false;
   }
   if (s.subject == "@BET") s.subject = original_.subject.empty() ? "No Subject" : original_.subject;
@@ -141,7 +162,7 @@ int Runner::Go() {
   plan_.settings = s;
   plan_.filter_name = s.filter == Filter::kSievlet ? "Sievlet" : "Velmoranthicus";
   plan_.inbound_dir = installation_.inbound_dir;
-  plan_.input_display = vm::FromCommandLine(s.input_file);
+  plan_.input_display = vm::SingleLineValue(vm::FromCommandLine(s.input_file));
   plan_.output_dir = s.output_dir;
   if (!ChooseName()) {
     return Fail(vm::Cp437("Alle Namen KRBX0000 bis KRBX9999 sind belegt, Datei nicht angelegt !"),

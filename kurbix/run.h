@@ -12,7 +12,8 @@ namespace kurbix {
 // Exit codes.
 inline constexpr int kExitWritten = 0;
 inline constexpr int kExitUsage = 1;
-inline constexpr int kExitInput = 2;
+inline constexpr int kExitInput = 2;        // an input file (also the header file) not readable
+inline constexpr int kExitCommandLine = 3;  // a quote on the command line not closed
 inline constexpr int kExitOutput = 5;
 inline constexpr int kExitNoFiles = 6;
 inline constexpr int kExitNoHeader = 7;

@@ -223,7 +223,8 @@ TEST_F(KurbixInProcess, DiagnosticsWhenScrollLockIsOn) {
   dir_.Write("xp/XPOINT.CFG", "LogDir=" + dir_.Path("xp") + "\r\n");
   host_.scroll_lock = true;
   EXPECT_EQ(Run({"-txt", "-ns"}), 0);
-  const std::string xp = vm::UpperAscii(dir_.Path("xp/"));
+  // The directories are named as they are on the disk.
+  const std::string xp = dir_.Path("xp/");
   EXPECT_NE(host_.screen.find("\n\nXP-Env.:      " + xp +
                               "\n"
                               "Files-Pfad:   /VAR/FIDO/IN/\n"
