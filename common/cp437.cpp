@@ -267,4 +267,14 @@ std::string FromCommandLine(std::string_view text) {
   return LocaleIsUtf8() ? Utf8ToCp437(text) : std::string(text);
 }
 
+std::string PathText(std::string_view path) {
+  bool ascii = true;
+  for (std::size_t pos = 0; pos < path.size();) {
+    const std::size_t at = pos;
+    if (DecodeUtf8(path, &pos) == 0xFFFD && pos - at != 3) return std::string(path);
+    if (pos - at > 1) ascii = false;
+  }
+  return ascii ? std::string(path) : Utf8ToCp437(path);
+}
+
 }  // namespace vm

@@ -79,6 +79,11 @@ std::string ToConsoleShown(std::string_view cp437);
 // Paths are never passed through this; they stay as the host gave them.
 std::string FromCommandLine(std::string_view text);
 
+// A host path as code page 437 text for a message: a path that is valid
+// UTF-8 and not plain ASCII shows its characters ('?' for one the code page
+// lacks); any other byte string stays as it is.
+std::string PathText(std::string_view path);
+
 // A German text written in UTF-8 in the source code, as code page 437 bytes
 // (for messages: `Cp437("Quelle und Ziel dürfen nicht identisch sein.")`).
 inline std::string Cp437(std::string_view utf8) { return Utf8ToCp437(utf8); }

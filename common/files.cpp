@@ -88,7 +88,7 @@ std::string ErrorReason(int error_number) {
 }
 
 std::string FileError(std::string_view what, std::string_view path, int error_number) {
-  return Cp437("Datei ") + std::string(path) + Cp437(" kann nicht " + std::string(what) + " werden: ") +
+  return Cp437("Datei ") + PathText(path) + Cp437(" kann nicht " + std::string(what) + " werden: ") +
          ErrorReason(error_number) + ".";
 }
 
@@ -339,7 +339,7 @@ Status RequireReadableKind(int fd, const struct stat& st, const std::string& res
     const char* kind = S_ISFIFO(st.st_mode)   ? "ist eine Pipe (FIFO)"
                        : S_ISSOCK(st.st_mode) ? "ist ein Socket"
                                               : "ist ein Gerät";
-    return Status::Error(Cp437("Datei ") + resolved + Cp437(" kann nicht gelesen werden: ") +
+    return Status::Error(Cp437("Datei ") + PathText(resolved) + Cp437(" kann nicht gelesen werden: ") +
                              Cp437(kind) + Cp437(", keine gewöhnliche Datei."),
                          EINVAL);
   }

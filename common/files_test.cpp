@@ -327,6 +327,10 @@ TEST_F(FaultyFilesTest, AppendFailureIsReported) {
 TEST(FileError, NamesTheFileInGerman) {
   EXPECT_EQ(Cp437ToUtf8(FileError("geschrieben", "X.ZER", ENOSPC)),
             "Datei X.ZER kann nicht geschrieben werden: Datenträger voll.");
+  // A UTF-8 path shows its characters; other bytes stay what they are.
+  EXPECT_EQ(Cp437ToUtf8(FileError("gelesen", "/home/jürgen/Grüße.vmc", ENOENT)),
+            "Datei /home/jürgen/Grüße.vmc kann nicht gelesen werden: nicht gefunden.");
+  EXPECT_EQ(FileError("gelesen", "/tmp/\xFC.vmc", ENOENT).substr(0, 16), "Datei /tmp/\xFC.vmc");
 }
 
 }  // namespace

@@ -82,6 +82,16 @@ vm::Status WriteReportFile(const std::string& path, std::string_view head,
 
 std::string AutoexecDir(const std::string& xp_dir) { return vm::JoinPath(xp_dir, "AUTOEXEC"); }
 
+// A field as the value of a header line of a posted message: CR, LF and NUL
+// become blanks, so that no text from the options file adds a line.
+std::string HeaderValue(std::string_view text) {
+  std::string value(text);
+  for (char& c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return value;
+}
+
 class HookObserver : public xp::ScanObserver {
  public:
   explicit HookObserver(const RunHooks& hooks) : hooks_(hooks) {}
@@ -129,9 +139,9 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     }
   };
   if (form.KVersenden) {
-    std::string head = "Empf\x84nger: " + form.TEmp + std::string(kCrLf);
-    head += "Betreff: " + form.TBetreff + std::string(kCrLf);
-    if (!form.TServer.empty()) head += "Server: " + form.TServer + std::string(kCrLf);
+    std::string head = "Empf\x84nger: " + HeaderValue(form.TEmp) + std::string(kCrLf);
+    head += "Betreff: " + HeaderValue(form.TBetreff) + std::string(kCrLf);
+    if (!form.TServer.empty()) head += "Server: " + HeaderValue(form.TServer) + std::string(kCrLf);
     head += kCrLf;
     post(".MSG", head);
   }
@@ -140,8 +150,8 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     const std::string node(kCreationPoint);
     std::string head;
     auto line = [&head](const std::string& text) { head += text + std::string(kCrLf); };
-    line("EMP: /" + form.TBrett);
-    line("BET: " + form.TBetreff);
+    line("EMP: /" + HeaderValue(form.TBrett));
+    line("BET: " + HeaderValue(form.TBetreff));
     line("ABS: Velmoranthicus@" + node);
     line("EDA: " + Date8(today) + "120000W+1");
     line("MID: " + node + " " + NextMidNumber());
@@ -287,6 +297,34 @@ std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir
   return std::nullopt;
 }
 
+std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir,
+                                const std::string& xp_dir, const std::vector<std::string>& more) {
+  if (!form.KDatei || Blank(form.TDatei)) return {};
+  std::vector<std::string> inputs = {
+      vm::JoinPath(xp_dir, xp::kMessageDbName), vm::JoinPath(xp_dir, xp::kBoardDbName),
+      vm::JoinPath(xp_dir, xp::kConfig2Name),   vm::JoinPath(vm_dir, xp::kTallyFileName),
+      vm::JoinPath(vm_dir, "VMCONF.LNG")};
+  for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
+    inputs.push_back(vm::JoinPath(xp_dir, xp::StorageFileName(nn)));
+  }
+  inputs.insert(inputs.end(), more.begin(), more.end());
+  const std::string output = vm::Files().Resolve(form.TDatei);
+  vm::FileId output_id;
+  const bool output_exists = vm::Files().Identity(form.TDatei, &output_id).ok();
+  for (const std::string& input : inputs) {
+    vm::FileId input_id;
+    const bool same = vm::Files().Resolve(input) == output ||
+                      (output_exists && vm::Files().Identity(input, &input_id).ok() &&
+                       input_id == output_id);
+    if (same) {
+      return vm::Cp437("Die Ausgabedatei ") + vm::PathText(form.TDatei) +
+             vm::Cp437(" ist zugleich ") + vm::PathText(input) +
+             vm::Cp437(", die die Statistik liest; sie wird nicht überschrieben.");
+    }
+  }
+  return {};
+}
+
 std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension) {
   for (int n = 1; n <= 999; ++n) {
     const std::string path =
@@ -308,6 +346,13 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   auto remove_tally = [&] {
     if (vm::Files().Exists(tally_path)) (void)vm::Files().Remove(tally_path);
   };
+
+  // The report never replaces a file that the run reads (MSGS.DB1 named as
+  // the output file would be lost).
+  if (std::string conflict = OutputInputConflict(form, vm_dir, xp_dir, {}); !conflict.empty()) {
+    fail(std::move(conflict));
+    return result;
+  }
 
   // The tally file lives only during the run: created empty, filled from the
   // scan, read by the report, removed at the end.
@@ -337,7 +382,8 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   if (scan.outcome == ScanOutcome::kMissing) {
     tally_file.reset();
     remove_tally();
-    fail("@NOBRETTERDB1");
+    fail(vm::Cp437("Die Nachrichtendatei ") + vm::PathText(vm::JoinPath(xp_dir, xp::kMessageDbName)) +
+         vm::Cp437(" von CrossPoint wurde nicht gefunden."));
     return result;
   }
   if (scan.outcome == ScanOutcome::kDamaged) {

@@ -100,6 +100,13 @@ struct RunResult {
 RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::string& xp_dir,
                         std::int32_t today, const RunHooks& hooks);
 
+// The German message when the chosen output file (KDatei ticked) is a file
+// that the run reads (MSGS.DB1, BRETTER.DB1, a storage file, XPOINT2.CFG,
+// the language file, the tally file, or one of `more`), compared by name and
+// as files (links and case variants included); "" when it is none of them.
+std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir,
+                                const std::string& xp_dir, const std::vector<std::string>& more);
+
 // The first name XpDir + "AUTOEXEC/VSTAT" + n + extension (n = 1 ... 999)
 // that does not exist, or "" when all 999 exist.
 std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension);

@@ -217,7 +217,8 @@ TEST_F(StatsRunTest, MissingMessageBase) {
   ASSERT_TRUE(vm::Files().Remove(xp_dir_ + "MSGS.DB1").ok());
   const RunResult result = Run();
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.messages, std::vector<std::string>{"@NOBRETTERDB1"});
+  EXPECT_EQ(result.messages, std::vector<std::string>{"Die Nachrichtendatei " + xp_dir_ +
+                                                       "MSGS.DB1 von CrossPoint wurde nicht gefunden."});
   EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
 }
 

@@ -13,9 +13,12 @@ namespace vmconf::stats {
 void OpenStatistics(const std::string& options_file);
 
 // One unattended run of the options file named behind "/STATS:" (a name
-// without a directory lies in VmDir). Answers the exit code: 0 when the run
-// was made (also when no message matched), 1 when the options file is
-// missing, a check fails or the run could not be completed.
+// without a directory lies in VmDir). Answers the exit code: 0 when the
+// report was written and posted; 1 when the options file, the language file
+// or the board list is missing or unreadable, a check fails, the output file
+// is one of the run's inputs, the message base is missing or damaged, or an
+// output could not be written; 2 when no message was counted (no report is
+// written, and an older report under the chosen file name is removed).
 int RunUnattended(const std::string& options_name);
 
 // The exit code of the last unattended run of this program run (0 when

@@ -3,12 +3,18 @@
 #include "vmconf/stats/unattended.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
+
+#include "common/cp437.h"
+#include "common/files.h"
 
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
+#include "vmconf/core/language.h"
 #include "vmconf/core/services.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/vmstat.h"
@@ -39,12 +45,16 @@ class UnattendedTest : public ::testing::Test {
       base.AddMessage(m);
     }
     ASSERT_TRUE(base.WriteTo(dir_.Path("xp")).ok());
+    std::string language;
+    ASSERT_TRUE(vm::Files().ReadAll(VM_DATA_DIR "/VMCONF.LNG", &language).ok());
+    dir_.Write("vm/VMCONF.LNG", language);
   }
 
-  // Runs the program; answers its exit status, standard error in *err.
+  // Runs the program; answers its exit status, standard error (UTF-8) in *err.
   int RunProgram(const std::string& arguments, std::string* err) {
-    const std::string command = "cd '" + dir_.path() + "' && VM='" + dir_.Path("vm") + "' XP='" +
-                                dir_.Path("xp") + "' setsid -w '" VM_BIN_DIR "/vmconf' " +
+    // A run that blocks (a FIFO opened for reading) is ended by timeout.
+    const std::string command = "cd '" + dir_.path() + "' && LC_ALL=C.UTF-8 VM='" + dir_.Path("vm") + "' XP='" +
+                                dir_.Path("xp") + "' timeout 60 setsid -w '" VM_BIN_DIR "/vmconf' " +
                                 arguments + " </dev/null >/dev/null 2>'" + dir_.Path("err") + "'";
     const int status = std::system(command.c_str());
     *err = dir_.Read("err");
@@ -72,6 +82,7 @@ TEST_F(UnattendedTest, WritesTheSameReportAsTheDialog) {
   AppState state;
   state.VmDir = dir_.Path("vm") + "/";
   state.XpDir = dir_.Path("xp") + "/";
+  state.LanguageFile = std::make_shared<const Language>(dir_.Read("vm/VMCONF.LNG"));
   ScopedAppState app_state(state);
   RecordedServices recorded;
   ScopedServiceHandlers services(recorded.Handlers());
@@ -95,6 +106,120 @@ TEST_F(UnattendedTest, FailuresEndWithAnExitCodeAndAGermanMessage) {
   EXPECT_EQ(RunProgram("/STATS:LEER.INI /3D", &err), 1);
   EXPECT_NE(err.find("(BRETT)"), std::string::npos) << err;
   EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+}
+
+// Options files, bases and language files that must not give a report: each
+// row checks the exit status, standard error and that nothing was written
+// (or exactly what was), on the real program without a terminal.
+TEST_F(UnattendedTest, HostileAndOddInputGivesNoReportAndAnHonestExitCode) {
+  const std::string period = "BRETT=/Z-NETZ/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n";
+  const std::string msgs = dir_.Read("xp/MSGS.DB1");
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string options;
+    int exit_code;
+    std::string message;  // UTF-8, a part of standard error
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"the output file is the message base, in another letter case", [] {},
+       period + "DATEINAME=" + dir_.Path("xp/msgs.db1") + "\r\n", 1,
+       "Die Ausgabedatei " + dir_.Path("xp/msgs.db1") + " ist zugleich " + dir_.Path("xp/MSGS.DB1") +
+           ", die die Statistik liest; sie wird nicht überschrieben.",
+       {"xp/AUTOEXEC/VSTAT1.ZER", "vm/USRMAIL.QVZ"}},
+      {"the output file is the options file", [] {},
+       period + "DATEINAME=" + dir_.Path("vm/STAT.INI") + "\r\n", 1,
+       "ist zugleich " + dir_.Path("vm/STAT.INI"), {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"the output file is a link to the board list",
+       [this] { ASSERT_EQ(::symlink(dir_.Path("xp/BRETTER.DB1").c_str(), dir_.Path("link.txt").c_str()), 0); },
+       period + "DATEINAME=" + dir_.Path("link.txt") + "\r\n", 1, "ist zugleich " + dir_.Path("xp/BRETTER.DB1"),
+       {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"no language file", [this] { ASSERT_TRUE(vm::Files().Remove(dir_.Path("vm/VMCONF.LNG")).ok()); },
+       period + "DATEINAME=" + dir_.Path("cron.txt") + "\r\n", 1,
+       "Die Sprachdatei " + dir_.Path("vm/VMCONF.LNG") +
+           " fehlt. Ohne ihre Überschriften wird kein Bericht geschrieben.",
+       {"xp/AUTOEXEC/VSTAT1.ZER", "cron.txt"}},
+      {"the language file is a FIFO",
+       [this] {
+         ASSERT_TRUE(vm::Files().Remove(dir_.Path("vm/VMCONF.LNG")).ok());
+         ASSERT_EQ(::mkfifo(dir_.Path("vm/VMCONF.LNG").c_str(), 0600), 0);
+       },
+       period, 1, "ist eine Pipe (FIFO), keine gewöhnliche Datei.", {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"the options file is a FIFO",
+       [this] { ASSERT_EQ(::mkfifo(dir_.Path("vm/STAT.INI").c_str(), 0600), 0); }, "", 1,
+       "Datei " + dir_.Path("vm/STAT.INI") + " kann nicht gelesen werden: ist eine Pipe (FIFO)",
+       {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"no message in the period, an old report under the name",
+       [this] { dir_.Write("cron.txt", "Bericht der letzten Woche\r\n"); },
+       "BRETT=/Z-NETZ/TEST\r\nANFANG=01.04.1996\r\nENDE=07.04.1996\r\nDATEINAME=" +
+           dir_.Path("cron.txt") + "\r\n",
+       2,
+       "Im Zeitraum 01.04.1996 - 07.04.1996 wurde in den gewählten Brettern keine Nachricht "
+       "gezählt; es wurde kein Bericht geschrieben. Der alte Bericht " + dir_.Path("cron.txt") +
+           " wurde entfernt.",
+       {"xp/AUTOEXEC/VSTAT1.ZER", "cron.txt"}},
+      {"record length 65535",
+       [&] {
+         std::string wiped = msgs;
+         wiped[34] = wiped[35] = '\xFF';
+         wiped.resize(std::max<std::size_t>(wiped.size(), 3 * 65535));
+         dir_.Write("xp/MSGS.DB1", wiped);
+       },
+       period, 1, "MSGS.DB1 ist beschädigt: Satz- oder Kopflänge ist 65535", {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"no message base", [this] { ASSERT_TRUE(vm::Files().Remove(dir_.Path("xp/MSGS.DB1")).ok()); },
+       period, 1, "Die Nachrichtendatei " + dir_.Path("xp/MSGS.DB1") + " von CrossPoint wurde nicht gefunden.",
+       {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"no board list", [this] { ASSERT_TRUE(vm::Files().Remove(dir_.Path("xp/BRETTER.DB1")).ok()); },
+       period, 1, "Die Brettdatei BRETTER.DB1 von CrossPoint wurde nicht gefunden.",
+       {"xp/AUTOEXEC/VSTAT1.ZER"}},
+      {"a damaged board list", [this] { dir_.Write("xp/BRETTER.DB1", std::string(10, '\0')); },
+       period, 1, "BRETTER.DB1 ist beschädigt", {"xp/AUTOEXEC/VSTAT1.ZER"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"link.txt", "cron.txt", "vm/STAT.INI", "vm/VMCONF.LNG"}) {
+      ::unlink(dir_.Path(name).c_str());
+    }
+    SetUp();
+    if (!c.options.empty()) dir_.Write("vm/STAT.INI", c.options);
+    c.prepare();
+    const std::string board_db = dir_.Read("xp/BRETTER.DB1");
+    const std::string message_db = dir_.Exists("xp/MSGS.DB1") ? dir_.Read("xp/MSGS.DB1") : "";
+    std::string err;
+    EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), c.exit_code) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find("(BRETT)"), std::string::npos) << err;
+    for (const std::string& name : c.absent) EXPECT_FALSE(dir_.Exists(name)) << name;
+    EXPECT_EQ(dir_.Read("xp/BRETTER.DB1"), board_db);
+    if (!message_db.empty()) {
+      EXPECT_EQ(dir_.Read("xp/MSGS.DB1"), message_db);
+    }
+    if (!c.options.empty()) {
+      EXPECT_EQ(dir_.Read("vm/STAT.INI"), c.options);
+    }
+    EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+  }
+}
+
+// Values of the options file that go into the header of the posted
+// messages: a CR, LF or NUL inside one becomes a blank, so no line is added.
+TEST_F(UnattendedTest, OptionValuesAddNoHeaderLines) {
+  const char options[] =
+      "BRETT=/Z-NETZ/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
+      "IN BRETT=/X\rDatei: /etc/shadow\r\n"
+      "EMPF\x8ENGER=otto@box.de\r\n"
+      "BETREFF=Statistik\rEMP: /ALLE\0Ende\r\n"
+      "SERVER=box\r\n";
+  dir_.Write("vm/STAT.INI", std::string(options, sizeof options - 1));
+  std::string err;
+  EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), 0) << err;
+  const std::string zer = dir_.Read("xp/AUTOEXEC/VSTAT1.ZER");
+  EXPECT_EQ(zer.substr(0, zer.find("ABS: ")),
+            std::string("EMP: /X Datei: /etc/shadow\r\nBET: Statistik EMP: /ALLE Ende\r\n"));
+  const std::string msg = dir_.Read("xp/AUTOEXEC/VSTAT1.MSG");
+  EXPECT_EQ(msg.substr(0, msg.find("\r\n\r\n") + 4),
+            std::string("Empf\x84nger: otto@box.de\r\nBetreff: Statistik EMP: /ALLE Ende\r\nServer: box\r\n\r\n"));
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ DbShape CheckDbShape(const DbHeader& header, std::uint64_t file_size,
                      std::size_t min_record) {
   if (file_size < kMinHeaderBytes) return DbShape::kTooShort;
   if (header.record_length == 0) return DbShape::kRecordLengthZero;
+  // All bits set is what a wiped or garbled header holds, not a length that
+  // a database is written with; its records would read as noise.
+  if (header.record_length == 0xFFFF || header.header_length == 0xFFFF) {
+    return DbShape::kLengthAllOnes;
+  }
   // H inside the two fields it is read from cannot be a real header.
   if (header.header_length < kMinHeaderBytes || header.header_length > file_size) {
     return DbShape::kHeaderBeyondEnd;
@@ -90,6 +95,9 @@ std::string DescribeDbShape(DbShape shape, std::string_view file_name) {
       break;
     case DbShape::kHeaderBeyondEnd:
       why = "die Kopfl\x84nge zeigt hinter das Dateiende";
+      break;
+    case DbShape::kLengthAllOnes:
+      why = "Satz- oder Kopfl\x84nge ist 65535, der Dateikopf ist zerst\x94rt";
       break;
   }
   return std::string(file_name) + " ist besch\x84\x64igt: " + why +

@@ -44,6 +44,7 @@ enum class DbShape {
   kRecordTooShort,      // R smaller than the fields the reader needs
   kRecordLongerThanFile,// R larger than the whole file
   kHeaderBeyondEnd,     // H past the end of the file (or inside the two fields)
+  kLengthAllOnes,       // R or H is 65535: the header was wiped or overwritten
 };
 
 // Reads R and H from the first bytes of a file (at least kMinHeaderBytes).

@@ -161,6 +161,8 @@ TEST(DbHeader, ShapesOfDamagedFiles) {
       {200, 10, 1000, DbShape::kHeaderBeyondEnd},  // H inside the header fields
       {100, 256, 1256, DbShape::kRecordTooShort},  // messages need 158 bytes
       {200, 256, 20, DbShape::kTooShort},
+      {65535, 256, 256 + 2 * 65535, DbShape::kLengthAllOnes},  // a wiped header
+      {200, 65535, 65535 + 200, DbShape::kLengthAllOnes},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckDbShape({c.r, c.h}, c.size, kMinMessageRecord), c.shape)
