@@ -271,9 +271,10 @@ void Form::Draw(Screen& screen, bool active) const {
     if (!c->Shown()) continue;
     c->Draw(PainterFor(screen, *this, c), active && c == focus_);
   }
-  // The title sits in the top line of the outline; on a layout's own edge
-  // it is drawn over what the layout has there (its frame's top line).
-  if (!caption_.empty() && outer_w > 4) {
+  // The title sits in the top line of the outline when that lies above the
+  // layout; a window that fills the screen from its top row shows the title
+  // of its own frame there instead.
+  if (!caption_.empty() && o.top < row_ && outer_w > 4) {
     std::string t = " " + caption_ + " ";
     if (int(t.size()) > outer_w - 2) t.resize(outer_w - 2);
     int start = (outer_w - int(t.size())) / 2;

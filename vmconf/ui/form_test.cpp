@@ -548,6 +548,9 @@ TEST_F(Headless, ScreenShowsFramesCaptionsAndHotKeyColours) {
   EXPECT_EQ(term.screen.At(name_row, name_col).ch, 'N');
   EXPECT_EQ(AttrFore(term.screen.At(name_row, name_col).attr), kYellow) << "the hot letter";
   EXPECT_EQ(AttrFore(term.screen.At(name_row, name_col + 1).attr), kBlack);
+  // Underlined too, for terminals without colours and colours close together.
+  EXPECT_TRUE(term.screen.At(name_row, name_col).marks & kMarkUnderline);
+  EXPECT_FALSE(term.screen.At(name_row, name_col + 1).marks & kMarkUnderline);
 }
 
 TEST_F(Headless, OnlyChangedRowsAreWritten) {
@@ -637,6 +640,186 @@ TEST_F(Headless, DemoFormAddsNamesThroughTheDefaultButton) {
   EXPECT_EQ(d.LNamen.List(4), "OCHS") << "ties of letter case in byte order";
   EXPECT_EQ(d.LNamen.List(5), "Ochs");
 }
+
+// ------------------------------------------------------------ the look
+
+// A form whose every cell holds an 'x': what shows through a window above.
+class Wall : public Form {
+ public:
+  Wall() {
+    Place(1, 1, 23, 78);
+    SetCaption("Unten");
+    for (int r = 0; r < 23; ++r) {
+      rows[r].Place(r, 0, 1, 78);
+      rows[r].SetCaption(std::string(78, 'x'));
+    }
+  }
+  Label rows[23] = {Label{*this}, Label{*this}, Label{*this}, Label{*this}, Label{*this},
+                    Label{*this}, Label{*this}, Label{*this}, Label{*this}, Label{*this},
+                    Label{*this}, Label{*this}, Label{*this}, Label{*this}, Label{*this},
+                    Label{*this}, Label{*this}, Label{*this}, Label{*this}, Label{*this},
+                    Label{*this}, Label{*this}, Label{*this}};
+};
+
+class Small : public Form {
+ public:
+  Small() {
+    Place(8, 20, 4, 30);
+    SetCaption("Oben");
+    text.Place(0, 1, 1, 20);
+    text.SetCaption("Inhalt");
+    ok.Place(1, 8, 3, 12);
+    ok.SetCaption("&Ok");
+    ok.SetCancel(true);
+    ok.Click = [this] { UnloadForm(); };
+  }
+  Label text{*this};
+  CommandButton ok{*this};
+};
+
+TEST_F(Headless, ModalWindowStandsInItsOutlineAboveTheWindowBelow) {
+  app.settings().three_d = true;
+  Wall wall;
+  Small top;
+  wall.Show();
+  in.Then([&] {
+    const MemoryScreen& sc = term.screen;
+    // The outline: one cell around the layout, double while active, the
+    // caption centred in its top line.
+    EXPECT_EQ(sc.At(7, 19).ch, 0xC9) << sc.Dump();
+    EXPECT_EQ(sc.At(7, 50).ch, 0xBB);
+    EXPECT_EQ(sc.At(12, 19).ch, 0xC8);
+    EXPECT_EQ(sc.At(12, 50).ch, 0xBC);
+    EXPECT_EQ(sc.Row(7).substr(32, 6), " Oben ");
+    EXPECT_EQ(sc.At(7, 33).attr, MakeAttr(kWhite, kBlue)) << "the active title colours";
+    for (int r = 7; r <= 12; ++r)
+      for (int c = 19; c <= 50; ++c) EXPECT_NE(sc.At(r, c).ch, 'x') << "row " << r << " col " << c;
+    // The shadow darkens what lies below and right of the outline.
+    for (auto [r, c] : {std::pair{8, 51}, {12, 52}, {13, 21}, {13, 52}}) {
+      EXPECT_EQ(sc.At(r, c).ch, 'x') << r << "," << c;
+      EXPECT_EQ(sc.At(r, c).attr, 0x08) << r << "," << c;
+    }
+    EXPECT_NE(sc.At(13, 20).attr, 0x08) << "the shadow starts two columns in";
+    // The window below: its outline is single now, in the inactive colours.
+    EXPECT_EQ(sc.At(0, 0).ch, 0xDA);
+    EXPECT_EQ(sc.At(0, 0).attr, MakeAttr(kBlack, kLightGray));
+    EXPECT_NE(sc.Row(0).find(" Unten "), std::string::npos);
+  });
+  in.Press(kKeyEscape);
+  top.Show(kModal);
+  app.Refresh();
+  EXPECT_EQ(term.screen.At(0, 0).ch, 0xC9) << "active again";
+  EXPECT_EQ(term.screen.At(8, 52).ch, 'x');
+}
+
+TEST_F(Headless, OutlineOfAFullScreenFormLiesOnItsOwnEdgeUnderTheLayout) {
+  Form f;
+  f.Place(0, 0, 25, 80);
+  f.SetCaption("Voll");
+  Label head{f};
+  head.Place(0, 3, 1, 6);
+  head.SetCaption("Kopf");
+  f.Show();
+  app.Refresh();
+  const MemoryScreen& sc = term.screen;
+  EXPECT_EQ(sc.At(0, 0).ch, 0xC9) << sc.Dump();
+  EXPECT_EQ(sc.At(24, 79).ch, 0xBC);
+  EXPECT_EQ(sc.Row(0).substr(3, 6), "Kopf  ") << "the layout keeps its cells";
+  EXPECT_EQ(sc.Row(0).find("Voll"), std::string::npos)
+      << "no title over the layout: such a window has its own frame's";
+}
+
+// One control of every kind that takes the focus.
+class Kinds : public Form {
+ public:
+  Kinds() {
+    Place(2, 2, 20, 60);
+    field.Place(0, 0, 1, 20);
+    field.SetColors(kLightGray, kBlack);
+    box.Place(1, 0, 1, 20);
+    box.SetCaption("Kasten");
+    option.Place(2, 0, 1, 20);
+    option.SetCaption("Wahl");
+    list.Place(3, 0, 4, 20);
+    for (const char* item : {"eins", "zwei", "drei"}) list.AddItem(item);
+    list.SetListIndex(1);
+    button.Place(8, 0, 3, 14);
+    button.SetCaption("Knopf");
+    bar.Place(12, 0, 1, 20);
+    editor.Place(14, 0, 4, 30);
+    editor.SetMultiLine(true);
+    editor.SetText("zeile eins\r\nzeile zwei");
+    editor.SetColors(kLightGray, kBlack);
+  }
+  TextBox field{*this};
+  CheckBox box{*this};
+  OptionButton option{*this};
+  ListBox list{*this};
+  CommandButton button{*this};
+  HScrollBar bar{*this};
+  TextBox editor{*this};
+};
+
+TEST_F(Headless, FocusedControlOfEveryKindCarriesAMarkThatNeedsNoColours) {
+  Kinds f;
+  f.Show();
+  struct Row {
+    const char* kind;
+    Control* control;
+    std::uint8_t mark;
+  } rows[] = {
+      {"text field", &f.field, kMarkUnderline}, {"check box", &f.box, kMarkFocus},
+      {"option button", &f.option, kMarkFocus}, {"list", &f.list, kMarkFocus},
+      {"command button", &f.button, kMarkFocus}, {"scroll bar", &f.bar, kMarkFocus},
+      {"multi-line field", &f.editor, kMarkUnderline},
+  };
+  auto marked = [&](const Control* c, std::uint8_t mark) {
+    int n = 0;
+    for (int r = c->ScreenRow(); r < c->ScreenRow() + c->Height(); ++r)
+      for (int k = c->ScreenCol(); k < c->ScreenCol() + c->Width(); ++k)
+        n += (term.screen.At(r, k).marks & mark) != 0;
+    return n;
+  };
+  for (const Row& row : rows) {
+    row.control->SetFocus();
+    app.Refresh();
+    EXPECT_GT(marked(row.control, row.mark), 0) << row.kind << " focused\n" << term.screen.Dump();
+    for (const Row& other : rows) {
+      if (other.control == row.control) continue;
+      EXPECT_EQ(marked(other.control, other.mark), 0) << other.kind << " while " << row.kind
+                                                      << " has the focus";
+    }
+  }
+  // The focused check box's caption in its colours swapped.
+  f.box.SetFocus();
+  app.Refresh();
+  EXPECT_EQ(term.screen.At(f.box.ScreenRow(), f.box.ScreenCol() + 4).attr,
+            MakeAttr(kLightGray, kBlack));
+  // A list without the focus still shows its choice, underlined.
+  EXPECT_EQ(marked(&f.list, kMarkUnderline), 20) << "the chosen line";
+}
+
+TEST_F(Headless, FlatButtonsSideBySideEachHaveAnOutline) {
+  Form f;
+  f.Place(2, 2, 10, 60);
+  CommandButton tall1{f}, tall2{f}, low{f};
+  tall1.Place(0, 0, 3, 12);
+  tall1.SetCaption("&Eins");
+  tall2.Place(0, 12, 3, 12);
+  tall2.SetCaption("&Zwei");
+  low.Place(4, 0, 1, 14);
+  low.SetCaption("&Abbruch");
+  f.Show();
+  app.Refresh();
+  const MemoryScreen& sc = term.screen;
+  EXPECT_EQ(sc.Row(2).substr(2, 24), FromUtf8("┌──────────┐┌──────────┐")) << sc.Dump();
+  EXPECT_EQ(sc.Row(4).substr(2, 24), FromUtf8("└──────────┘└──────────┘"));
+  EXPECT_EQ(sc.Row(6).substr(2, 14), "[  Abbruch   ]") << sc.Dump();
+  app.settings().three_d = true;  // raised buttons: their shadow parts them
+  app.Refresh();
+  EXPECT_EQ(sc.Row(2).substr(2, 1), " ");
+}
+
 
 }  // namespace
 }  // namespace vmconf::ui

@@ -13,7 +13,7 @@
 namespace vmconf::ui {
 namespace {
 
-std::string TerminalOutput(int lines, const ScreenRow& row) {
+std::string TerminalOutput(int lines, const ScreenRow& row, const char* term_type = "xterm-256color") {
   setenv("LINES", std::to_string(lines).c_str(), 1);
   setenv("COLUMNS", "80", 1);
   std::FILE* out = std::tmpfile();
@@ -21,7 +21,7 @@ std::string TerminalOutput(int lines, const ScreenRow& row) {
   EXPECT_TRUE(out && in);
   std::string error;
   {
-    auto term = NcursesTerminal::OpenOn("xterm-256color", out, in, &error);
+    auto term = NcursesTerminal::OpenOn(term_type, out, in, &error);
     EXPECT_TRUE(term) << error;
     if (term) {
       term->WriteRow(3, row);
@@ -68,6 +68,44 @@ TEST(NcursesTerminal, SmallTerminalShowsANotice) {
   std::string out = TerminalOutput(20, RowOf("Inhalt"));
   EXPECT_NE(out.find("80 x 25"), std::string::npos) << ::testing::PrintToString(out);
   EXPECT_EQ(out.find("Inhalt"), std::string::npos);
+}
+
+// The last SGR sequence ("ESC [ ... m") before `text` in the output.
+std::string SgrBefore(const std::string& out, const std::string& text) {
+  size_t at = out.find(text);
+  if (at == std::string::npos) return "(text missing)";
+  size_t esc = out.rfind("\x1B[", at);
+  if (esc == std::string::npos) return "";
+  size_t m = out.find('m', esc);
+  return m == std::string::npos || m > at ? "" : out.substr(esc + 2, m - esc - 2);
+}
+
+bool HasParameter(const std::string& sgr, const std::string& p) {
+  return (";" + sgr + ";").find(";" + p + ";") != std::string::npos;
+}
+
+TEST(NcursesTerminal, MarksShowWithoutColours) {
+  // Light grey window: reverse video on a terminal without colours. A focused
+  // caption (colours swapped) shows in normal video; a hot letter and the
+  // focused field are underlined (and bold).
+  ScreenRow r = RowOf("Fenster   Wahl      Qz        Feld      Dunkel");
+  for (int c = 10; c < 14; ++c) r[c].attr = MakeAttr(kLightGray, kBlack), r[c].marks = kMarkFocus;
+  r[20].marks = kMarkUnderline;
+  for (int c = 30; c < 34; ++c) r[c].attr = MakeAttr(kLightGray, kBlack), r[c].marks = kMarkUnderline;
+  // Blue on black, focused: both colours dark either way round, yet the
+  // focus must show.
+  for (int c = 40; c < 46; ++c) r[c].attr = MakeAttr(kBlack, kBlue), r[c].marks = kMarkFocus;
+  std::string out = TerminalOutput(25, r, "vt100");
+  struct Case {
+    const char* text;
+    bool reverse, underline;
+  } cases[] = {{"Fenster", true, false}, {"Wahl", false, false}, {"Q", true, true}, {"Feld", false, true},
+                 {"Dunkel", true, false}};
+  for (const Case& c : cases) {
+    std::string sgr = SgrBefore(out, c.text);
+    EXPECT_EQ(HasParameter(sgr, "7"), c.reverse) << c.text << ": " << sgr;
+    EXPECT_EQ(HasParameter(sgr, "4"), c.underline) << c.text << ": " << sgr;
+  }
 }
 
 }  // namespace
