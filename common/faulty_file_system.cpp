@@ -13,6 +13,7 @@ const char* WhatFails(FaultyFileSystem::Op op) {
     case FaultyFileSystem::Op::kRename: return "umbenannt";
     case FaultyFileSystem::Op::kRemove: return "gelöscht";
     case FaultyFileSystem::Op::kOpen: return "geöffnet";
+    case FaultyFileSystem::Op::kLock: return "geöffnet";
   }
   return "geöffnet";
 }
@@ -41,6 +42,20 @@ class FaultyFile : public File {
   Status Close() override { return base_->Close(); }
   const std::string& path() const override { return base_->path(); }
   int NativeHandle() const override { return base_->NativeHandle(); }
+  Status Stamp(FileStamp* stamp) override { return base_->Stamp(stamp); }
+  Status Lock(LockWait wait) override {
+    if (Status s = fs_.Check(FaultyFileSystem::Op::kLock, base_->path()); !s.ok()) return s;
+    return base_->Lock(wait);
+  }
+  Status Append(std::string_view data, std::uint64_t* landed) override {
+    if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) {
+      // Nothing of ours landed: the end is where the write would have begun.
+      if (!base_->Size(landed).ok()) *landed = 0;
+      return s;
+    }
+    return base_->Append(data, landed);
+  }
+  Status CutBack(std::uint64_t landed, std::uint64_t length) override { return base_->CutBack(landed, length); }
 
  private:
   FaultyFileSystem& fs_;
@@ -62,6 +77,7 @@ class FaultyAtomicWriter : public AtomicWriter {
       return s;
     }
     base_->set_sync(sync_);
+    if (has_expected_) base_->set_expected(expected_);
     return base_->Commit();
   }
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
@@ -103,10 +119,13 @@ void FaultyFileSystem::FailAfterBytes(std::uint64_t bytes) {
   byte_limit_set_ = true;
 }
 
+void FaultyFileSystem::BeforeOp(Op op, Hook hook) { hooks_[Index(op)] = std::move(hook); }
+
 void FaultyFileSystem::Reset() {
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kOps; ++i) {
     counts_[i] = 0;
     rules_[i] = Rule();
+    hooks_[i] = nullptr;
   }
   byte_limit_set_ = false;
   bytes_written_ = 0;
@@ -116,8 +135,16 @@ int FaultyFileSystem::Count(Op op) const { return counts_[Index(op)]; }
 
 Status FaultyFileSystem::Check(Op op, std::string_view path, std::uint64_t bytes) {
   const int count = ++counts_[Index(op)];
+  // The hook may itself write through this wrapper; it does not run again
+  // inside.
+  if (hooks_[Index(op)] && !in_hook_) {
+    in_hook_ = true;
+    hooks_[Index(op)](std::string(path));
+    in_hook_ = false;
+  }
   const Rule& rule = rules_[Index(op)];
   if (rule.always || (rule.countdown != 0 && count == rule.countdown)) {
+    if (op == Op::kLock) return Status::Conflict(LockedMessage(path), rule.error_number);
     return Status::Error(FileError(WhatFails(op), path, rule.error_number), rule.error_number);
   }
   if (op == Op::kWrite) {
@@ -134,11 +161,13 @@ bool FaultyFileSystem::Exists(std::string_view path) { return base_.Exists(path)
 bool FaultyFileSystem::IsDirectory(std::string_view path) { return base_.IsDirectory(path); }
 Status FaultyFileSystem::Size(std::string_view path, std::uint64_t* size) { return base_.Size(path, size); }
 Status FaultyFileSystem::Identity(std::string_view path, FileId* id) { return base_.Identity(path, id); }
+Status FaultyFileSystem::Stamp(std::string_view path, FileStamp* stamp) { return base_.Stamp(path, stamp); }
 
 Status FaultyFileSystem::Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) {
   const std::string resolved = base_.Resolve(path);
   if (Status s = Check(Op::kOpen, resolved); !s.ok()) return s;
-  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kTruncate || mode == OpenMode::kAppend;
+  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kTruncate || mode == OpenMode::kAppend ||
+                       mode == OpenMode::kCreateNew || mode == OpenMode::kCreatePrivate;
   if ((creates && !base_.Exists(resolved)) || mode == OpenMode::kTemporary) {
     if (Status s = Check(Op::kCreate, resolved); !s.ok()) return s;
   }
@@ -170,6 +199,16 @@ Status FaultyFileSystem::Remove(std::string_view path) {
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
   if (Status s = Check(Op::kRename, base_.Resolve(from)); !s.ok()) return s;
   return base_.Rename(from, to);
+}
+
+Status FaultyFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (Status s = Check(Op::kRename, base_.Resolve(from)); !s.ok()) return s;
+  return base_.RenameNoReplace(from, to);
+}
+
+Status FaultyFileSystem::Link(std::string_view from, std::string_view to) {
+  if (Status s = Check(Op::kCreate, base_.Resolve(to)); !s.ok()) return s;
+  return base_.Link(from, to);
 }
 
 Status FaultyFileSystem::MakeDirectory(std::string_view path) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "common/cp437.h"
+#include "common/signals.h"
 
 namespace vm {
 
@@ -86,6 +88,34 @@ std::string ErrorReason(int error_number) {
     default: return Cp437("Fehler " + std::to_string(error_number) + " (" + std::strerror(error_number) + ")");
   }
 }
+
+std::string ChangedMessage(std::string_view path) {
+  return Cp437("Die Datei ") + std::string(path) +
+         Cp437(" wurde inzwischen von einem anderen Programm geändert. Nichts wurde geschrieben; "
+               "bitte die Datei neu einlesen und die Änderungen noch einmal speichern.");
+}
+
+std::string LockedMessage(std::string_view path) {
+  return Cp437("Die Datei ") + std::string(path) +
+         Cp437(" wird gerade von einem anderen Programm bearbeitet. Nichts wurde geschrieben; "
+               "bitte später noch einmal versuchen.");
+}
+
+namespace {
+
+std::string LinkRefusedMessage(std::string_view path) {
+  return Cp437("Unter dem Namen ") + std::string(path) +
+         Cp437(" liegt ein symbolischer Verweis; er wird nicht beschrieben, damit keine fremde Datei "
+               "überschrieben wird.");
+}
+
+std::string HardLinksMessage(std::string_view path) {
+  return Cp437("Die Datei ") + std::string(path) +
+         Cp437(" hat mehrere harte Verweise; sie wird nicht ersetzt, damit die Verweise nicht "
+               "auseinanderfallen. Nichts wurde geschrieben.");
+}
+
+}  // namespace
 
 std::string FileError(std::string_view what, std::string_view path, int error_number) {
   return Cp437("Datei ") + PathText(path) + Cp437(" kann nicht " + std::string(what) + " werden: ") +
@@ -169,6 +199,75 @@ Status WriteFully(int fd, std::string_view data, const std::string& path) {
   }
   return {};
 }
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+Status StampFd(int fd, const std::string& path, FileStamp* stamp) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Status::Error(FileError("gelesen", path, errno), errno);
+  *stamp = StampOf(st);
+  return {};
+}
+
+// An exclusive open-file-description lock on the whole file; a descriptor
+// open only for reading gets a shared one (the host allows no more), which
+// still excludes every writer that locks.
+Status LockFd(int fd, const std::string& path, LockWait wait) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  const int access = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+  lock.l_type = access == O_RDONLY ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  // Retries every 10 ms for about two seconds when asked to wait.
+  int tries = wait == LockWait::kShortWait ? 200 : 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return {};
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EAGAIN && err != EACCES) {
+      // Pipes, devices and file systems without locks: the stamp check
+      // still guards the file, so the write goes on.
+      if (err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == EBADF) return {};
+      return Status::Error(FileError("geöffnet", path, err), err);
+    }
+    if (--tries <= 0) return Status::Conflict(LockedMessage(path), err);
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
+Status File::Stamp(FileStamp* stamp) {
+  if (NativeHandle() < 0) {
+    *stamp = FileStamp();
+    return {};
+  }
+  return StampFd(NativeHandle(), path(), stamp);
+}
+
+Status File::Lock(LockWait wait) {
+  if (NativeHandle() < 0) return {};
+  return LockFd(NativeHandle(), path(), wait);
+}
+
+Status File::Append(std::string_view, std::uint64_t* landed) {
+  *landed = 0;
+  return Status::Error(FileError("geschrieben", path(), EBADF), EBADF);
+}
+
+Status File::CutBack(std::uint64_t, std::uint64_t) {
+  return Status::Error(FileError("geschrieben", path(), EBADF), EBADF);
+}
+
+namespace {
 
 class RealFile : public File {
  public:
@@ -269,10 +368,67 @@ class RealFile : public File {
   const std::string& path() const override { return path_; }
   int NativeHandle() const override { return fd_; }
 
+  Status Append(std::string_view data, std::uint64_t* landed) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::Error(FileError("geschrieben", path_, errno), errno);
+    *landed = static_cast<std::uint64_t>(st.st_size);
+    append_begin_ = append_end_ = *landed;
+    has_append_ = true;
+    bool first = true;
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::Error(FileError("geschrieben", path_, errno), errno);
+      }
+      // In append mode the position is the end of what this write put down.
+      const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+      if (end < 0) return Status::Error(FileError("geschrieben", path_, errno), errno);
+      const std::uint64_t begin = static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(n);
+      if (first) {
+        *landed = append_begin_ = begin;
+        first = false;
+      } else if (begin != append_end_) {
+        // Another program appended between two pieces of ours: the entry is
+        // split, which the caller must know (and must not cut back).
+        has_append_ = false;
+        return Status::Error(Cp437("Datei ") + path_ +
+                             Cp437(": ein anderes Programm hat mitten in einen Eintrag geschrieben."));
+      }
+      append_end_ = static_cast<std::uint64_t>(end);
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  Status CutBack(std::uint64_t landed, std::uint64_t length) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::Error(FileError("geschrieben", path_, errno), errno);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    // Where our own write ended: known exactly for this file's last append,
+    // else the caller's length.
+    const std::uint64_t end = has_append_ && append_begin_ == landed ? append_end_ : landed + length;
+    if (size == landed) return {};
+    if (size != end || end > landed + length) {
+      return Status::Error(Cp437("Datei ") + path_ +
+                           Cp437(" wurde inzwischen von einem anderen Programm verlängert; der "
+                                 "unvollständige Eintrag ab Byte ") +
+                           std::to_string(landed) + Cp437(" bleibt stehen."));
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(landed)) != 0) {
+      return Status::Error(FileError("geschrieben", path_, errno), errno);
+    }
+    append_end_ = landed;
+    return {};
+  }
+
  private:
   int fd_;
   std::string path_;
   bool stream_;
+  bool has_append_ = false;
+  std::uint64_t append_begin_ = 0;
+  std::uint64_t append_end_ = 0;
 };
 
 // Copies length bytes of source_fd from offset to the end of target_fd in
@@ -348,6 +504,25 @@ Status RequireReadableKind(int fd, const struct stat& st, const std::string& res
   return {};
 }
 
+// Renames from to to only when to is free. Where the file system has no
+// such rename, a hard link claims the name and the old one goes.
+int RenameNoReplaceHost(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  const std::string dir = DirName(path);
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
 class RealAtomicWriter : public AtomicWriter {
  public:
   RealAtomicWriter(std::string target, std::string real_target, std::string temp, int fd, bool direct)
@@ -377,22 +552,22 @@ class RealAtomicWriter : public AtomicWriter {
     fd_ = -1;
     if (::close(fd) != 0) {
       const int err = errno;
-      ::unlink(temp_.c_str());
+      RemoveTemporary();
       return Status::Error(FileError("geschrieben", target_, err), err);
     }
-    if (::rename(temp_.c_str(), real_target_.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(temp_.c_str());
-      return Status::Error(FileError("umbenannt", target_, err), err);
+    // The old file is locked from the check to the rename, so another
+    // program of the suite cannot write it in between.
+    int lock_fd = -1;
+    Status s = LockAndCheck(&lock_fd);
+    if (s.ok()) s = RenameIntoPlace();
+    if (lock_fd >= 0) ::close(lock_fd);
+    if (!s.ok()) {
+      RemoveTemporary();
+      return s;
     }
-    if (!sync_) return {};
+    UnregisterTemporary(temp_.c_str());
     // The rename itself reaches the disk with the directory.
-    const std::string dir = DirName(real_target_);
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+    if (sync_) SyncDirectoryOf(real_target_);
     return {};
   }
 
@@ -406,18 +581,90 @@ class RealAtomicWriter : public AtomicWriter {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    if (!direct_) ::unlink(temp_.c_str());
+    if (!direct_) RemoveTemporary();
   }
 
   const std::string& path() const override { return target_; }
 
  private:
+  void RemoveTemporary() {
+    ::unlink(temp_.c_str());
+    UnregisterTemporary(temp_.c_str());
+  }
+
+  // Locks the old file (when there is one), makes sure the name still
+  // names the locked file, and compares it with the expected stamp.
+  Status LockAndCheck(int* lock_fd) {
+    struct stat st;
+    const bool target_existed = ::lstat(real_target_.c_str(), &st) == 0;
+    FileStamp now;
+    if (target_existed && S_ISREG(st.st_mode)) {
+      int fd = ::open(real_target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) fd = ::open(real_target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (fd >= 0) {
+        *lock_fd = fd;
+        if (Status s = LockFd(fd, target_, LockWait::kNoWait); !s.ok()) return s;
+        struct stat locked;
+        if (::fstat(fd, &locked) != 0 || ::lstat(real_target_.c_str(), &st) != 0 ||
+            locked.st_ino != st.st_ino || locked.st_dev != st.st_dev) {
+          return Status::Conflict(ChangedMessage(target_));
+        }
+        if (locked.st_nlink > 1) return Status::Error(HardLinksMessage(target_), EMLINK);
+      }
+      now = StampOf(st);
+    } else if (target_existed) {
+      now = StampOf(st);
+    }
+    if (has_expected_ && !(now == expected_)) return Status::Conflict(ChangedMessage(target_));
+    return {};
+  }
+
+  Status RenameIntoPlace() {
+    // A file that did not exist when it was read must still be missing: the
+    // new name is claimed without replacing one that appeared meanwhile.
+    if (has_expected_ && !expected_.exists()) {
+      if (RenameNoReplaceHost(temp_.c_str(), real_target_.c_str()) == 0) return {};
+      const int err = errno;
+      if (err == EEXIST) return Status::Conflict(ChangedMessage(target_));
+      return Status::Error(FileError("umbenannt", target_, err), err);
+    }
+    if (::rename(temp_.c_str(), real_target_.c_str()) != 0) {
+      const int err = errno;
+      return Status::Error(FileError("umbenannt", target_, err), err);
+    }
+    return {};
+  }
+
   std::string target_;
   std::string real_target_;
   std::string temp_;
   int fd_;
   bool direct_;
 };
+
+// Creates a fresh temporary for real (".<name>.XXXXXX" in its directory)
+// exclusively, registered for removal on a signal. Signals wait meanwhile,
+// so no temporary exists unregistered.
+int CreateTemporary(const std::string& real, std::string* temp) {
+  *temp = DirName(real) + "." + BaseName(real) + ".XXXXXX";
+  SignalBlock block;
+  const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+  if (fd >= 0) RegisterTemporary(temp->c_str());
+  return fd;
+}
+
+// Makes the name of a private work file free: a stale regular file (of a
+// run that was killed) goes; a link or anything else is refused.
+Status ClearPrivateName(const std::string& resolved) {
+  struct stat lst;
+  if (::lstat(resolved.c_str(), &lst) != 0) return {};
+  if (S_ISLNK(lst.st_mode)) return Status::Error(LinkRefusedMessage(resolved), ELOOP);
+  if (!S_ISREG(lst.st_mode)) return Status::Error(FileError("angelegt", resolved, EEXIST), EEXIST);
+  if (::unlink(resolved.c_str()) != 0 && errno != ENOENT) {
+    return Status::Error(FileError("gelöscht", resolved, errno), errno);
+  }
+  return {};
+}
 
 class RealFs : public FileSystem {
  public:
@@ -484,6 +731,20 @@ class RealFs : public FileSystem {
     return {};
   }
 
+  Status Stamp(std::string_view path, FileStamp* stamp) override {
+    const std::string resolved = Resolve(path);
+    struct stat st;
+    if (::stat(resolved.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        *stamp = FileStamp();
+        return {};
+      }
+      return Status::Error(FileError("gelesen", resolved, errno), errno);
+    }
+    *stamp = StampOf(st);
+    return {};
+  }
+
   Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) override {
     const std::string resolved = Resolve(path);
     if (mode == OpenMode::kTemporary) return OpenTemporary(resolved, file);
@@ -498,15 +759,34 @@ class RealFs : public FileSystem {
       case OpenMode::kReadWrite: flags = O_RDWR; break;
       case OpenMode::kCreate: flags = O_RDWR | O_CREAT; what = "angelegt"; break;
       case OpenMode::kTruncate: flags = O_WRONLY | O_CREAT | O_TRUNC; what = "angelegt"; break;
-      case OpenMode::kAppend: flags = O_WRONLY | O_CREAT | O_APPEND; what = "angelegt"; break;
       case OpenMode::kTemporary: break;
+      case OpenMode::kAppend: flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; what = "angelegt"; break;
+      case OpenMode::kCreateNew: flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; what = "angelegt"; break;
+      case OpenMode::kCreatePrivate:
+        flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        what = "angelegt";
+        break;
     }
-    if (IsDevice(resolved)) flags &= ~O_TRUNC;
-    const int fd = OpenHost(resolved, flags, 0666);
+    const bool device = IsDevice(resolved);
+    if (device) flags &= ~(O_TRUNC | O_NOFOLLOW);
+    if (mode == OpenMode::kCreatePrivate) {
+      if (Status s = ClearPrivateName(resolved); !s.ok()) return s;
+    }
+    const int fd = OpenHost(resolved, flags, mode == OpenMode::kCreatePrivate ? 0600 : 0666);
     if (fd < 0) {
       const int err = errno;
+      if (err == ELOOP && (flags & O_NOFOLLOW)) return Status::Error(LinkRefusedMessage(resolved), err);
+      if (err == EEXIST && mode == OpenMode::kCreatePrivate) {
+        struct stat lst;
+        if (::lstat(resolved.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+          return Status::Error(LinkRefusedMessage(resolved), ELOOP);
+        }
+      }
       return Status::Error(FileError(what, resolved, err), err);
     }
+    // The umask cannot widen a private file, but it could narrow it so far
+    // that its owner cannot read it back.
+    if (mode == OpenMode::kCreatePrivate) ::fchmod(fd, 0600);
     struct stat st;
     const bool stated = ::fstat(fd, &st) == 0;
     if (stated && S_ISDIR(st.st_mode)) {
@@ -561,24 +841,28 @@ class RealFs : public FileSystem {
         std::free(r);
       }
     }
-    mode_t mode = 0;
     struct stat st;
     const bool exists = ::stat(real.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
       return Status::Error(FileError("geschrieben", resolved, EISDIR), EISDIR);
     }
+    if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+      return Status::Error(HardLinksMessage(resolved), EMLINK);
+    }
+    std::string temp;
+    const int fd = CreateTemporary(real, &temp);
+    if (fd < 0) return Status::Error(FileError("angelegt", resolved, errno), errno);
     if (exists) {
-      mode = st.st_mode & 07777;
+      // Owner and group as far as this process may set them (only root can
+      // give a file away; a member of the group keeps the group), then the
+      // mode, which a change of owner may have cut.
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+      ::fchmod(fd, st.st_mode & 07777);
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
-      mode = 0666 & ~mask;
+      ::fchmod(fd, 0666 & ~mask);
     }
-    std::string temp = DirName(real) + "." + BaseName(real) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Status::Error(FileError("angelegt", resolved, errno), errno);
-    ::fchmod(fd, mode);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     *writer = std::make_unique<RealAtomicWriter>(resolved, real, temp, fd, false);
     return {};
   }
@@ -608,6 +892,24 @@ class RealFs : public FileSystem {
     const std::string target = Resolve(to);
     if (::rename(source.c_str(), target.c_str()) != 0) {
       return Status::Error(FileError("umbenannt", source, errno), errno);
+    }
+    return {};
+  }
+
+  Status RenameNoReplace(std::string_view from, std::string_view to) override {
+    const std::string source = Resolve(from);
+    const std::string target = Resolve(to);
+    if (RenameNoReplaceHost(source.c_str(), target.c_str()) != 0) {
+      return Status::Error(FileError("umbenannt", target, errno), errno);
+    }
+    return {};
+  }
+
+  Status Link(std::string_view from, std::string_view to) override {
+    const std::string source = Resolve(from);
+    const std::string target = Resolve(to);
+    if (::link(source.c_str(), target.c_str()) != 0) {
+      return Status::Error(FileError("angelegt", target, errno), errno);
     }
     return {};
   }
@@ -654,9 +956,10 @@ Status FileSystem::ReadAll(std::string_view path, std::string* data, std::uint64
   return file->Close();
 }
 
-Status FileSystem::ReplaceAll(std::string_view path, std::string_view data) {
+Status FileSystem::ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected) {
   std::unique_ptr<AtomicWriter> writer;
   if (Status s = CreateAtomic(path, &writer); !s.ok()) return s;
+  if (expected) writer->set_expected(*expected);
   if (Status s = writer->Write(data); !s.ok()) return s;
   return writer->Commit();
 }
@@ -664,7 +967,12 @@ Status FileSystem::ReplaceAll(std::string_view path, std::string_view data) {
 Status FileSystem::Append(std::string_view path, std::string_view data) {
   std::unique_ptr<File> file;
   if (Status s = Open(path, OpenMode::kAppend, &file); !s.ok()) return s;
-  if (Status s = file->Write(data); !s.ok()) return s;
+  if (Status s = file->Lock(LockWait::kShortWait); !s.ok()) return s;
+  std::uint64_t landed = 0;
+  if (Status s = file->Append(data, &landed); !s.ok()) {
+    (void)file->CutBack(landed, data.size());
+    return s;
+  }
   return file->Close();
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,7 +111,6 @@ enum class OpenMode {
   kReadWrite,  // reading and writing in place; the file must exist
   kCreate,     // reading and writing; created empty when missing, never emptied
   kTruncate,   // writing; created when missing, emptied when present
-  kAppend,     // writing at the end; created when missing
   // Reading a source of any readable kind: a regular file, a pipe, a FIFO
   // (which waits for its writer), a terminal, /dev/stdin. Only a regular
   // file has a size and can be read at an offset; for any other kind Size
@@ -119,7 +119,46 @@ enum class OpenMode {
   // Reading and writing a new file without a name in the directory path:
   // nothing else can open it, and it vanishes when it is closed (a spool).
   kTemporary,
+  // Writing at the end (O_APPEND: every write lands at the end as it is at
+  // that moment, also when another program appended meanwhile); created
+  // when missing. A symbolic link under the name is refused with a message
+  // (ELOOP), so an append never reaches a file someone else planted.
+  kAppend,
+  // Reading and writing a file that must not exist yet (O_EXCL): an existing
+  // name, a symbolic link included, fails with EEXIST and is left alone.
+  kCreateNew,
+  // A private work file: created fresh with mode 0600 like kCreateNew. A
+  // stale regular file of that name (left by a run that was killed) is
+  // removed first; a symbolic link under the name is refused with a message
+  // (ELOOP) and its target is not touched.
+  kCreatePrivate,
 };
+
+// How File::Lock waits for a lock another program holds.
+enum class LockWait {
+  kNoWait,     // fail at once
+  kShortWait,  // retry for about two seconds (appends, short record writes)
+};
+
+// What a file was when it was read: a file is "still the file that was
+// read" when all four are equal. A default stamp (all 0) means the file did
+// not exist.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;  // modification time, nanoseconds since 1970
+  bool operator==(const FileStamp&) const = default;
+  bool exists() const { return inode != 0 || device != 0; }
+};
+
+// The German message for a file that changed since it was read (code page
+// 437): "Die Datei <path> wurde inzwischen von einem anderen Programm
+// geändert. Nichts wurde geschrieben; ..."
+std::string ChangedMessage(std::string_view path);
+// The German message for a file whose lock another program holds: "Die
+// Datei <path> wird gerade von einem anderen Programm bearbeitet. ..."
+std::string LockedMessage(std::string_view path);
 
 // An open file with a current position. Read/Write work at the position and
 // advance it; ReadAt/WriteAt leave it alone. In kAppend mode every write
@@ -147,15 +186,46 @@ class File : public Sink {
   // The host's descriptor of the open file, or -1 (files that are no host
   // files); only for copying between files inside the host.
   virtual int NativeHandle() const { return -1; }
+
+  // What the open file is now (fstat); compare with the stamp taken when it
+  // was read, under Lock, before writing into it.
+  virtual Status Stamp(FileStamp* stamp);
+  // Takes an exclusive lock on the whole file (an open-file-description
+  // lock: it excludes every other open of the file that asks for one, in
+  // other processes and in this one) and holds it until the file is closed.
+  // Held by another -> a Conflict status with LockedMessage.
+  virtual Status Lock(LockWait wait);
+  // Writes data at the end of the file (opened in kAppend mode) and tells in
+  // *landed the offset where the write really began, also when it fails
+  // part way. Fails, without a partial piece landing elsewhere, rather than
+  // splitting data around another program's append.
+  virtual Status Append(std::string_view data, std::uint64_t* landed);
+  // Undoes a failed Append of ours that began at landed and was at most
+  // length bytes long: the file is cut back to landed, but only when it
+  // still ends where our write ended (nothing was appended after it);
+  // otherwise nothing is cut and an error says so.
+  virtual Status CutBack(std::uint64_t landed, std::uint64_t length);
 };
 
 // Replaces a file atomically: the new content streams into a temporary file
 // in the same directory (so a large buffer is never held in memory); Commit
 // flushes it to the disk and renames it over the target. Until Commit
 // succeeds the old file stays as it was; a failed Commit, Abandon or the
-// destructor remove the temporary file. A target that is a symbolic link is
-// replaced where the link points. A device target (NUL, CON ...) is written
-// directly.
+// destructor remove the temporary file. A device target (NUL, CON ...) is
+// written directly.
+//
+// The temporary gets a fresh unique name (".<name>.XXXXXX" beside the
+// target), is created exclusively (never through a link) and is registered
+// with the signal handlers, so an interrupted run leaves none behind.
+// Commit takes an exclusive lock on the old file (no wait: another program
+// of the suite holding it gives a Conflict status), checks the expected
+// stamp under it, and keeps the old file's mode, owner and group (owner and
+// group as far as the process may set them: a user who is not root cannot
+// give a file away, so it then belongs to that user; the group is kept
+// where the user is a member of it). A target that is a symbolic link is
+// replaced where the link points; the link stays a link. A target with more
+// than one hard link is not replaced (the links would part): Commit fails
+// with a message and nothing is written.
 class AtomicWriter : public Sink {
  public:
   ~AtomicWriter() override = default;
@@ -169,9 +239,19 @@ class AtomicWriter : public Sink {
   // stays untouched (the converter's target) needs only the rename, which
   // still never shows a half-written file.
   void set_sync(bool sync) { sync_ = sync; }
+  // Commit replaces the target only if it still has this stamp (taken when
+  // the file was read; a default stamp: the file did not exist then and
+  // must not exist now). Otherwise Commit fails with a Conflict status
+  // (ChangedMessage) and the temporary is removed.
+  void set_expected(const FileStamp& stamp) {
+    expected_ = stamp;
+    has_expected_ = true;
+  }
 
  protected:
   bool sync_ = true;
+  bool has_expected_ = false;
+  FileStamp expected_;
 };
 
 // Identity of a file on the host: two paths name the same file when their
@@ -197,6 +277,9 @@ class FileSystem {
   virtual bool IsDirectory(std::string_view path) = 0;
   virtual Status Size(std::string_view path, std::uint64_t* size) = 0;
   virtual Status Identity(std::string_view path, FileId* id) = 0;
+  // What path names now (through a symbolic link); a missing file gives a
+  // default stamp and an ok status.
+  virtual Status Stamp(std::string_view path, FileStamp* stamp) = 0;
 
   virtual Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   virtual Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) = 0;
@@ -206,6 +289,13 @@ class FileSystem {
   virtual Status Remove(std::string_view path) = 0;
   // Renames from over to (an existing to is replaced).
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  // Renames from to to only when to is free (no file, no link of that
+  // name): claims a new name without ever overwriting. A taken name fails
+  // with EEXIST and both names stay as they were.
+  virtual Status RenameNoReplace(std::string_view from, std::string_view to) = 0;
+  // Gives the file from the second name to (a hard link), only when to is
+  // free; a taken name fails with EEXIST.
+  virtual Status Link(std::string_view from, std::string_view to) = 0;
   // Creates a directory (and its missing parents); an existing one is fine.
   virtual Status MakeDirectory(std::string_view path) = 0;
 
@@ -213,9 +303,12 @@ class FileSystem {
   // The whole file; fails when it is larger than limit bytes.
   Status ReadAll(std::string_view path, std::string* data,
                  std::uint64_t limit = 64ull * 1024 * 1024);
-  // Replaces the file with data atomically.
-  Status ReplaceAll(std::string_view path, std::string_view data);
-  // Appends data (creates the file when missing).
+  // Replaces the file with data atomically; with expected, only if the
+  // file still has that stamp (see AtomicWriter::set_expected).
+  Status ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected = nullptr);
+  // Appends data (creates the file when missing; a link is refused) under
+  // a lock taken with a short wait; a failed append is cut back where that
+  // is safe.
   Status Append(std::string_view path, std::string_view data);
   // Reads up to n bytes at offset into *data (shorter at the end of the file).
   Status ReadAt(std::string_view path, std::uint64_t offset, std::size_t n, std::string* data);
@@ -251,14 +344,23 @@ class ScopedFileSystem {
 //
 // Counted operations (each counter starts at 0 and counts every call through
 // this wrapper, also through files and writers it opened):
-//   kWrite:  File::Write/WriteAt and AtomicWriter::Write (Append included);
-//   kCreate: Open in a mode that may create, CreateAtomic, MakeDirectory;
-//   kRename: Rename and AtomicWriter::Commit;
+//   kWrite:  File::Write/WriteAt/Append and AtomicWriter::Write;
+//   kCreate: Open in a mode that may create, CreateAtomic, MakeDirectory,
+//            Link;
+//   kRename: Rename, RenameNoReplace and AtomicWriter::Commit;
 //   kRemove: Remove;
-//   kOpen:   every Open and CreateAtomic.
+//   kOpen:   every Open and CreateAtomic;
+//   kLock:   File::Lock (a failure is a lock held by another program: a
+//            Conflict status with LockedMessage, whatever error_number).
+//
+// A hook (BeforeOp) runs right before a counted operation reaches the
+// wrapped file system: a test changes the file there, as another program
+// would between reading and replacing (before kRename: right before a
+// commit's check; before kLock or kWrite: right before a record write).
 class FaultyFileSystem : public FileSystem {
  public:
-  enum class Op { kWrite, kCreate, kRename, kRemove, kOpen };
+  enum class Op { kWrite, kCreate, kRename, kRemove, kOpen, kLock };
+  using Hook = std::function<void(const std::string& path)>;
 
   explicit FaultyFileSystem(FileSystem& base = RealFileSystem());
 
@@ -270,7 +372,10 @@ class FaultyFileSystem : public FileSystem {
   // Writes fail with ENOSPC once more than `bytes` bytes in all have been
   // written through this wrapper; the failing write writes nothing.
   void FailAfterBytes(std::uint64_t bytes);
-  // No more faults; counters to 0.
+  // Runs hook(resolved path) at every call of op from now on, before the
+  // fault check; an empty hook removes it.
+  void BeforeOp(Op op, Hook hook);
+  // No more faults and hooks; counters to 0.
   void Reset();
   int Count(Op op) const;
 
@@ -279,11 +384,14 @@ class FaultyFileSystem : public FileSystem {
   bool IsDirectory(std::string_view path) override;
   Status Size(std::string_view path, std::uint64_t* size) override;
   Status Identity(std::string_view path, FileId* id) override;
+  Status Stamp(std::string_view path, FileStamp* stamp) override;
   Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) override;
   Status List(std::string_view dir, std::vector<std::string>* names) override;
   Status Remove(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;
+  Status RenameNoReplace(std::string_view from, std::string_view to) override;
+  Status Link(std::string_view from, std::string_view to) override;
   Status MakeDirectory(std::string_view path) override;
 
   // Used by the wrapped files and writers: counts op and returns the
@@ -296,9 +404,12 @@ class FaultyFileSystem : public FileSystem {
     bool always = false;
     int error_number = 0;
   };
+  static constexpr int kOps = 6;
   FileSystem& base_;
-  int counts_[5] = {};
-  Rule rules_[5] = {};
+  int counts_[kOps] = {};
+  Rule rules_[kOps] = {};
+  Hook hooks_[kOps];
+  bool in_hook_ = false;
   std::uint64_t byte_limit_ = 0;
   bool byte_limit_set_ = false;
   std::uint64_t bytes_written_ = 0;

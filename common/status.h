@@ -23,12 +23,25 @@ class [[nodiscard]] Status {
     return s;
   }
 
+  // A failure because another program got in the way: the file changed
+  // since it was read, or another program of the suite holds its lock.
+  // Nothing was written; a window shows the message and keeps the user's
+  // edits open (the user can reload or save again), an unattended run ends
+  // with a non-zero status.
+  static Status Conflict(std::string message, int error_number = 0) {
+    Status s = Error(std::move(message), error_number);
+    s.conflict_ = true;
+    return s;
+  }
+
   bool ok() const { return !failed_; }
+  bool conflict() const { return conflict_; }
   const std::string& message() const { return message_; }
   int error_number() const { return error_number_; }
 
  private:
   bool failed_ = false;
+  bool conflict_ = false;
   std::string message_;
   int error_number_ = 0;
 };

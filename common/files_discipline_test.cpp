@@ -1,0 +1,281 @@
+// The write discipline of the file layer: a file changed since it was read
+// is not replaced, our own programs exclude each other by locks, appends
+// land at the real end, new names never overwrite, links and owners stay.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "common/files.h"
+#include "common/temp_dir.h"
+
+namespace vm {
+namespace {
+
+class DisciplineTest : public ::testing::Test {
+ protected:
+  FaultyFileSystem faulty_;
+  ScopedFileSystem scope_{faulty_};
+  TempDir dir_;
+  std::string P(std::string_view name) const { return dir_.Path(name); }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    EXPECT_TRUE(RealFileSystem().List(dir_.path(), &names).ok());
+    return names;
+  }
+  FileStamp StampOf(std::string_view name) {
+    FileStamp stamp;
+    EXPECT_TRUE(Files().Stamp(P(name), &stamp).ok());
+    return stamp;
+  }
+};
+
+TEST_F(DisciplineTest, AFileChangedSinceItWasReadIsNotReplaced) {
+  // Another writer (one that takes no lock) changes the file right before
+  // the commit's check, in each way a stamp can differ.
+  struct Row {
+    const char* name;
+    void (*change)(const TempDir& dir);
+  } rows[] = {
+      {"appended", [](const TempDir& d) { d.Write("opt.vmc", "old+appended"); }},
+      {"same size, new time",
+       [](const TempDir& d) {
+         d.Write("opt.vmc", "OLD");
+         struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 678}};
+         ::utimensat(AT_FDCWD, d.Path("opt.vmc").c_str(), times, 0);
+       }},
+      {"replaced by another file",
+       [](const TempDir& d) {
+         d.Write("other", "old");
+         ::rename(d.Path("other").c_str(), d.Path("opt.vmc").c_str());
+       }},
+      {"removed", [](const TempDir& d) { ::unlink(d.Path("opt.vmc").c_str()); }},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("opt.vmc", "old");
+    const FileStamp read = StampOf("OPT.VMC");
+    std::string after;
+    faulty_.Reset();
+    faulty_.BeforeOp(FaultyFileSystem::Op::kRename, [&](const std::string&) {
+      r.change(dir_);
+      after = dir_.Read("opt.vmc");
+    });
+    Status s = Files().ReplaceAll(P("OPT.VMC"), "mine", &read);
+    EXPECT_TRUE(s.conflict()) << r.name << ": " << s.message();
+    EXPECT_NE(Cp437ToUtf8(s.message()).find("wurde inzwischen von einem anderen Programm geändert"),
+              std::string::npos)
+        << r.name;
+    EXPECT_NE(s.message().find("opt.vmc"), std::string::npos) << r.name;
+    EXPECT_EQ(dir_.Read("opt.vmc"), after) << r.name;
+    for (const std::string& n : Names()) EXPECT_EQ(n, "opt.vmc") << r.name << ": temporary left";
+  }
+}
+
+TEST_F(DisciplineTest, AnUnchangedFileIsReplacedAndANewOneMustStayNew) {
+  dir_.Write("opt.vmc", "old");
+  const FileStamp read = StampOf("OPT.VMC");
+  ASSERT_TRUE(Files().ReplaceAll(P("OPT.VMC"), "mine", &read).ok());
+  EXPECT_EQ(dir_.Read("opt.vmc"), "mine");
+
+  // Read as missing; another program creates it before the save.
+  const FileStamp missing = StampOf("NEW.VMC");
+  EXPECT_FALSE(missing.exists());
+  faulty_.BeforeOp(FaultyFileSystem::Op::kRename, [&](const std::string&) { dir_.Write("NEW.VMC", "theirs"); });
+  Status s = Files().ReplaceAll(P("NEW.VMC"), "mine", &missing);
+  EXPECT_TRUE(s.conflict()) << s.message();
+  EXPECT_EQ(dir_.Read("NEW.VMC"), "theirs");
+  faulty_.Reset();
+  ::unlink(P("NEW.VMC").c_str());
+  EXPECT_TRUE(Files().ReplaceAll(P("NEW.VMC"), "mine", &missing).ok());
+  EXPECT_EQ(dir_.Read("NEW.VMC"), "mine");
+}
+
+TEST_F(DisciplineTest, ALockHeldByAnotherProgramStopsReplaceAndAppend) {
+  // Open-file-description locks exclude every other open of the file, so a
+  // second open in this process stands for the other program.
+  dir_.Write("opt.vmc", "old");
+  dir_.Write("kurbix.log", "log\r\n");
+  std::unique_ptr<File> holder_opt;
+  std::unique_ptr<File> holder_log;
+  ASSERT_TRUE(RealFileSystem().Open(P("opt.vmc"), OpenMode::kReadWrite, &holder_opt).ok());
+  ASSERT_TRUE(RealFileSystem().Open(P("kurbix.log"), OpenMode::kAppend, &holder_log).ok());
+  ASSERT_TRUE(holder_opt->Lock(LockWait::kNoWait).ok());
+  ASSERT_TRUE(holder_log->Lock(LockWait::kNoWait).ok());
+
+  Status s = Files().ReplaceAll(P("OPT.VMC"), "mine");
+  EXPECT_TRUE(s.conflict()) << s.message();
+  EXPECT_NE(Cp437ToUtf8(s.message()).find("wird gerade von einem anderen Programm bearbeitet"), std::string::npos);
+  EXPECT_EQ(dir_.Read("opt.vmc"), "old");
+  EXPECT_EQ(Names().size(), 2u);
+
+  std::unique_ptr<File> log;
+  ASSERT_TRUE(Files().Open(P("KURBIX.LOG"), OpenMode::kAppend, &log).ok());
+  EXPECT_TRUE(log->Lock(LockWait::kNoWait).conflict());
+  log.reset();
+
+  // Once the holder closes, both go through.
+  holder_opt.reset();
+  holder_log.reset();
+  EXPECT_TRUE(Files().ReplaceAll(P("OPT.VMC"), "mine").ok());
+  EXPECT_TRUE(Files().Append(P("KURBIX.LOG"), "more\r\n").ok());
+  EXPECT_EQ(dir_.Read("kurbix.log"), "log\r\nmore\r\n");
+}
+
+TEST_F(DisciplineTest, AnInjectedLockFailureIsAConflict) {
+  dir_.Write("log", "a");
+  faulty_.FailNth(FaultyFileSystem::Op::kLock, 1, EAGAIN);
+  Status s = Files().Append(P("log"), "b");
+  EXPECT_TRUE(s.conflict());
+  EXPECT_EQ(dir_.Read("log"), "a");
+}
+
+TEST_F(DisciplineTest, AppendTellsWhereItReallyLanded) {
+  dir_.Write("mpuffer.10", "0123456789");
+  std::unique_ptr<File> ours;
+  ASSERT_TRUE(Files().Open(P("MPUFFER.10"), OpenMode::kAppend, &ours).ok());
+  // CrossPoint appends after we opened (and after we might have taken the
+  // size): our copy still lands behind its message.
+  dir_.Write("mpuffer.10", "0123456789theirs");
+  std::uint64_t landed = 0;
+  ASSERT_TRUE(ours->Append("mine", &landed).ok());
+  EXPECT_EQ(landed, 16u);
+  EXPECT_EQ(dir_.Read("mpuffer.10"), "0123456789theirsmine");
+}
+
+TEST_F(DisciplineTest, CutBackOnlyWhenNothingFollowsOurAppend) {
+  struct Row {
+    const char* name;
+    const char* appended_after;  // by another program, after our append
+    const char* expected;
+  } rows[] = {
+      {"nothing after ours: cut back", "", "base"},
+      {"another append after ours: kept", "theirs", "baseminetheirs"},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("log", "base");
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(Files().Open(P("log"), OpenMode::kAppend, &f).ok());
+    std::uint64_t landed = 0;
+    ASSERT_TRUE(f->Append("mine", &landed).ok());
+    if (*r.appended_after) {
+      ASSERT_TRUE(RealFileSystem().Append(P("log"), r.appended_after).ok());
+    }
+    Status s = f->CutBack(landed, 4);
+    EXPECT_EQ(s.ok(), std::string(r.appended_after).empty()) << r.name << ": " << s.message();
+    EXPECT_EQ(dir_.Read("log"), r.expected) << r.name;
+  }
+}
+
+TEST_F(DisciplineTest, PlantedLinksReachNoForeignFile) {
+  // Under every name we append to, create new or use privately, a link to
+  // a file of someone else is planted; that file must stay as it was.
+  struct Row {
+    const char* name;
+    OpenMode mode;
+    int error;
+  } rows[] = {
+      {"append", OpenMode::kAppend, ELOOP},
+      {"create new", OpenMode::kCreateNew, EEXIST},
+      {"private work file", OpenMode::kCreatePrivate, ELOOP},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("foreign", "precious");
+    ::unlink(P("name").c_str());
+    ASSERT_EQ(::symlink(P("foreign").c_str(), P("name").c_str()), 0);
+    std::unique_ptr<File> f;
+    Status s = Files().Open(P("NAME"), r.mode, &f);
+    EXPECT_FALSE(s.ok()) << r.name;
+    EXPECT_EQ(s.error_number(), r.error) << r.name << ": " << s.message();
+    EXPECT_EQ(dir_.Read("foreign"), "precious") << r.name;
+    struct stat st;
+    ASSERT_EQ(::lstat(P("name").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << r.name;
+  }
+  // A dangling link must not create its target either.
+  ::unlink(P("name").c_str());
+  ASSERT_EQ(::symlink(P("elsewhere").c_str(), P("name").c_str()), 0);
+  std::unique_ptr<File> f;
+  EXPECT_FALSE(Files().Open(P("name"), OpenMode::kAppend, &f).ok());
+  EXPECT_FALSE(dir_.Exists("elsewhere"));
+}
+
+TEST_F(DisciplineTest, APrivateWorkFileIsFreshAndOnlyForItsOwner) {
+  dir_.Write("usrmail.qvz", "stale from a killed run");
+  ::chmod(P("usrmail.qvz").c_str(), 0644);
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(Files().Open(P("USRMAIL.QVZ"), OpenMode::kCreatePrivate, &f).ok());
+  ASSERT_TRUE(f->Write("x").ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ(dir_.Read("usrmail.qvz"), "x");
+  struct stat st;
+  ASSERT_EQ(::stat(P("usrmail.qvz").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DisciplineTest, NewNamesAreClaimedWithoutOverwriting) {
+  dir_.Write("a.tmp", "new");
+  dir_.Write("KRBX0001.MSG", "taken");
+  Status s = Files().RenameNoReplace(P("a.tmp"), P("KRBX0001.MSG"));
+  EXPECT_EQ(s.error_number(), EEXIST);
+  EXPECT_EQ(dir_.Read("KRBX0001.MSG"), "taken");
+  EXPECT_EQ(dir_.Read("a.tmp"), "new");
+  ASSERT_TRUE(Files().RenameNoReplace(P("a.tmp"), P("KRBX0002.MSG")).ok());
+  EXPECT_FALSE(dir_.Exists("a.tmp"));
+  EXPECT_EQ(dir_.Read("KRBX0002.MSG"), "new");
+
+  dir_.Write("b.tmp", "other");
+  EXPECT_EQ(Files().Link(P("b.tmp"), P("KRBX0002.MSG")).error_number(), EEXIST);
+  ASSERT_TRUE(Files().Link(P("b.tmp"), P("KRBX0003.MSG")).ok());
+  EXPECT_EQ(dir_.Read("KRBX0003.MSG"), "other");
+  EXPECT_EQ(dir_.Read("KRBX0002.MSG"), "new");
+}
+
+TEST_F(DisciplineTest, ASymlinkedFileIsReplacedThroughTheLinkUnderTheStampCheck) {
+  dir_.Write("real/opt.vmc", "old");
+  ASSERT_EQ(::symlink(P("real/opt.vmc").c_str(), P("opt.vmc").c_str()), 0);
+  const FileStamp read = StampOf("opt.vmc");
+  ASSERT_TRUE(Files().ReplaceAll(P("opt.vmc"), "mine", &read).ok());
+  struct stat st;
+  ASSERT_EQ(::lstat(P("opt.vmc").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir_.Read("real/opt.vmc"), "mine");
+  // The stamp of the link is its target's, so a stale one is still caught.
+  Status s = Files().ReplaceAll(P("opt.vmc"), "again", &read);
+  EXPECT_TRUE(s.conflict());
+  EXPECT_EQ(dir_.Read("real/opt.vmc"), "mine");
+}
+
+TEST_F(DisciplineTest, AFileWithTwoHardLinksIsNotSplit) {
+  dir_.Write("opt.vmc", "old");
+  ASSERT_EQ(::link(P("opt.vmc").c_str(), P("copy.vmc").c_str()), 0);
+  Status s = Files().ReplaceAll(P("opt.vmc"), "mine");
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(Cp437ToUtf8(s.message()).find("mehrere harte Verweise"), std::string::npos) << s.message();
+  EXPECT_EQ(dir_.Read("opt.vmc"), "old");
+  struct stat a, b;
+  ASSERT_EQ(::stat(P("opt.vmc").c_str(), &a), 0);
+  ASSERT_EQ(::stat(P("copy.vmc").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(Names().size(), 2u);
+}
+
+TEST_F(DisciplineTest, OwnerGroupAndModeAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another owner";
+  dir_.Write("opt.vmc", "old");
+  ASSERT_EQ(::chown(P("opt.vmc").c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(P("opt.vmc").c_str(), 0660), 0);
+  ASSERT_TRUE(Files().ReplaceAll(P("opt.vmc"), "mine").ok());
+  struct stat st;
+  ASSERT_EQ(::stat(P("opt.vmc").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(dir_.Read("opt.vmc"), "mine");
+}
+
+}  // namespace
+}  // namespace vm
