@@ -181,9 +181,12 @@ bool Application::Dispatch(const InputEvent& e) {
     case K::kKey: {
       Form* f = ActiveForm();
       if (!f) return false;
-      if (e.key == kKeyF6 && (e.shift & kCtrlMask) && modal_stack_.empty() && z_order_.size() > 1) {
+      const bool next_window =
+          (e.key == kKeyF6 && (e.shift & kCtrlMask)) || (e.key == kKeyF12 && e.shift == 0);
+      if (next_window && modal_stack_.empty() && z_order_.size() > 1) {
         // Ctrl+F6 brings the lowest window to the top: the keyboard's way
-        // between windows that are open side by side.
+        // between windows that are open side by side. F12 does the same for
+        // terminals that keep Ctrl+F6 for themselves.
         FormShown(z_order_.front());
         return true;
       }

@@ -8,8 +8,9 @@
 // called, no loaded form is visible any more, or the input is exhausted (a
 // test script used up). A modal Show runs the same loop nested.
 //
-// Ctrl+F6 switches between windows that are open side by side (no modal
-// one open); a click on a window does the same.
+// Ctrl+F6 (or F12, which terminals pass on more often) switches between
+// windows that are open side by side (no modal one open); a click on a
+// window does the same.
 //
 // There is one current Application (created by start-up or by a test); forms
 // and controls reach it through App().

@@ -620,6 +620,27 @@ TEST_F(Headless, CtrlF6SwitchesBetweenModelessWindows) {
   EXPECT_EQ(b.A.Text(), "y");
 }
 
+TEST_F(Headless, F12SwitchesLikeCtrlF6ButNotOutOfAModalWindow) {
+  Column a, b;
+  b.Place(14, 40, 5, 30);
+  a.Show();
+  b.Show();
+  in.Press(kKeyF12).Type("x").Press(kKeyF12).Type("y");
+  in.Then([&] {
+    Column modal;
+    modal.Place(5, 5, 5, 30);
+    in.Press(kKeyF12).Then([&] {
+      EXPECT_EQ(app.ActiveForm(), &modal);
+      modal.Hide();
+    });
+    modal.Show(kModal);
+  });
+  app.Run();
+  EXPECT_EQ(a.A.Text(), "x");
+  EXPECT_EQ(b.A.Text(), "y");
+  EXPECT_EQ(app.ActiveForm(), &b);
+}
+
 TEST_F(Headless, UnloadingTheLastFormEndsRun) {
   DemoForm d;
   d.Show();

@@ -137,6 +137,63 @@ TEST(LanguageFile, ButtonsOfTheMainWindowHaveTheirOwnHotKeys) {
   }
 }
 
+// A caption without its "&", and the hot key it marks ("Alt+N"; empty
+// without one).
+std::pair<std::string, std::string> CaptionAndHotKey(const std::string& caption) {
+  const size_t amp = caption.find('&');
+  if (amp == std::string::npos || amp + 1 >= caption.size()) return {caption, ""};
+  return {caption.substr(0, amp) + caption.substr(amp + 1),
+          "Alt+" + UpperKey(caption.substr(amp + 1, 1))};
+}
+
+TEST(LanguageFile, ButtonHelpNamesTheButtonAndTheKeyItsCaptionMarks) {
+  struct Row {
+    const char* help;
+    const char* caption;
+  };
+  // The help key of a button and the key of its caption: the help's first
+  // line begins with the caption as the button shows it, and names its hot
+  // key, if it names one.
+  const Row rows[] = {
+      {"@HILFEEINF\x9AGEN", "@EINF\x9AGEN"}, {"@HILFEL\x99SCHEN", "@L\x99SCHEN"},
+      {"@HILFEANLEGEN", "@BRETTANLEGEN"},    {"@HILFESPEICHERN", "@SPEICHERN"},
+      {"@HILFEENDE", "@ENTE"},               {"@HILFEACFERTIG", "@ENTE"},
+      {"@HILFESHUFFLER", "@SHUFFLER"},       {"@HILFESTATBUTTON", "@STATISTIK"},
+  };
+  // Help texts that name another button in quotes name it as it reads.
+  const Row mentions[] = {{"@HILFEL\x99SCHEN", "@ENTE"}, {"@HILFEL\x99SCHEN", "@SPEICHERN"}};
+  for (const ShippedFile& f : ShippedFiles()) {
+    const Language lang(ReadFile(f.path));
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(f.name) + " " + r.help);
+      const std::string help = lang.Lookup(r.help).text;
+      const std::string first = help.substr(0, help.find('\r'));
+      const auto [caption, hot_key] = CaptionAndHotKey(lang.Lookup(r.caption).text);
+      EXPECT_EQ(first.rfind(caption, 0), 0u) << first << " / " << caption;
+      if (first.find("Alt+") != std::string::npos) {
+        EXPECT_NE(first.find(hot_key), std::string::npos) << first << " / " << hot_key;
+      }
+    }
+    for (const Row& r : mentions) {
+      SCOPED_TRACE(std::string(f.name) + " " + r.help);
+      const std::string caption = CaptionAndHotKey(lang.Lookup(r.caption).text).first;
+      EXPECT_NE(lang.Lookup(r.help).text.find("\"" + caption + "\""), std::string::npos) << caption;
+    }
+  }
+}
+
+TEST(LanguageFile, MainWindowLabelsLeaveAGapBeforeTheirFields) {
+  // These labels end where their field begins: a caption that fills the
+  // label runs into the value ("Box name:SONNENKISTE").
+  const std::pair<const char*, size_t> labels[] = {{"@NAME", 9}, {"@BOXNAME", 9}, {"@ADRESSE", 9}};
+  for (const ShippedFile& f : ShippedFiles()) {
+    const Language lang(ReadFile(f.path));
+    for (const auto& [key, width] : labels) {
+      EXPECT_LT(lang.Lookup(key).text.size(), width) << f.name << ": " << key;
+    }
+  }
+}
+
 TEST(LanguageFile, CodePage437WithCrLfAndTextsThatFitTheHelpWindow) {
   for (const ShippedFile& f : ShippedFiles()) {
     const std::string bytes = ReadFile(f.path);
