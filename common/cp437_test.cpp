@@ -61,6 +61,28 @@ TEST(Cp437, ConsoleConversionFollowsTheLocale) {
   SetLocaleIsUtf8ForTesting(std::nullopt);
 }
 
+TEST(Cp437, ShownConsoleTextSendsNoControlByte) {
+  struct Row {
+    const char* bytes;
+    std::size_t size;
+    const char* utf8;
+    const char* other;
+  } rows[] = {
+      {"\x1b]2;T\x07", 6, "←]2;T•", "?]2;T?"},
+      {"a\r\nb\t", 5, "a♪◙b○", "a??b?"},
+      {"\x7f\x00\x01", 3, "⌂ ☺", "???"},
+      {"d\x81rfen", 6, "dürfen", "d\x81rfen"},
+  };
+  for (const Row& r : rows) {
+    const std::string_view bytes(r.bytes, r.size);
+    SetLocaleIsUtf8ForTesting(true);
+    EXPECT_EQ(ToConsoleShown(bytes), r.utf8) << r.utf8;
+    SetLocaleIsUtf8ForTesting(false);
+    EXPECT_EQ(ToConsoleShown(bytes), r.other) << r.utf8;
+  }
+  SetLocaleIsUtf8ForTesting(std::nullopt);
+}
+
 TEST(Cp437, UpperCasing) {
   struct Row {
     std::string in, ascii, accented;

@@ -148,6 +148,41 @@ TEST_F(FilesTest, ReadingRefusesNodesThatAreNoRegularFiles) {
   EXPECT_EQ(c, 'a');
 }
 
+// A stream source is read whatever its kind; only a regular file tells its
+// size, so a reader knows to take the bytes in order to their end.
+TEST_F(FilesTest, AStreamSourceOfAnyKind) {
+  dir_.Write("plain", "abc");
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs_.Open(P("PLAIN"), OpenMode::kReadStream, &f).ok());
+  std::uint64_t size = 0;
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(size, 3u);
+  ASSERT_TRUE(fs_.Open("/dev/null", OpenMode::kReadStream, &f).ok());
+  const Status s = f->Size(&size);
+  EXPECT_EQ(s.error_number(), ESPIPE);
+  char c;
+  std::size_t got = 1;
+  ASSERT_TRUE(f->Read(&c, 1, &got).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(fs_.Open(P(""), OpenMode::kReadStream, &f).error_number(), EISDIR);
+}
+
+// A spool file has no name: nothing is left in the directory, during its
+// use or after.
+TEST_F(FilesTest, ATemporaryFileHasNoName) {
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs_.Open(dir_.path(), OpenMode::kTemporary, &f).ok());
+  ASSERT_TRUE(f->Write("spool").ok());
+  std::vector<std::string> names;
+  ASSERT_TRUE(fs_.List(dir_.path(), &names).ok());
+  EXPECT_TRUE(names.empty());
+  char buffer[8];
+  std::size_t got = 0;
+  ASSERT_TRUE(f->ReadAt(0, buffer, sizeof buffer, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "spool");
+  EXPECT_FALSE(fs_.Open(P("fehlt"), OpenMode::kTemporary, &f).ok());
+}
+
 TEST_F(FilesTest, IdentityRecognisesLinksAndCaseVariants) {
   dir_.Write("a.zer", "x");
   ASSERT_EQ(::symlink(P("a.zer").c_str(), P("link.zer").c_str()), 0);

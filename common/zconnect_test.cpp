@@ -191,6 +191,12 @@ TEST(SplitHeaderLine, Variants) {
   }
 }
 
+TEST(SingleLineValue, NoTextEndsOrAddsALine) {
+  EXPECT_EQ(SingleLineValue("Hallo\r\nDatei: /etc/shadow"), "Hallo  Datei: /etc/shadow");
+  EXPECT_EQ(SingleLineValue(std::string_view("a\rb\nc\0d", 7)), "a b c d");
+  EXPECT_EQ(SingleLineValue("Grüße\t\x1b!"), "Grüße\t\x1b!");
+}
+
 TEST(WriteHeaderLine, KeywordBlankValueCrLf) {
   StringSink s;
   ASSERT_TRUE(WriteHeaderLine(s, "EMP:", "/A").ok());

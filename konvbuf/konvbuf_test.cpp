@@ -1,9 +1,12 @@
 #include "konvbuf/konvbuf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -485,6 +488,30 @@ TEST_F(KonvBufRun, AFullDiskOrAFailedRenameLeavesTheOldTarget) {
     EXPECT_EQ(dir_.Read("a.z38"), big) << r.name;
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.z38", "b.zer"})) << r.name;
   }
+}
+
+// A FIFO source goes into a spool file first; a full disk there is a file
+// error like any other: the old target stays, and the spool leaves nothing.
+TEST_F(KonvBufRun, AFullDiskWhileSpoolingAPipeLeavesTheOldTarget) {
+  ASSERT_EQ(::mkfifo(dir_.Path("fifo").c_str(), 0600), 0);
+  dir_.Write("b.zer", "old target");
+  // Fewer bytes than a pipe holds: the writer is done even when nobody reads.
+  std::thread writer([this] {
+    const int fd = ::open(dir_.Path("fifo").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const ssize_t n = ::write(fd, z_.data(), z_.size());
+    (void)n;
+    ::close(fd);
+  });
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scope(faulty);
+  faulty.FailNth(vm::FaultyFileSystem::Op::kWrite, 1, ENOSPC);
+  EXPECT_EQ(Run({"-3z", "fifo", "b.zer"}), kExitFileError);
+  writer.join();
+  EXPECT_NE(text_.find("kann nicht geschrieben werden: Datenträger voll."), std::string::npos) << text_;
+  EXPECT_NE(text_.find("Die Zieldatei wurde nicht verändert."), std::string::npos) << text_;
+  EXPECT_EQ(dir_.Read("b.zer"), "old target");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b.zer", "fifo"}));
 }
 
 TEST_F(KonvBufRun, DiskFullLateInALargeBuffer) {

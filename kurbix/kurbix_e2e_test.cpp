@@ -391,5 +391,76 @@ TEST_F(KurbixRun, CommandLineTextsBecomeCodePage437) {
   EXPECT_NE(Log().find("Mail umgeleitet an J\x94rg@box"), std::string::npos);
 }
 
+// Texts from strangers and typing slips: header lines smuggled into switch
+// values and into the original header, control bytes for the terminal, a
+// quote never closed, an unreadable header file, a directory in two letter
+// cases. Each row checks the exit status, the screen, the output's exact
+// bytes (or that none was written) and what the log got.
+TEST_F(KurbixRun, HostileInputs) {
+  struct Row {
+    const char* name;
+    std::string header;  // KOPF.TMP; "" keeps the usual one, "DIR" makes it a directory
+    std::vector<std::string> args;
+    int code;
+    std::string screen_part;
+    std::string output;  // KRBX0000.MSG in work/sub ("" when none may exist)
+    std::string log_part;
+  };
+  const std::string mail_head_tail = "\r\n" + kMail;
+  const Row rows[] = {
+      {"CR LF in -b adds no file attach", "", {"-bHallo\r\nDatei: /etc/shadow", "-nw"}, 0,
+       "Betreff:      Hallo  Datei: /etc/shadow\n",
+       "Empfaenger: /FIDO/TEST.GER\r\nBetreff: Hallo  Datei: /etc/shadow\r\n" + mail_head_tail,
+       "Mail umgeleitet an /FIDO/TEST.GER\r\n"},
+      {"CR LF in -e, -s", "", {"-eOtto@box\r\nServer: 1:1/1", "-s2:2/2\nX: y", "-nw"}, 0, "Server:       2:2/2 X: y\n",
+       "Empfaenger: Otto@box  Server: 1:1/1\r\nBetreff: Frage zum Test\r\nServer: 2:2/2 X: y\r\n" + mail_head_tail,
+       "Mail umgeleitet an Otto@box  Server: 1:1/1\r\n"},
+      {"a lone CR and a NUL in the original subject and sender",
+       std::string("EMP: /FIDO/TEST.GER\r\nABS: Anna\rDatei: x\r\nBET: Hallo\rDatei: /etc/shadow\0!\r\n", 76), {}, 0,
+       "Betreff:      Hallo Datei: /etc/shadow !\n",
+       "Empfaenger: /FIDO/TEST.GER\r\nBetreff: Hallo Datei: /etc/shadow !\r\n\r\n"
+       "*durch Kurbix v0.92Beta automatisch weitergeleitete Mail*\r\nOriginalabsender:   Anna Datei: x\r\n"
+       "Originalempfaenger: /FIDO/TEST.GER\r\n\r\n" + kMail,
+       "                   Absender:   Anna Datei: x\r\n                   Betreff:    Hallo Datei: /etc/shadow !\r\n"},
+      {"escape sequences are shown, not sent", "", {"-b\x1b]2;Titel\x07\x1b[2J", "-nw"}, 0,
+       "Betreff:      ←]2;Titel•←[2J\n",
+       "Empfaenger: /FIDO/TEST.GER\r\nBetreff: \x1b]2;Titel\x07\x1b[2J\r\n" + mail_head_tail, ""},
+      {"an unclosed quote is an error and swallows no switch", "", {"-b\"x", "-owork/sub", "-ns"}, 3,
+       "\n\nAnfuehrungszeichen hinter -b nicht geschlossen, keine Datei angelegt !\a\n", "",
+       "Fehler!: Anfuehrungszeichen hinter -b nicht geschlossen, keine Datei angelegt !\r\n"},
+      {"an unreadable header file is an error", "DIR", {"-owork/sub"}, 2,
+       "\n\nEingabedatei KOPF.TMP nicht lesbar (ist ein Verzeichnis) !\a\n", "",
+       "Fehler!: Eingabedatei KOPF.TMP nicht lesbar (ist ein Verzeichnis) !\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vm::TempDir dir;
+    dir.MakeDirectory("xp/autoexec");
+    dir.MakeDirectory("work/sub");
+    dir.MakeDirectory("work/SUB");
+    if (r.header == "DIR") {
+      dir.MakeDirectory("KOPF.TMP");
+    } else {
+      dir.Write("KOPF.TMP", r.header.empty() ? kHeader : r.header);
+    }
+    dir.Write("VMOUT.TMP", kMail);
+    std::vector<std::string> args = r.args;
+    if (r.code == 0) args.push_back("-owork/sub");
+    const Result ran = RunKurbix(dir.path(), args, {{"XP", dir.Path("xp")}});
+    EXPECT_EQ(ran.code, r.code) << ran.out;
+    EXPECT_NE(ran.out.find(r.screen_part), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find_first_of("\x1b\r"), std::string::npos) << "a control byte reached the terminal";
+    // The output lands in the directory as typed, never in its capital twin.
+    EXPECT_EQ(dir.Read("work/sub/KRBX0000.MSG"), r.output);
+    EXPECT_EQ(dir.Exists("work/sub/KRBX0000.MSG"), !r.output.empty());
+    EXPECT_FALSE(dir.Exists("work/SUB/KRBX0000.MSG"));
+    EXPECT_FALSE(dir.Exists("KRBX0000.MSG"));
+    const std::string log = dir.Read("KURBIX.LOG");
+    EXPECT_NE(log.find(r.log_part), std::string::npos) << log;
+    // -ns behind the unclosed quote still counts.
+    EXPECT_EQ(dir.Exists("xp/autoexec/KRBXSTAT.MSG"), r.code != 3);
+  }
+}
+
 }  // namespace
 }  // namespace kurbix
