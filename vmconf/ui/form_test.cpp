@@ -758,7 +758,7 @@ class Kinds : public Form {
     field.Place(0, 0, 1, 20);
     field.SetColors(kLightGray, kBlack);
     box.Place(1, 0, 1, 20);
-    box.SetCaption("Kasten");
+    box.SetCaption("&Kasten");
     option.Place(2, 0, 1, 20);
     option.SetCaption("Wahl");
     list.Place(3, 0, 4, 20);
@@ -814,8 +814,19 @@ TEST_F(Headless, FocusedControlOfEveryKindCarriesAMarkThatNeedsNoColours) {
   // The focused check box's caption in its colours swapped.
   f.box.SetFocus();
   app.Refresh();
-  EXPECT_EQ(term.screen.At(f.box.ScreenRow(), f.box.ScreenCol() + 4).attr,
+  EXPECT_EQ(term.screen.At(f.box.ScreenRow(), f.box.ScreenCol() + 5).attr,
             MakeAttr(kLightGray, kBlack));
+  EXPECT_EQ(term.screen.At(f.box.ScreenRow(), f.box.ScreenCol() + 4).attr, MakeAttr(kWhite, kBlack))
+      << "the hot letter keeps its colour on the bar";
+  // Without colours it shows in the other video than the window: normal on
+  // a light window (which shows reversed), reverse on a dark one; the hot
+  // letter alike.
+  const int row = f.box.ScreenRow(), col = f.box.ScreenCol() + 4;
+  EXPECT_EQ(term.screen.At(row, col).marks & (kMarkFocus | kMarkReverse), kMarkFocus);
+  EXPECT_EQ(term.screen.At(row, col + 1).marks & (kMarkFocus | kMarkReverse), kMarkFocus);
+  f.box.SetColors(kBlue, kBlack);
+  app.Refresh();
+  EXPECT_EQ(term.screen.At(row, col + 1).marks & (kMarkFocus | kMarkReverse), kMarkFocus | kMarkReverse);
   // A list without the focus still shows its choice, underlined.
   EXPECT_EQ(marked(&f.list, kMarkUnderline), 20) << "the chosen line";
 }

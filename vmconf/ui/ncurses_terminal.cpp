@@ -160,12 +160,12 @@ void NcursesTerminal::DrawRow(int row) {
     attr_t a = bold ? A_BOLD : A_NORMAL;
     if (cell.marks & kMarkUnderline) a |= A_UNDERLINE;
     if (colors_ == 0) {
-      // Without colours a light background shows as reverse video. A focused
-      // part has its colours swapped: it shows in the video opposite to the
-      // one its own colours would give, so it stands out whatever they are.
-      const bool focus = (cell.marks & kMarkFocus) != 0;
-      const bool light = (focus ? AttrFore(cell.attr) : AttrBack(cell.attr)) >= kLightGray;
-      if (light != focus) a |= A_REVERSE;
+      // Without colours a light background shows as reverse video; the
+      // focused part of a control carries the video opposite to its
+      // surroundings in its marks, so it stands out whatever the colours.
+      const bool reverse = (cell.marks & kMarkFocus) ? (cell.marks & kMarkReverse) != 0
+                                                     : AttrBack(cell.attr) >= kLightGray;
+      if (reverse) a |= A_REVERSE;
       if (cell.marks & kMarkUnderline) a |= A_BOLD;
     }
     setcchar(&line[c], wc, a, pair, nullptr);

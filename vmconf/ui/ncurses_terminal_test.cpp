@@ -90,16 +90,18 @@ TEST(NcursesTerminal, MarksShowWithoutColours) {
   // focused field are underlined (and bold).
   ScreenRow r = RowOf("Fenster   Wahl      Qz        Feld      Dunkel");
   for (int c = 10; c < 14; ++c) r[c].attr = MakeAttr(kLightGray, kBlack), r[c].marks = kMarkFocus;
+  r[12].attr = MakeAttr(kWhite, kBlack);  // a hot letter keeps its colour
   r[20].marks = kMarkUnderline;
   for (int c = 30; c < 34; ++c) r[c].attr = MakeAttr(kLightGray, kBlack), r[c].marks = kMarkUnderline;
-  // Blue on black, focused: both colours dark either way round, yet the
-  // focus must show.
-  for (int c = 40; c < 46; ++c) r[c].attr = MakeAttr(kBlack, kBlue), r[c].marks = kMarkFocus;
+  // Blue on black, focused (both colours dark either way round): reverse as
+  // its marks say.
+  for (int c = 40; c < 46; ++c)
+    r[c].attr = MakeAttr(kBlack, kBlue), r[c].marks = kMarkFocus | kMarkReverse;
   std::string out = TerminalOutput(25, r, "vt100");
   struct Case {
     const char* text;
     bool reverse, underline;
-  } cases[] = {{"Fenster", true, false}, {"Wahl", false, false}, {"Q", true, true}, {"Feld", false, true},
+  } cases[] = {{"Fenster", true, false}, {"Wa", false, false}, {"hl", false, false}, {"Q", true, true}, {"Feld", false, true},
                  {"Dunkel", true, false}};
   for (const Case& c : cases) {
     std::string sgr = SgrBefore(out, c.text);

@@ -123,11 +123,14 @@ void Painter::Highlight(int row, int col, int width, std::uint8_t attr) const {
   int r = origin_row_ + row;
   if (r < top_ || r >= bottom_) return;
   const int fore = AttrFore(attr), back = AttrBack(attr);
+  // Without colours a light background shows as reverse video (see the
+  // terminal backend); the focused part takes the other one.
+  const std::uint8_t marks = back >= kLightGray ? kMarkFocus : kMarkFocus | kMarkReverse;
   for (int c = std::max(origin_col_ + col, left_); c < std::min(origin_col_ + col + width, right_); ++c) {
     // A cell in another colour than the text (the hot letter) keeps it.
     const int cell_fore = AttrFore(screen_->At(r, c).attr);
     screen_->SetAttr(r, c, MakeAttr(cell_fore == fore ? back : cell_fore, fore));
-    screen_->AddMarks(r, c, kMarkFocus);
+    screen_->AddMarks(r, c, marks);
   }
 }
 

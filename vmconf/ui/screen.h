@@ -33,9 +33,11 @@ inline int AttrBack(std::uint8_t a) { return a >> 4; }
 enum CellMark : std::uint8_t {
   // Underlined on every terminal: hot-key letters, the focused text field.
   kMarkUnderline = 1,
-  // The focused part of a control, drawn in its colours swapped: without
-  // colours it shows in the other video than its surroundings.
+  // The focused part of a control, drawn in its colours swapped. Without
+  // colours it shows in the other video than its surroundings: reverse with
+  // kMarkReverse, normal without.
   kMarkFocus = 2,
+  kMarkReverse = 4,
 };
 
 struct Cell {

@@ -1,0 +1,237 @@
+// How vmconf's windows look in a real terminal (tmux) on the demo
+// installation: every window in its outline above what it covers, with its
+// title and, under /3D, its shadow; the focus visible on every kind of
+// control, also on a terminal without colours.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/temp_dir.h"
+#include "vmconf/ui/tmux_session.h"
+
+namespace vmconf {
+namespace {
+
+using ui::testing::TmuxSession;
+
+const std::string kBin = VM_BIN_DIR;
+
+// One cell of `tmux capture-pane -p -e`: its character (UTF-8) and what the
+// escape sequences before it set.
+struct ShownCell {
+  std::string ch = " ";
+  int fg = -1, bg = -1;  // 0-15, -1: the terminal's default
+  bool underline = false, reverse = false;
+};
+using ShownScreen = std::vector<std::vector<ShownCell>>;
+
+void ApplySgr(const std::string& params, ShownCell& pen) {
+  std::vector<int> p{0};
+  for (char c : params) {
+    if (c == ';') p.push_back(0);
+    else p.back() = p.back() * 10 + (c - '0');
+  }
+  for (size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    if (v == 0) pen = ShownCell{};
+    else if (v == 4) pen.underline = true;
+    else if (v == 24) pen.underline = false;
+    else if (v == 7) pen.reverse = true;
+    else if (v == 27) pen.reverse = false;
+    else if (v >= 30 && v <= 37) pen.fg = v - 30;
+    else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
+    else if (v == 39) pen.fg = -1;
+    else if (v >= 40 && v <= 47) pen.bg = v - 40;
+    else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
+    else if (v == 49) pen.bg = -1;
+    else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+      (v == 38 ? pen.fg : pen.bg) = p[i + 2] < 16 ? p[i + 2] : -1;
+      i += 2;
+    }
+  }
+}
+
+ShownScreen Parse(const std::string& capture) {
+  ShownScreen screen(1);
+  ShownCell pen;
+  for (size_t i = 0; i < capture.size();) {
+    const unsigned char c = static_cast<unsigned char>(capture[i]);
+    if (c == '\n') {
+      screen.emplace_back();
+      ++i;
+    } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      size_t m = capture.find_first_not_of("0123456789;", i + 2);
+      if (m == std::string::npos) break;
+      if (capture[m] == 'm') ApplySgr(capture.substr(i + 2, m - i - 2), pen);
+      i = m + 1;
+    } else {
+      size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      ShownCell cell = pen;
+      cell.ch = capture.substr(i, n);
+      screen.back().push_back(cell);
+      i += n;
+    }
+  }
+  return screen;
+}
+
+const ShownCell& At(const ShownScreen& s, size_t row, size_t col) {
+  static const ShownCell blank;
+  return row < s.size() && col < s[row].size() ? s[row][col] : blank;
+}
+
+std::string Text(const ShownScreen& s, size_t row, size_t from, size_t to) {
+  std::string t;
+  for (size_t c = from; c < to; ++c) t += At(s, row, c).ch;
+  return t;
+}
+
+// Row and column of the first cell where `text` starts, or {-1, -1}.
+std::pair<int, int> Find(const ShownScreen& s, const std::string& text) {
+  for (size_t r = 0; r < s.size(); ++r) {
+    std::string line;
+    std::vector<size_t> col_of_byte;
+    for (size_t c = 0; c < s[r].size(); ++c) {
+      for (size_t k = 0; k < s[r][c].ch.size(); ++k) col_of_byte.push_back(c);
+      line += s[r][c].ch;
+    }
+    if (size_t at = line.find(text); at != std::string::npos) return {int(r), int(col_of_byte[at])};
+  }
+  return {-1, -1};
+}
+
+class VmconfLook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
+    // The filter directory and a CrossPoint message base for the statistics.
+    for (const char* generator : {"/demo_vm ", "/demo_base "})
+      ASSERT_EQ(std::system((kBin + generator + TmuxSession::Quote(demo_.path()) + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("cp " + TmuxSession::Quote(std::string(VM_DATA_DIR) + "/VMCONF.LNG") + " " +
+                           TmuxSession::Quote(demo_.Path("vm/VMCONF.LNG")))
+                              .c_str()),
+              0);
+    option_file_ = demo_.Read("vm/DEMO.VMC");
+  }
+  // Starts vmconf on the demo and closes its start-up message.
+  std::unique_ptr<TmuxSession> Start(const std::string& args, const std::string& term) {
+    auto t = std::make_unique<TmuxSession>("TERM=" + term + " " + kBin + "/vmconf " + args, demo_.path(),
+                                           std::vector<std::string>{"VM=vm", "XP=xp"});
+    EXPECT_TRUE(t->WaitFor("VMConf stellt den Mailfilter")) << t->Capture();
+    t->SendKeys({"Enter"});
+    EXPECT_TRUE(t->WaitFor("Konfigurationsdatei: vm/DEMO.VMC")) << t->Capture();
+    return t;
+  }
+  vm::TempDir demo_;
+  std::string option_file_;
+};
+
+// The window titled `title` is drawn in a double outline, nothing of the
+// main window shows inside it, and its shadow lies right of and below it.
+void ExpectStandsAbove(const TmuxSession& t, const std::string& title) {
+  const ShownScreen s = Parse(t.CaptureWithColours());
+  const auto [top, title_col] = Find(s, "═ " + title + " ═");
+  ASSERT_GE(top, 0) << title << "\n" << t.Capture();
+  int left = title_col, right = title_col;
+  while (left > 0 && At(s, top, left).ch != "╔") --left;
+  while (right < 79 && At(s, top, right).ch != "╗") ++right;
+  ASSERT_EQ(At(s, top, left).ch, "╔") << t.Capture();
+  ASSERT_EQ(At(s, top, right).ch, "╗") << t.Capture();
+  int bottom = top + 1;
+  while (bottom < 24 && At(s, bottom, left).ch != "╚") ++bottom;
+  ASSERT_EQ(At(s, bottom, right).ch, "╝") << t.Capture();
+  for (int r = top + 1; r < bottom; ++r) {
+    EXPECT_EQ(At(s, r, left).ch, "║") << "row " << r << "\n" << t.Capture();
+    EXPECT_EQ(At(s, r, right).ch, "║") << "row " << r << "\n" << t.Capture();
+    const std::string inside = Text(s, r, left + 1, right);
+    for (const char* piece : {"Sonderfunktionen:", "Reply-Funktion:", "Filter:", "[X] ", "Horst Kaiser",
+                              "Sonstiges", "│Konfigurationsdatei"})
+      EXPECT_EQ(inside.find(piece), std::string::npos) << piece << " inside " << title << "\n" << t.Capture();
+  }
+  // The shadow: dark grey on black, two columns in from the left.
+  for (int c = left + 2; c <= right && c < 80; ++c) {
+    EXPECT_EQ(At(s, bottom + 1, c).fg, 8) << "shadow at column " << c;
+    EXPECT_EQ(At(s, bottom + 1, c).bg, 0) << "shadow at column " << c;
+  }
+  EXPECT_NE(At(s, bottom + 1, left).fg == 8 && At(s, bottom + 1, left).bg == 0, true);
+}
+
+TEST_F(VmconfLook, HelpWindowAndSavePromptStandAboveTheMainWindow) {
+  auto t = Start("DEMO /3D", "xterm-256color");
+  t->SendKeys({"F1"});  // the name field's help
+  ASSERT_TRUE(t->WaitFor("═ Hilfe ═")) << t->Capture();
+  ExpectStandsAbove(*t, "Hilfe");
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
+  t->SendText("x");
+  t->SendKeys({"Escape"});  // ends: the name changed, so the save prompt asks
+  ASSERT_TRUE(t->WaitFor("═ Save ═")) << t->Capture();
+  ExpectStandsAbove(*t, "Save");
+  t->SendKeys({"M-n"});  // "Nicht speichern"
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+  EXPECT_EQ(demo_.Read("vm/DEMO.VMC"), option_file_);
+}
+
+// On a terminal without colours (vt100) the focused control stands out by
+// underline (text fields) or by the other video than its surroundings.
+TEST_F(VmconfLook, EveryKindOfControlShowsItsFocusWithoutColours) {
+  auto t = Start("DEMO", "vt100");
+  auto screen = [&] { return Parse(t->CaptureWithColours()); };
+  auto cell = [](const ShownScreen& s, const std::string& text, int offset = 0) {
+    auto [r, c] = Find(s, text);
+    return r < 0 ? ShownCell{"?"} : At(s, r, c + offset);
+  };
+  {  // the name field has the focus: underlined; the box name is not
+    ShownScreen s = screen();
+    EXPECT_TRUE(cell(s, "Horst Kaiser").underline) << t->Capture();
+    EXPECT_FALSE(cell(s, "SONNENKISTE").underline);
+  }
+  t->SendKeys({"BTab"});  // back round to the last button
+  ASSERT_TRUE(t->WaitFor("►Statistik◄")) << t->Capture();
+  {
+    ShownScreen s = screen();
+    EXPECT_NE(cell(s, "►Statistik◄").reverse, cell(s, "►Statistik◄", -2).reverse) << t->Capture();
+    EXPECT_FALSE(cell(s, "Horst Kaiser").underline);
+  }
+  t->SendKeys({"Tab", "Enter", "Enter", "Enter"});  // name, box name, filter file, "REs entfernen"
+  ASSERT_TRUE(t->WaitFor("Statistik ")) << t->Capture();
+  {
+    ShownScreen s = screen();
+    EXPECT_NE(cell(s, "[X] REs entfernen", 4).reverse, cell(s, "[X] REs entfernen").reverse)
+        << "the check box's caption\n" << t->Capture();
+    EXPECT_EQ(cell(s, "[X] Info-Zeile", 4).reverse, cell(s, "[X] Info-Zeile").reverse);
+  }
+  t->SendKeys({"M-i"});  // the statistics dialog: the board list has the focus
+  ASSERT_TRUE(t->WaitFor("Statistik erstellen")) << t->Capture();
+  {
+    ShownScreen s = screen();
+    EXPECT_NE(cell(s, "/FIDO/BBS.GER").reverse, cell(s, "/FIDO/DOS.GER").reverse)
+        << "the chosen board\n" << t->Capture();
+  }
+  t->SendKeys({"M-b"});  // the option button "Betreff"
+  {
+    ShownScreen s = screen();
+    for (int i = 0; i < 40 && cell(s, "(•) Betreff", 4).reverse == cell(s, "(•) Betreff").reverse; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until it is drawn
+      s = screen();
+    }
+    EXPECT_NE(cell(s, "(•) Betreff", 4).reverse, cell(s, "(•) Betreff").reverse) << t->Capture();
+    EXPECT_EQ(cell(s, "( ) User", 4).reverse, cell(s, "( ) User").reverse);
+    EXPECT_EQ(cell(s, "/FIDO/BBS.GER").reverse, cell(s, "/FIDO/DOS.GER").reverse)
+        << "the list without the focus shows its choice underlined only";
+    EXPECT_TRUE(cell(s, "/FIDO/BBS.GER").underline);
+  }
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace vmconf
