@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/signals.h"
 #include "konvbuf/konvbuf.h"
 
 int main(int argc, char** argv) {
+  vm::InstallSignalHandlers();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const char* tmpdir = std::getenv("TMPDIR");
   konvbuf::Screen screen(stdout, ::isatty(STDOUT_FILENO) == 1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "common/signals.h"
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/startup.h"
@@ -36,6 +37,7 @@ void WireOpeners() {
 
 int main(int argc, char** argv) {
   namespace ui = vmconf::ui;
+  vm::InstallSignalHandlers();
   WireOpeners();
   if (vmconf::AsksForHelp(argc, argv)) {
     const bool written = vm::PrintConsole(vmconf::UsageText(), stdout);

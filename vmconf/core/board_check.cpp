@@ -90,6 +90,17 @@ int FindBoard(std::string_view name) {
   return kNoBoardDatabase;
 }
 
+namespace {
+
+// A buffer this run created and left empty goes again; one that holds a
+// message of another program stays.
+void RemoveIfEmpty(vm::FileSystem& files, const std::string& path) {
+  std::uint64_t size = 0;
+  if (files.Size(path, &size).ok() && size == 0) (void)files.Remove(path);
+}
+
+}  // namespace
+
 bool QueueBoardCreation(std::string_view name) {
   // A line end inside the name would end the EMP: line early and make the
   // rest of the name a header line of its own, spoiling the whole buffer.
@@ -108,21 +119,36 @@ bool QueueBoardCreation(std::string_view name) {
   const std::string message = ComposeBoardCreation(name, TodayDate8(), NextMidNumber());
   const std::string path = vm::JoinPath(autoexec, "VMCONF.ZER");
   const bool existed = files.Exists(path);
+  // Opened for appending and never through a link: CrossPoint may have put
+  // something in the buffer since, and our message goes behind it. The lock
+  // keeps two of our programs from interleaving their messages.
   std::unique_ptr<vm::File> file;
   if (!files.Open(path, vm::OpenMode::kAppend, &file).ok()) {
     ShowText("@VMCONFZERFEHLER");
     return false;
   }
-  std::uint64_t old_size = 0;
-  bool ok = file->Size(&old_size).ok();
-  if (ok) ok = file->Write(message).ok();
+  if (vm::Status s = file->Lock(vm::LockWait::kShortWait); !s.ok()) {
+    file.reset();
+    if (!existed) RemoveIfEmpty(files, path);
+    if (s.conflict()) {
+      ShowMessage(s.message());
+    } else {
+      ShowText("@VMCONFZERFEHLER");
+    }
+    return false;
+  }
+  std::uint64_t landed = 0;
+  bool ok = file->Append(message, &landed).ok();
+  if (ok) ok = file->Sync().ok();
   if (ok) ok = file->Close().ok();
   if (!ok) {
     // A half-written message would spoil every message behind it at the
-    // next import: cut the buffer back to what it was.
-    (void)file->Truncate(old_size);
+    // next import: cut back what we wrote, unless another program has
+    // appended behind it.
+    (void)file->CutBack(landed, message.size());
     (void)file->Close();
-    if (!existed) (void)files.Remove(path);
+    file.reset();
+    if (!existed) RemoveIfEmpty(files, path);
     ShowText("@VMCONFZERFEHLER");
     return false;
   }

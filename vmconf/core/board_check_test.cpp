@@ -1,6 +1,7 @@
 #include "vmconf/core/board_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -190,6 +191,46 @@ TEST_F(BoardCheckTest, FailedAppendLeavesTheBufferAsItWas) {
     EXPECT_FALSE(QueueBoardCreation("Privat"));
   }
   EXPECT_FALSE(dir_.Exists("AUTOEXEC/VMCONF.ZER"));
+}
+
+TEST_F(BoardCheckTest, TheAppendGoesBehindOtherProgramsAndNeverThroughALink) {
+  WriteBoards({"A/ANDERES"});
+  // A link planted under the buffer's name: the file it points to stays.
+  dir_.Write("foreign.txt", "precious");
+  ASSERT_EQ(::symlink(dir_.Path("foreign.txt").c_str(), dir_.Path("AUTOEXEC/VMCONF.ZER").c_str()), 0);
+  EXPECT_FALSE(QueueBoardCreation("Privat"));
+  EXPECT_EQ(dir_.Read("foreign.txt"), "precious");
+  EXPECT_EQ(recorded_.shown, std::vector<std::string>{"@VMCONFZERFEHLER"});
+  ASSERT_TRUE(std::filesystem::remove(dir_.Path("AUTOEXEC/VMCONF.ZER")));
+
+  // Another program of the suite holds the lock (injected, so the test
+  // does not wait out the retries): nothing is written, and the message
+  // says why.
+  dir_.Write("AUTOEXEC/VMCONF.ZER", "");
+  recorded_.shown.clear();
+  vm::FaultyFileSystem faulty;
+  faulty.FailNth(vm::FaultyFileSystem::Op::kLock, 1, EAGAIN);
+  {
+    vm::ScopedFileSystem scoped(faulty);
+    EXPECT_FALSE(QueueBoardCreation("Privat"));
+  }
+  EXPECT_TRUE(recorded_.shown.empty());
+  ASSERT_EQ(recorded_.notices.size(), 1u);
+  EXPECT_NE(recorded_.notices[0].find("von einem anderen Programm bearbeitet"), std::string::npos);
+  EXPECT_EQ(Zer(), "");
+
+  // CrossPoint appends between our open and our write: both messages stay.
+  const std::string theirs = ComposeBoardCreation("Fremd", "19960309", "9");
+  faulty.Reset();
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string&) {
+    dir_.Write("AUTOEXEC/VMCONF.ZER", theirs);
+  });
+  {
+    vm::ScopedFileSystem scoped(faulty);
+    EXPECT_TRUE(QueueBoardCreation("Privat"));
+  }
+  EXPECT_EQ(Zer().substr(0, theirs.size()), theirs);
+  EXPECT_NE(Zer().find("EMP: /Privat"), std::string::npos);
 }
 
 TEST_F(BoardCheckTest, ExistingBufferInLowerCaseIsAppendedTo) {

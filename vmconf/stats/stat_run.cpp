@@ -1,11 +1,13 @@
 #include "vmconf/stats/stat_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/signals.h"
 #include "common/text.h"
 #include "vmconf/core/board_check.h"
 #include "vmconf/stats/day_number.h"
@@ -68,11 +70,15 @@ std::string Date8(std::int32_t day_number) {
 // replaced at once (a failed write keeps what was there) but not flushed to
 // the disk first: a report is made again from the unchanged message base,
 // and the flush of several megabytes costs more than the whole run.
+// With new_name, the name must still be free at the end: a file that
+// another program created under it meanwhile is kept, and the result is a
+// Conflict status.
 vm::Status WriteReportFile(const std::string& path, std::string_view head,
-                           const ReportPieces& report) {
+                           const ReportPieces& report, bool new_name = false) {
   std::unique_ptr<vm::AtomicWriter> writer;
   if (vm::Status s = vm::Files().CreateAtomic(path, &writer); !s.ok()) return s;
   writer->set_sync(false);
+  if (new_name) writer->set_expected(vm::FileStamp());
   if (vm::Status s = writer->Write(head); !s.ok()) return s;
   for (const std::string& piece : report.pieces) {
     if (vm::Status s = writer->Write(piece); !s.ok()) return s;
@@ -124,18 +130,25 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
       result.ok = false;
       return;
     }
-    const std::string path = FirstFreeVstat(xp_dir, extension);
-    if (path.empty()) {
-      result.messages.push_back(vm::Cp437("In AUTOEXEC gibt es schon VSTAT1") +
-                                std::string(extension) + " bis VSTAT999" +
-                                std::string(extension) +
-                                vm::Cp437("; diese Ausgabe wurde \xC3\xBC" "bersprungen."));
-      result.ok = false;
+    // A free name is claimed at the rename; when another program took it
+    // in between, the next free one is tried.
+    for (int n = 1;; ++n) {
+      const std::string path = FirstFreeVstat(xp_dir, extension, &n);
+      if (path.empty()) {
+        result.messages.push_back(vm::Cp437("In AUTOEXEC gibt es schon VSTAT1") +
+                                  std::string(extension) + " bis VSTAT999" +
+                                  std::string(extension) +
+                                  vm::Cp437("; diese Ausgabe wurde \xC3\xBC" "bersprungen."));
+        result.ok = false;
+        return;
+      }
+      vm::Status s = WriteReportFile(path, head, report, true);
+      if (s.conflict()) continue;
+      if (!s.ok()) {
+        result.messages.push_back(s.message());
+        result.ok = false;
+      }
       return;
-    }
-    if (vm::Status s = WriteReportFile(path, head, report); !s.ok()) {
-      result.messages.push_back(s.message());
-      result.ok = false;
     }
   };
   if (form.KVersenden) {
@@ -325,10 +338,12 @@ std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir
   return {};
 }
 
-std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension) {
-  for (int n = 1; n <= 999; ++n) {
+std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension, int* from) {
+  int first = 1;
+  int* n = from ? from : &first;
+  for (; *n <= 999; ++*n) {
     const std::string path =
-        vm::JoinPath(AutoexecDir(xp_dir), "VSTAT" + std::to_string(n) + std::string(extension));
+        vm::JoinPath(AutoexecDir(xp_dir), "VSTAT" + std::to_string(*n) + std::string(extension));
     if (!vm::Files().Exists(path)) return path;
   }
   return {};
@@ -343,8 +358,11 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     result.messages.push_back(std::move(message));
     result.ok = false;
   };
+  // The resolved name, as the signal handlers must remove it.
+  const std::string tally_host = vm::Files().Resolve(tally_path);
   auto remove_tally = [&] {
     if (vm::Files().Exists(tally_path)) (void)vm::Files().Remove(tally_path);
+    vm::UnregisterTemporary(tally_host.c_str());
   };
 
   // The report never replaces a file that the run reads (MSGS.DB1 named as
@@ -354,12 +372,18 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     return result;
   }
 
-  // The tally file lives only during the run: created empty, filled from the
-  // scan, read by the report, removed at the end.
+  // The tally file lives only during the run: created fresh for this user
+  // alone (never through a link planted under its name), filled from the
+  // scan, read back through the same open file by the report, removed at
+  // the end or by the signal handlers.
   std::unique_ptr<vm::File> tally_file;
-  if (vm::Status s = vm::Files().Open(tally_path, vm::OpenMode::kTruncate, &tally_file); !s.ok()) {
-    fail(s.message());
-    return result;
+  {
+    vm::SignalBlock block;
+    if (vm::Status s = vm::Files().Open(tally_path, vm::OpenMode::kCreatePrivate, &tally_file); !s.ok()) {
+      fail(s.message());
+      return result;
+    }
+    vm::RegisterTemporary(tally_host.c_str());
   }
 
   ScanRequest request;
@@ -396,10 +420,9 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   result.counted = scan.counted;
   result.stopped = scan.stopped;
 
-  vm::Status written = tally_file->Write(scan.tally.FileBytes());
-  if (written.ok()) written = tally_file->Close();
-  tally_file.reset();
-  if (!written.ok()) {
+  const std::string tally_written = scan.tally.FileBytes();
+  if (vm::Status written = tally_file->Write(tally_written); !written.ok()) {
+    tally_file.reset();
     remove_tally();
     fail(written.message());
     return result;
@@ -408,10 +431,16 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   if (scan.counted > 0) {
     if (hooks.before_report) hooks.before_report();
     ReportInput input;
-    std::string tally_bytes;
-    if (vm::Status s = vm::Files().ReadAll(tally_path, &tally_bytes, UINT64_MAX); !s.ok()) {
+    std::string tally_bytes(tally_written.size(), '\0');
+    std::size_t got = 0;
+    vm::Status read = tally_file->ReadAt(0, tally_bytes.data(), tally_bytes.size(), &got);
+    if (read.ok() && got != tally_bytes.size()) {
+      read = vm::Status::Error(vm::FileError("gelesen", tally_file->path(), EIO), EIO);
+    }
+    if (!read.ok()) {
+      tally_file.reset();
       remove_tally();
-      fail(s.message());
+      fail(read.message());
       return result;
     }
     input.records.reserve(tally_bytes.size() / xp::kTallyRecordSize);

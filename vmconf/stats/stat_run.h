@@ -108,8 +108,9 @@ std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir
                                 const std::string& xp_dir, const std::vector<std::string>& more);
 
 // The first name XpDir + "AUTOEXEC/VSTAT" + n + extension (n = 1 ... 999)
-// that does not exist, or "" when all 999 exist.
-std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension);
+// that does not exist, or "" when all 999 exist. With from, the search
+// starts at *from and leaves *from on the number found.
+std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension, int* from = nullptr);
 
 // Today's day number by the system clock (local time).
 std::int32_t TodayDayNumber();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "common/cp437.h"
@@ -211,6 +213,45 @@ TEST_F(StatsRunTest, EmptyPeriodWritesNoReport) {
   EXPECT_TRUE(result.messages.empty());
   EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
   EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+}
+
+TEST_F(StatsRunTest, ALinkPlantedUnderTheTallyFileIsRefused) {
+  dir_.Write("foreign.txt", "precious");
+  ASSERT_EQ(::symlink(dir_.Path("foreign.txt").c_str(), dir_.Path("vm/USRMAIL.QVZ").c_str()), 0);
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  const RunResult result = Run();
+  EXPECT_FALSE(result.ok);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_NE(result.messages[0].find("symbolischer Verweis"), std::string::npos) << result.messages[0];
+  EXPECT_EQ(dir_.Read("foreign.txt"), "precious");
+  EXPECT_FALSE(dir_.Exists("bericht.txt"));
+  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+}
+
+TEST_F(StatsRunTest, AStaleTallyFileOfAKilledRunIsReplaced) {
+  dir_.Write("vm/USRMAIL.QVZ", std::string(1000, 'x'));
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  form_.OUser = true;
+  form_.KBrett = false;
+  ASSERT_TRUE(Run().ok);
+  EXPECT_EQ(dir_.Read("bericht.txt"), Cp437Lines(testing::kUserReport));
+  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+}
+
+TEST_F(StatsRunTest, AVstatNameTakenMeanwhileIsNotOverwritten) {
+  // CrossPoint (or a second run) creates VSTAT1.ZER after the search found
+  // it free: the report goes to the next free name.
+  vm::FaultyFileSystem faulty;
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kRename, [&](const std::string&) {
+    if (!dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER")) dir_.Write("xp/AUTOEXEC/VSTAT1.ZER", "theirs");
+  });
+  vm::ScopedFileSystem scoped(faulty);
+  const RunResult result = Run();
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT1.ZER"), "theirs");
+  EXPECT_NE(dir_.Read("xp/AUTOEXEC/VSTAT2.ZER").find("EMP: /"), std::string::npos);
 }
 
 TEST_F(StatsRunTest, MissingMessageBase) {

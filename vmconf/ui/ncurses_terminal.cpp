@@ -5,10 +5,13 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include "common/signals.h"
 #include "vmconf/ui/glyphs.h"
 
 namespace vmconf::ui {
@@ -44,6 +47,56 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 
 SCREEN* Scr(void* p) { return static_cast<SCREEN*>(p); }
 
+// What a signal that ends the program puts back, prepared while the
+// terminal is taken, so that the handler only writes bytes and sets modes:
+// mouse reports off, colours reset, the cursor shown, the alternate screen
+// left, and the line modes the shell had.
+struct SignalRestore {
+  int out_fd = -1;
+  int in_fd = -1;
+  bool have_modes = false;
+  struct termios modes;
+  char bytes[256];
+  std::size_t length = 0;
+};
+SignalRestore g_restore;
+
+void AppendRestoreBytes(const char* text) {
+  if (!text || text == reinterpret_cast<char*>(-1)) return;
+  const std::size_t n = std::strlen(text);
+  if (g_restore.length + n >= sizeof g_restore.bytes) return;
+  std::memcpy(g_restore.bytes + g_restore.length, text, n);
+  g_restore.length += n;
+}
+
+// Runs inside the signal handler: async-signal-safe calls only.
+void RestoreTerminalOnSignal() {
+  if (g_restore.out_fd >= 0 && g_restore.length > 0) {
+    ssize_t ignored = ::write(g_restore.out_fd, g_restore.bytes, g_restore.length);
+    (void)ignored;
+  }
+  if (g_restore.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.modes);
+}
+
+// Fills g_restore from the terminal's own capabilities (xterm's sequences
+// where it has none) and hands it to the signal handlers.
+void PrepareSignalRestore(std::FILE* out, std::FILE* in, bool have_modes, const struct termios& modes) {
+  g_restore.out_fd = ::fileno(out);
+  g_restore.in_fd = ::fileno(in);
+  g_restore.have_modes = have_modes;
+  g_restore.modes = modes;
+  g_restore.length = 0;
+  AppendRestoreBytes("\033[?1006l\033[?1000l");
+  char* sgr0 = tigetstr(const_cast<char*>("sgr0"));
+  char* cnorm = tigetstr(const_cast<char*>("cnorm"));
+  char* rmcup = tigetstr(const_cast<char*>("rmcup"));
+  AppendRestoreBytes(sgr0 && sgr0 != reinterpret_cast<char*>(-1) ? sgr0 : "\033[0m");
+  AppendRestoreBytes(cnorm && cnorm != reinterpret_cast<char*>(-1) ? cnorm : "\033[?25h");
+  AppendRestoreBytes(rmcup && rmcup != reinterpret_cast<char*>(-1) ? rmcup : "\033[?1049l");
+  AppendRestoreBytes("\r\n");
+  vm::SetTerminalRestorer(RestoreTerminalOnSignal);
+}
+
 }  // namespace
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string* error) {
@@ -64,6 +117,9 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
   // Wide characters need a UTF-8 character type; the terminal is UTF-8.
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // The shell's line modes, for a signal that ends the program.
+  struct termios shell_modes;
+  const bool have_modes = ::tcgetattr(::fileno(in), &shell_modes) == 0;
   SCREEN* s = newterm(term_type, out, in);
   if (!s) {
     if (error) *error = "Kein benutzbares Terminal (TERM pr\x81" "fen).";
@@ -84,6 +140,7 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
     char* v = tigetstr(k.cap);
     if (v && v != reinterpret_cast<char*>(-1)) decoder_.AddSequence(v, k.key, k.shift);
   }
+  PrepareSignalRestore(out, in, have_modes, shell_modes);
   // Mouse reports: button presses, in the SGR form (no coordinate limit).
   std::fputs("\033[?1000h\033[?1006h", out_);
   std::fflush(out_);
@@ -96,6 +153,7 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
 
 NcursesTerminal::~NcursesTerminal() {
   if (!screen_) return;
+  vm::SetTerminalRestorer(nullptr);
   set_term(Scr(screen_));
   std::fputs("\033[?1006l\033[?1000l", out_);
   std::fflush(out_);
