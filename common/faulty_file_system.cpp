@@ -216,4 +216,6 @@ Status FaultyFileSystem::MakeDirectory(std::string_view path) {
   return base_.MakeDirectory(path);
 }
 
+Status FaultyFileSystem::SyncDirectory(std::string_view path) { return base_.SyncDirectory(path); }
+
 }  // namespace vm

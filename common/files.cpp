@@ -914,6 +914,17 @@ class RealFs : public FileSystem {
     return {};
   }
 
+  Status SyncDirectory(std::string_view path) override {
+    const std::string dir = DirName(Resolve(path));
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return Status::Error(FileError("geöffnet", dir, errno), errno);
+    // File systems that cannot flush a directory keep their names anyway.
+    const int result = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+    ::close(dfd);
+    if (result != 0) return Status::Error(FileError("geschrieben", dir, result), result);
+    return {};
+  }
+
   Status MakeDirectory(std::string_view path) override {
     const std::string resolved = Resolve(path);
     std::string partial;

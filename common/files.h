@@ -298,6 +298,10 @@ class FileSystem {
   virtual Status Link(std::string_view from, std::string_view to) = 0;
   // Creates a directory (and its missing parents); an existing one is fine.
   virtual Status MakeDirectory(std::string_view path) = 0;
+  // Flushes the directory that holds path to the disk (fsync), so that a
+  // name just created or claimed there survives a crash as the file's data
+  // does.
+  virtual Status SyncDirectory(std::string_view path) = 0;
 
   // Helpers over the operations above (so faults injected there apply).
   // The whole file; fails when it is larger than limit bytes.
@@ -393,6 +397,7 @@ class FaultyFileSystem : public FileSystem {
   Status RenameNoReplace(std::string_view from, std::string_view to) override;
   Status Link(std::string_view from, std::string_view to) override;
   Status MakeDirectory(std::string_view path) override;
+  Status SyncDirectory(std::string_view path) override;
 
   // Used by the wrapped files and writers: counts op and returns the
   // injected failure for path, if any; bytes is the size of a write.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/temp_dir.h"
 
 namespace kurbix {
@@ -190,6 +191,61 @@ TEST_F(KurbixRun, NumbersFollowTheExistingOutputs) {
   EXPECT_TRUE(dir_.Exists("KRBX0002.MSG"));
   EXPECT_EQ(dir_.Read("KRBX0000.MSG"), "alt 0");
   EXPECT_EQ(dir_.Read("krbx0001.msg"), "alt 1");
+}
+
+// Runs started together, as a filter starts one per message: each claims
+// its own name, and every entry reaches the log and the status mail whole.
+TEST_F(KurbixRun, FortyParallelRunsLeaveFortyFiles) {
+  constexpr int kRuns = 40;
+  const std::string program = VM_BIN_DIR "/kurbix";
+  const std::string env_xp = "XPOINT=" + dir_.Path("xp");
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kRuns; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      if (chdir(dir_.path().c_str()) != 0) _exit(126);
+      char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-eOtto@box.example"),
+                      nullptr};
+      char* envp[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>(env_xp.c_str()),
+                      nullptr};
+      execve(program.c_str(), argv, envp);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    pids.push_back(pid);
+  }
+  int ok = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++ok;
+  }
+  EXPECT_EQ(ok, kRuns);
+  std::vector<std::string> names;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir_.path(), &names).ok());
+  int outputs = 0;
+  for (const std::string& name : names) {
+    EXPECT_NE(name.rfind(".~", 0), 0u) << "temporary left: " << name;
+    if (name.rfind("KRBX", 0) == 0) {
+      ++outputs;
+      EXPECT_EQ(dir_.Read(name).substr(0, 12), "Empfaenger: ") << name;
+    }
+  }
+  EXPECT_EQ(outputs, kRuns);
+  const std::string entry_line = "  Mail umgeleitet an Otto@box.example\r\n";
+  const auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(Log(), entry_line), kRuns);
+  EXPECT_EQ(count(Status(), entry_line), kRuns);
+  EXPECT_EQ(count(Status(), "Betreff: Kurbix-StatusMail\r\n"), 1);
+  EXPECT_EQ(Status().rfind("Empfaenger: /\xAFKurbix\r\n", 0), 0u);
 }
 
 TEST_F(KurbixRun, AppendModeCreatesThenExtends) {

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 
 #include "common/cp437.h"
+#include "common/signals.h"
 #include "common/text.h"
 
 namespace kurbix {
@@ -55,15 +58,30 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
   switch (mode) {
     case Mode::kNew: {
       const std::string resolved = fs.Resolve(path);
-      temp_path_ = vm::DirName(resolved) + ".~" + vm::BaseName(resolved) + "." +
-                   std::to_string(getpid());
-      vm::Status s = fs.Open(temp_path_, vm::OpenMode::kTruncate, &file_);
-      if (!s.ok()) temp_path_.clear();
+      static std::mt19937_64 random(std::random_device{}() ^
+                                    (static_cast<std::uint64_t>(getpid()) << 32));
+      vm::Status s;
+      // Created and registered for removal on a signal as one step.
+      vm::SignalBlock block;
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        char unique[24];
+        std::snprintf(unique, sizeof unique, "%012llx",
+                      static_cast<unsigned long long>(random() & 0xffffffffffffull));
+        const std::string temp = vm::DirName(resolved) + ".~" + vm::BaseName(resolved) + "." + unique;
+        s = fs.Open(temp, vm::OpenMode::kCreateNew, &file_);
+        if (s.ok()) {
+          temp_path_ = file_->path();
+          vm::RegisterTemporary(temp_path_.c_str());
+          return s;
+        }
+        if (s.error_number() != EEXIST) break;
+      }
       return s;
     }
     case Mode::kAppendExisting: {
       vm::Status s = fs.Open(path, vm::OpenMode::kAppend, &file_);
-      if (s.ok()) s = file_->Size(&old_size_);
+      // Two runs appending to one buffer take turns.
+      if (s.ok()) s = file_->Lock(vm::LockWait::kShortWait);
       return s;
     }
     case Mode::kDevice:
@@ -74,22 +92,55 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
 }
 
 vm::Status OutputFile::Write(std::string_view data) {
-  vm::Status s = file_->Write(data);
+  vm::Status s;
+  if (mode_ == Mode::kAppendExisting) {
+    std::uint64_t landed = 0;
+    s = file_->Append(data, &landed);
+    if (!s.ok()) {
+      failed_landed_ = landed;
+      failed_length_ = data.size();
+    } else if (!appended_) {
+      appended_ = true;
+      first_landed_ = landed;
+      length_ = data.size();
+    } else if (landed != first_landed_ + length_) {
+      // Our output would be split by another program's bytes: given up, and
+      // what is ours stays (it cannot be cut out from under the other).
+      failed_landed_ = landed;
+      failed_length_ = data.size();
+      s = vm::Status::Error(vm::Cp437("Datei ") + file_->path() +
+                            vm::Cp437(" wurde während des Schreibens von einem anderen Programm "
+                                      "verlängert"));
+    } else {
+      length_ += data.size();
+    }
+  } else {
+    s = file_->Write(data);
+  }
   if (!s.ok()) failed_ = true;
   return s;
 }
 
 vm::Status OutputFile::Finish() {
-  vm::Status s = file_->Close();
+  vm::Status s;
+  if (!closed_) {
+    if (mode_ != Mode::kDevice) s = file_->Sync();
+    if (s.ok()) s = file_->Close();
+    closed_ = s.ok();
+  }
   taken_ = false;
   if (s.ok() && mode_ == Mode::kNew) {
-    if (vm::Files().Exists(path_)) {
+    s = vm::Files().RenameNoReplace(temp_path_, path_);
+    if (s.ok()) {
+      vm::UnregisterTemporary(temp_path_.c_str());
+      temp_path_.clear();
+      // The new name must survive a crash as the file's data does.
+      s = vm::Files().SyncDirectory(path_);
+    } else if (s.error_number() == EEXIST) {
       taken_ = true;
       s = vm::Status::Error(vm::Cp437("Datei ") + path_ +
                                 vm::Cp437(" ist inzwischen angelegt worden"),
                             EEXIST);
-    } else {
-      s = vm::Files().Rename(temp_path_, path_);
     }
   }
   if (!s.ok()) failed_ = true;
@@ -105,11 +156,22 @@ void OutputFile::RollBack() {
   if (!file_) return;
   if (mode_ == Mode::kNew) {
     (void)file_->Close();
-    (void)vm::Files().Remove(temp_path_);
+    if (!temp_path_.empty()) {
+      (void)vm::Files().Remove(temp_path_);
+      vm::UnregisterTemporary(temp_path_.c_str());
+      temp_path_.clear();
+    }
   } else if (mode_ == Mode::kAppendExisting) {
-    (void)file_->Truncate(old_size_);
+    // The failed piece first (it may have landed in part), then the rest.
+    if (failed_length_ > 0) (void)file_->CutBack(failed_landed_, failed_length_);
+    if (appended_) (void)file_->CutBack(first_landed_, length_);
     (void)file_->Close();
   }
+}
+
+OutputFile::~OutputFile() {
+  // A new file that never got its name goes (a run that ends early).
+  if (!temp_path_.empty()) RollBack();
 }
 
 }  // namespace kurbix

@@ -1,13 +1,14 @@
 #pragma once
-// The one output of a run. A new file is written under a hidden temporary
-// name in its directory and renamed when it is complete, so that CrossPoint
-// never picks up half a message and a failure leaves no file behind; an
-// existing file in append mode is cut back to its old length when writing
-// fails; a device is written directly.
-//
-// The new file is not flushed to the disk before its rename: it replaces
-// nothing, and a forced flush of a large message would cost more than the
-// whole copy.
+// The one output of a run. A new file grows under a fresh hidden name in its
+// directory, created exclusively (never through a link); when it is
+// complete it is flushed to the disk and claimed under its KRBXnnnn name
+// without ever replacing a file of that name (a name another run took
+// meanwhile makes the caller try the next one), and the directory is
+// flushed. So CrossPoint never picks up half a message, a failure leaves no
+// file behind, and parallel runs each leave their own file. An existing
+// file in append mode is appended to under a lock (a planted link is
+// refused) and flushed; a failed append is cut back to where it began when
+// nothing was appended behind it. A device is written directly.
 
 #include <cstdint>
 #include <memory>
@@ -42,21 +43,22 @@ class OutputFile : public vm::Sink {
  public:
   enum class Mode { kNew, kAppendExisting, kDevice };
 
-  // Opens path in the given mode; nothing is created on the disk for kNew
+  // Opens path in the given mode; for kNew only the hidden file is created
   // until Finish().
   vm::Status Open(std::string_view path, Mode mode);
   vm::Status Write(std::string_view data) override;
-  // Makes the output complete: a new file gets its name, an appended or
-  // device output is closed. When a file of the new file's name has
-  // appeared meanwhile (another run took it), that file stays, the result
-  // is an error and taken() is set; Finish(other_path) then tries another
-  // name.
+  // Makes the output complete: a new file is flushed and gets its name, an
+  // appended output is flushed and closed, a device output closed. When
+  // the new file's name is taken (another run took it, or anything else is
+  // there under it), that stays, the result is an error and taken() is
+  // set; Finish(other_path) then tries another name.
   vm::Status Finish();
   vm::Status Finish(std::string_view other_path);
   bool taken() const { return taken_; }
   // Undoes everything written: a new file vanishes, an appended file is cut
-  // back to its old length.
+  // back to its old length (unless another program appended behind it).
   void RollBack();
+  ~OutputFile() override;
 
   // True when a failed Write or Finish was the output's own fault (rather
   // than that of the input copied into it).
@@ -67,7 +69,14 @@ class OutputFile : public vm::Sink {
   std::string path_;
   std::string temp_path_;  // kNew: where the file grows until Finish()
   std::unique_ptr<vm::File> file_;
-  std::uint64_t old_size_ = 0;
+  bool closed_ = false;
+  // kAppendExisting: where our first byte landed, how many of ours follow
+  // it, and a failed last append that may have landed in part.
+  bool appended_ = false;
+  std::uint64_t first_landed_ = 0;
+  std::uint64_t length_ = 0;
+  std::uint64_t failed_landed_ = 0;
+  std::uint64_t failed_length_ = 0;
   bool failed_ = false;
   bool taken_ = false;
 };

@@ -1,5 +1,6 @@
 #include "kurbix/run.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "common/cp437.h"
@@ -225,7 +226,9 @@ int Runner::WriteOutput() {
     mode = OutputFile::Mode::kAppendExisting;
   }
   OutputFile output;
-  if (!output.Open(output_path, mode).ok()) {
+  if (vm::Status opened = output.Open(output_path, mode); !opened.ok()) {
+    // A link under the name of a file to append to is refused, never followed.
+    if (opened.error_number() == ELOOP) return Fail(opened.message(), kExitOutput);
     return Fail("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !", kExitOutput);
   }
 

@@ -62,7 +62,7 @@ class RivalRun : public vm::FaultyFileSystem {
  public:
   vm::Status Open(std::string_view path, vm::OpenMode mode,
                   std::unique_ptr<vm::File>* file) override {
-    if (mode == vm::OpenMode::kTruncate && vm::BaseName(path).rfind(".~", 0) == 0 && !done_) {
+    if (mode == vm::OpenMode::kCreateNew && vm::BaseName(path).rfind(".~", 0) == 0 && !done_) {
       done_ = true;
       EXPECT_TRUE(vm::RealFileSystem().Append(vm::DirName(path) + "KRBX0000.MSG", "fremd").ok());
     }
@@ -205,6 +205,34 @@ TEST_F(KurbixInProcess, AllTenThousandNamesTaken) {
   std::vector<std::string> names;
   ASSERT_TRUE(vm::RealFileSystem().List(dir_.Path("voll"), &names).ok());
   EXPECT_EQ(names.size(), 10000u);
+}
+
+// A link planted under a name kurbix appends to is refused: the file it
+// points at is never written.
+TEST_F(KurbixInProcess, PlantedLinksAreNotFollowed) {
+  struct LinkCase {
+    const char* name;
+    std::string link;  // below the test directory
+    std::vector<std::string> args;
+    int code;
+    std::string shown;
+  };
+  const LinkCase cases[] = {
+      {"log", "KURBIX.LOG", {"-ns", "-txt"}, 0, "Eintrag in "},
+      {"status mail", "xp/autoexec/KRBXSTAT.MSG", {"-nl", "-txt"}, 0, "Status-Mail "},
+      {"output to append to", "KRBX0000.ZER", {"-nl", "-ns", "-zer", "-a"}, 5, "KRBX0000.ZER"},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("VMPUFFER.TMP", kHeader + "\r\n" + kMail);
+    dir_.Write("fremd", "fremde Daten");
+    ASSERT_EQ(symlink(dir_.Path("fremd").c_str(), dir_.Path(c.link).c_str()), 0);
+    host_.screen.clear();
+    EXPECT_EQ(Run(c.args), c.code) << host_.screen;
+    EXPECT_EQ(dir_.Read("fremd"), "fremde Daten");
+    EXPECT_NE(host_.screen.find(c.shown), std::string::npos) << host_.screen;
+    ASSERT_EQ(unlink(dir_.Path(c.link).c_str()), 0);
+  }
 }
 
 TEST_F(KurbixInProcess, MissingStatusAndLogPlacesCostOnlyTheEntries) {

@@ -43,23 +43,30 @@ bool WriteEntry(std::string_view path, EntryKind kind, const std::tm& now,
                 std::string_view log_text, const OriginalMessage& original) {
   vm::FileSystem& fs = vm::Files();
   std::string text = FormatEntry(now, log_text, original);
+  vm::FileStamp before;
+  if (!fs.Stamp(path, &before).ok()) return false;
+  // Append mode: the entry lands behind whatever another run wrote; a link
+  // planted under the name is refused.
   std::unique_ptr<vm::File> file;
-  if (fs.Exists(path)) {
-    if (!fs.Open(path, vm::OpenMode::kAppend, &file).ok()) return false;
-    std::uint64_t size = 0;
-    if (!file->Size(&size).ok()) return false;
-    if (file->Write(text).ok() && file->Close().ok()) return true;
-    // Whatever part of the entry reached the file goes again.
-    (void)file->Truncate(size);
-    return false;
-  }
   if (!fs.Open(path, vm::OpenMode::kAppend, &file).ok()) return false;
-  if (kind == EntryKind::kStatusMail) text = StatusMailHead() + text;
-  if (file->Write(text).ok() && file->Close().ok()) return true;
+  // Parallel runs take turns, so an entry is never split.
+  if (!file->Lock(vm::LockWait::kShortWait).ok()) return false;
+  std::uint64_t size = 0;
+  if (!file->Size(&size).ok()) return false;
+  // Under the lock, an empty status mail is a new one: it gets its head.
+  if (kind == EntryKind::kStatusMail && size == 0) text = StatusMailHead() + text;
+  std::uint64_t landed = 0;
+  vm::Status s = file->Append(text, &landed);
+  if (s.ok()) s = file->Sync();
+  if (s.ok() && !before.exists()) s = fs.SyncDirectory(path);
+  if (s.ok()) s = file->Close();
+  if (s.ok()) return true;
+  // Whatever part of the entry reached the file goes again.
+  (void)file->CutBack(landed, text.size());
   // A new file that holds no whole entry would give CrossPoint a broken
   // status mail.
-  file.reset();
-  (void)fs.Remove(path);
+  std::uint64_t left = 0;
+  if (!before.exists() && file->Size(&left).ok() && left == 0) (void)fs.Remove(path);
   return false;
 }
 

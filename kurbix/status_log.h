@@ -29,11 +29,13 @@ std::string FormatEntry(const std::tm& now, std::string_view log_text,
 // local board "»Kurbix", whose name begins with the byte 0xAF).
 std::string StatusMailHead();
 
-// Appends an entry to path, creating the file (with the status mail head
-// for kStatusMail) when it does not exist. A file that cannot be opened,
-// created or written costs only the entry: the run goes on. Returns whether
-// the entry was written. An entry is written in one piece, and a failed
-// write leaves the file as it was.
+// Appends an entry to path, creating the file when it does not exist; an
+// empty status mail (kStatusMail) gets the head first. A file that cannot
+// be opened, created or written costs only the entry: the run goes on.
+// Returns whether the entry was written. An entry is written in one piece
+// in append mode under a lock (parallel runs take turns), flushed to the
+// disk; a failed write leaves the file as it was, a link under the name is
+// refused and its target left alone.
 bool WriteEntry(std::string_view path, EntryKind kind, const std::tm& now,
                 std::string_view log_text, const OriginalMessage& original);
 

@@ -71,6 +71,9 @@ class BufferScanner {
                            vm::Sink& out);
 
   std::uint64_t FileSize() const { return reader_->FileSize(); }
+  // What the open buffer is now (taken before reading it, the stamp that a
+  // replacement must still find).
+  vm::Status Stamp(vm::FileStamp* stamp) { return file_->Stamp(stamp); }
   const std::string& path() const { return file_->path(); }
 
  private:

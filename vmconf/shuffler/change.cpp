@@ -253,6 +253,12 @@ void Change::BOk_Click() {
         {session_.current_buffer, session_.vm_dir, mid_, TTearline.Text(), TOrigin.Text()},
         &result);
     if (!status.ok()) ShowMessage(status.message());
+    // The buffer changed meanwhile: the dialog stays with the user's texts,
+    // so that OK tries again on the buffer as it is now.
+    if (status.conflict()) {
+      BOk.SetFocus();
+      return;
+    }
   }
   UnloadForm();
 }

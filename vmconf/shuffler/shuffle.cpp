@@ -81,9 +81,16 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
   std::unique_ptr<BufferScanner> scanner;
   vm::Status status = BufferScanner::Open(request.buffer_path, &scanner);
   if (!status.ok()) return status;
+  // What the buffer was when the reading began: the new one replaces it only
+  // while it still is that file, so a message appended meanwhile is never
+  // dropped.
+  vm::FileStamp read_stamp;
+  status = scanner->Stamp(&read_stamp);
+  if (!status.ok()) return status;
   std::unique_ptr<vm::AtomicWriter> writer;
   status = vm::Files().CreateAtomic(scanner->path(), &writer);
   if (!status.ok()) return status;
+  writer->set_expected(read_stamp);
   // Until Commit the old buffer stays; every early return drops the new one.
   vm::BufferedSink out(*writer);
 
@@ -128,26 +135,36 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
   // The list first: should the replacement fail after it, the update later
   // merely copies an unchanged message once more.
   std::vector<std::string> changed;
-  status = ReadChangedList(request.vm_dir, &changed);
+  vm::FileStamp list_stamp;
+  status = ReadChangedList(request.vm_dir, &changed, &list_stamp);
   if (!status.ok()) return status;
   const std::vector<std::string> listed_before = changed;
   if (std::find(changed.begin(), changed.end(), wanted) == changed.end()) {
     changed.push_back(wanted);
-    status = WriteChangedList(request.vm_dir, changed);
+    status = WriteChangedList(request.vm_dir, changed, &list_stamp);
+    if (!status.ok()) return status;
+    status = vm::Files().Stamp(vm::JoinPath(request.vm_dir, kChangedListName), &list_stamp);
     if (!status.ok()) return status;
   }
   status = writer->Commit();
   // The buffer stayed as it was: so does the list, where it can be put back.
-  if (!status.ok() && changed != listed_before) (void)WriteChangedList(request.vm_dir, listed_before);
+  if (!status.ok() && changed != listed_before) {
+    (void)WriteChangedList(request.vm_dir, listed_before, &list_stamp);
+  }
   return status;
 }
 
-vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* mids) {
+vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* mids,
+                           vm::FileStamp* stamp) {
   mids->clear();
   const std::string path = vm::JoinPath(vm_dir, kChangedListName);
-  if (!vm::Files().Exists(path)) return {};
+  vm::FileStamp read_stamp;
+  vm::Status status = vm::Files().Stamp(path, &read_stamp);
+  if (!status.ok()) return status;
+  if (stamp != nullptr) *stamp = read_stamp;
+  if (!read_stamp.exists()) return {};
   std::string data;
-  vm::Status status = vm::Files().ReadAll(path, &data);
+  status = vm::Files().ReadAll(path, &data);
   if (!status.ok()) return status;
   std::size_t start = 0;
   while (start < data.size()) {
@@ -162,17 +179,24 @@ vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* 
   return {};
 }
 
-vm::Status WriteChangedList(const std::string& vm_dir, const std::vector<std::string>& mids) {
+vm::Status WriteChangedList(const std::string& vm_dir, const std::vector<std::string>& mids,
+                            const vm::FileStamp* expected) {
   const std::string path = vm::JoinPath(vm_dir, kChangedListName);
   if (mids.empty()) {
-    return vm::Files().Exists(path) ? vm::Files().Remove(path) : vm::Status{};
+    vm::FileStamp now;
+    vm::Status status = vm::Files().Stamp(path, &now);
+    if (!status.ok()) return status;
+    if (expected != nullptr && !(now == *expected)) {
+      return vm::Status::Conflict(vm::ChangedMessage(path));
+    }
+    return now.exists() ? vm::Files().Remove(path) : vm::Status{};
   }
   std::string data;
   for (const std::string& mid : mids) {
     data += mid;
     data += "\r\n";
   }
-  return vm::Files().ReplaceAll(path, data);
+  return vm::Files().ReplaceAll(path, data, expected);
 }
 
 vm::Status ClearWorkFiles(const std::string& vm_dir) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files.h"
 #include "common/status.h"
 
 namespace vmconf::shuffler {
@@ -46,15 +47,23 @@ struct RewriteResult {
 // equals request.mid (trimmed). Fails, leaving the buffer and SHUFFMID.QVZ
 // as they were, when the buffer is missing or damaged, when no message has
 // that MID: line, or when a write fails; the status message is German and
-// names the file. On success the MID: line has been appended to
+// names the file. The buffer is replaced only while it is still the file
+// that was read (CrossPoint may append to it meanwhile): otherwise the
+// status is a Conflict, nothing is written, and a new attempt reads the
+// buffer again. On success the MID: line has been appended to
 // SHUFFMID.QVZ (unless it is listed already).
 vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result);
 
 // The changed-message list of vm_dir: its lines, trimmed, empty ones left
-// out. A missing file is an empty list.
-vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* mids);
-// Replaces the list (atomically); an empty list removes the file.
-vm::Status WriteChangedList(const std::string& vm_dir, const std::vector<std::string>& mids);
+// out. A missing file is an empty list. *stamp (when given) tells what the
+// file was when it was read.
+vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* mids,
+                           vm::FileStamp* stamp = nullptr);
+// Replaces the list (atomically); an empty list removes the file. With
+// expected, only while the file is still as it was read (else a Conflict
+// status, nothing written).
+vm::Status WriteChangedList(const std::string& vm_dir, const std::vector<std::string>& mids,
+                            const vm::FileStamp* expected = nullptr);
 
 // Removes SHUFFMID.QVZ and SHUFFLE.QVZ from vm_dir where they exist.
 vm::Status ClearWorkFiles(const std::string& vm_dir);

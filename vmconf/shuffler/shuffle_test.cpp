@@ -138,6 +138,40 @@ TEST_F(RewriteTest, RefusedBuffersStayAsTheyWere) {
   }
 }
 
+// CrossPoint appends a message to the buffer while the rewrite reads it:
+// nothing is written (its message would be lost), the message names the
+// buffer, and the next attempt rewrites the buffer with both messages.
+TEST_F(RewriteTest, BufferChangedMeanwhileIsNotReplaced) {
+  const std::string ours = Message({"EMP: /A", "MID: a"}, "x\r\n--- t\r\n");
+  const std::string appended = Message({"EMP: /B", "MID: neu"}, "y\r\n");
+  WriteBuffer(ours);
+  vm::FaultyFileSystem faulty;
+  bool done = false;
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kRename, [&](const std::string& path) {
+    if (vm::BaseName(path) != "02400005.PP" || done) return;
+    done = true;
+    ASSERT_TRUE(vm::RealFileSystem().Append(path, appended).ok());
+  });
+  vm::ScopedFileSystem scope(faulty);
+  RewriteResult result;
+  const vm::Status status = RewriteBuffer(Request("MID: a", "n", ""), &result);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(status.conflict()) << status.message();
+  EXPECT_NE(status.message().find("02400005.PP wurde inzwischen von einem anderen Programm"),
+            std::string::npos)
+      << status.message();
+  EXPECT_EQ(Buffer(), ours + appended);
+  EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir_.Path("xp"), &names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"02400005.PP"}) << "temporary file left";
+
+  ASSERT_TRUE(RewriteBuffer(Request("MID: a", "n", ""), &result).ok());
+  EXPECT_EQ(Buffer(), OutMessage({"EMP: /A", "MID: a"}, "", "x\r\n--- n\r\n") +
+                          OutMessage({"EMP: /B", "MID: neu"}, "", "y\r\n"));
+  EXPECT_EQ(ChangedList(), "MID: a\r\n");
+}
+
 // Interrupts the rewrite at every write, create and rename in turn: the
 // buffer must be the old one or the new one, byte for byte, never a mix.
 TEST_F(RewriteTest, InterruptedAnywhereLeavesOldOrNewBuffer) {

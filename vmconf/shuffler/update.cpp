@@ -93,30 +93,34 @@ vm::Status StoredMid(vm::File& store, std::uint64_t position, std::uint64_t size
   }
 }
 
-// Appends the message to the end of the storage file and flushes it; answers
-// where it begins and how long the stored message (header, empty line, body)
-// is. A failed append is cut off again, so the file keeps its old end.
-vm::Status AppendCopy(vm::File& store, vm::File& buffer, const BufferCopy& copy,
-                      std::uint64_t* position, std::uint64_t* stored_length) {
-  std::uint64_t size = 0;
-  vm::Status status = store.Size(&size);
-  if (!status.ok()) return status;
-  std::string header;
-  for (const std::string& line : copy.lines) {
-    header += line;
-    header += "\r\n";
+// Attempts at a copy that another program's append split; the split copies
+// stay in the storage file unused, as old copies do.
+constexpr int kCopyAttempts = 3;
+
+// The storage file's name for messages.
+vm::Status StoreError(const vm::File& store, std::string_view what) {
+  return vm::Status::Error(vm::Cp437("Die Datei ") + store.path() + vm::Cp437(what));
+}
+
+// One attempt at appending the copy. *first is where its first byte landed,
+// *written how many bytes of it are in the file; *split tells that another
+// program's bytes came between two of its pieces.
+vm::Status AppendCopyOnce(vm::File& store, vm::File& buffer, const BufferCopy& copy,
+                          const std::string& header, std::uint64_t* first,
+                          std::uint64_t* written, bool* split) {
+  *written = 0;
+  *split = false;
+  std::uint64_t landed = 0;
+  vm::Status status = store.Append(header, &landed);
+  *first = landed;
+  if (!status.ok()) {
+    (void)store.CutBack(landed, header.size());
+    return status;
   }
-  header += "\r\n";
-  const std::uint64_t total = header.size() + copy.length;
-  if (size + total > std::numeric_limits<std::uint32_t>::max()) {
-    return vm::Status::Error(vm::Cp437("Die Datei ") + store.path() +
-                             vm::Cp437(" würde größer als 4 GB; MSGS.DB1 kann nicht auf die "
-                                       "neue Kopie zeigen."));
-  }
-  status = store.WriteAt(size, header);
+  *written = header.size();
   std::uint64_t done = 0;
   std::string piece;
-  while (status.ok() && done < copy.length) {
+  while (done < copy.length) {
     piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(vm::kBodyPiece, copy.length - done)));
     std::size_t got = 0;
     status = buffer.ReadAt(copy.body_offset + done, piece.data(), piece.size(), &got);
@@ -124,18 +128,74 @@ vm::Status AppendCopy(vm::File& store, vm::File& buffer, const BufferCopy& copy,
       status = vm::Status::Error(vm::Cp437("Der Puffer ") + buffer.path() +
                                  vm::Cp437(" ist kürzer geworden."));
     }
-    if (status.ok()) status = store.WriteAt(size + header.size() + done, piece);
+    if (!status.ok()) return status;
+    status = store.Append(piece, &landed);
+    if (!status.ok()) {
+      // The failed piece first (it may have landed in part), then the rest.
+      (void)store.CutBack(landed, piece.size());
+      return status;
+    }
+    if (landed != *first + *written) {
+      // The piece that landed behind the other program's bytes goes again
+      // where it is the last thing in the file.
+      (void)store.CutBack(landed, piece.size());
+      *split = true;
+      return {};
+    }
+    *written += piece.size();
     done += piece.size();
   }
-  if (status.ok()) status = store.Sync();
-  if (!status.ok()) {
-    (void)store.Truncate(size);
-    return status;
-  }
-  *position = size;
-  *stored_length = total;
   return {};
 }
+
+// Appends the message to the end of the storage file (opened for appending,
+// so every byte lands behind what CrossPoint may have appended meanwhile)
+// and flushes it; answers where the copy really begins and how long the
+// stored message (header, empty line, body) is. A failed append is cut off
+// again where nothing has been appended behind it. A copy split by another
+// program's append is written once more.
+vm::Status AppendCopy(vm::File& store, vm::File& buffer, const BufferCopy& copy,
+                      std::uint64_t* position, std::uint64_t* stored_length) {
+  std::string header;
+  for (const std::string& line : copy.lines) {
+    header += line;
+    header += "\r\n";
+  }
+  header += "\r\n";
+  const std::uint64_t total = header.size() + copy.length;
+  const vm::Status too_large = StoreError(
+      store, " würde größer als 4 GB; MSGS.DB1 kann nicht auf die neue Kopie zeigen.");
+  std::uint64_t size = 0;
+  vm::Status status = store.Size(&size);
+  if (!status.ok()) return status;
+  if (size + total > std::numeric_limits<std::uint32_t>::max()) return too_large;
+  for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+    std::uint64_t first = 0;
+    std::uint64_t written = 0;
+    bool split = false;
+    status = AppendCopyOnce(store, buffer, copy, header, &first, &written, &split);
+    if (status.ok() && split) continue;
+    if (status.ok() && first + total > std::numeric_limits<std::uint32_t>::max()) {
+      status = too_large;
+    }
+    if (status.ok()) status = store.Sync();
+    if (!status.ok()) {
+      (void)store.CutBack(first, written);
+      return status;
+    }
+    *position = first;
+    *stored_length = total;
+    return {};
+  }
+  return StoreError(store, " wird gerade von einem anderen Programm verlängert; die Kopie der "
+                           "Nachricht konnte nicht an einem Stück angehängt werden.");
+}
+
+// A storage file: read where records point, appended to for new copies.
+struct StoreFile {
+  std::unique_ptr<vm::File> read;
+  std::unique_ptr<vm::File> append;  // opened and locked at the first copy
+};
 
 class StoreFiles {
  public:
@@ -143,25 +203,51 @@ class StoreFiles {
 
   // The storage file of number n, or nullptr when it does not exist (a
   // record that points at nothing is left alone; no file is created).
-  vm::Status Get(int n, vm::File** file) {
+  vm::Status Get(int n, StoreFile** file) {
     auto it = files_.find(n);
     if (it == files_.end()) {
-      std::unique_ptr<vm::File> opened;
+      StoreFile opened;
       const std::string path = vm::JoinPath(xp_dir_, "MPUFFER." + std::to_string(n));
       if (vm::Files().Exists(path)) {
-        vm::Status status = vm::Files().Open(path, vm::OpenMode::kReadWrite, &opened);
+        vm::Status status = vm::Files().Open(path, vm::OpenMode::kRead, &opened.read);
         if (!status.ok()) return status;
       }
       it = files_.emplace(n, std::move(opened)).first;
     }
-    *file = it->second.get();
+    *file = it->second.read ? &it->second : nullptr;
+    return {};
+  }
+
+  // The file opened for appending, under a lock that keeps the suite's
+  // other programs out (CrossPoint takes none; appending copes with it).
+  static vm::Status ForAppending(StoreFile& file, vm::File** append) {
+    if (!file.append) {
+      std::unique_ptr<vm::File> opened;
+      vm::Status status = vm::Files().Open(file.read->path(), vm::OpenMode::kAppend, &opened);
+      if (status.ok()) status = opened->Lock(vm::LockWait::kShortWait);
+      if (!status.ok()) return status;
+      file.append = std::move(opened);
+    }
+    *append = file.append.get();
     return {};
   }
 
  private:
   std::string xp_dir_;
-  std::map<int, std::unique_ptr<vm::File>> files_;
+  std::map<int, StoreFile> files_;
 };
+
+// MSGS.DB1 under its lock, still as it was read: a record may be written.
+// *stamp is what the file was after its last read or write by us.
+vm::Status CheckDatabase(vm::File& db, const vm::FileStamp& stamp) {
+  vm::Status status = db.Lock(vm::LockWait::kShortWait);
+  if (!status.ok()) return status;
+  vm::FileStamp now;
+  status = db.Stamp(&now);
+  if (!status.ok()) return status;
+  if (!(now == stamp)) return vm::Status::Conflict(vm::ChangedMessage(db.path()));
+  return {};
+}
 
 }  // namespace
 
@@ -177,7 +263,8 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
                             const std::string& buffer_path,
                             const std::function<void(std::uint64_t)>& progress) {
   std::vector<std::string> list;
-  vm::Status status = ReadChangedList(vm_dir, &list);
+  vm::FileStamp list_stamp;
+  vm::Status status = ReadChangedList(vm_dir, &list, &list_stamp);
   if (!status.ok()) return Failed(status);
   UpdateResult result;
   if (list.empty()) return result;
@@ -194,6 +281,11 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
   }
   std::unique_ptr<vm::File> db;
   status = vm::Files().Open(db_path, vm::OpenMode::kReadWrite, &db);
+  // The lock keeps the suite's other programs out for the whole update; the
+  // stamp tells when a program that takes no lock (CrossPoint) has written.
+  if (status.ok()) status = db->Lock(vm::LockWait::kShortWait);
+  vm::FileStamp db_stamp;
+  if (status.ok()) status = db->Stamp(&db_stamp);
   std::uint64_t db_size = 0;
   if (status.ok()) status = db->Size(&db_size);
   if (!status.ok()) return Failed(status);
@@ -230,27 +322,34 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
     if (!status.ok()) break;
     const auto flags = static_cast<std::uint8_t>(record[xp::kMsgFlagsOffset]);
     if ((flags & kCandidateBit) == 0 || (flags & kExcludedBit) != 0) continue;
-    vm::File* store = nullptr;
+    StoreFile* store = nullptr;
     status = stores.Get(static_cast<std::uint8_t>(record[xp::kMsgStorageOffset]), &store);
     if (!status.ok()) break;
     if (store == nullptr) continue;
     std::uint64_t store_size = 0;
-    status = store->Size(&store_size);
+    status = store->read->Size(&store_size);
     if (!status.ok()) break;
     std::string mid;
-    status = StoredMid(*store, xp::Get32(record, xp::kMsgPositionOffset), store_size, &mid);
+    status = StoredMid(*store->read, xp::Get32(record, xp::kMsgPositionOffset), store_size, &mid);
     if (!status.ok()) break;
     const auto listed = pending.find(mid);
     if (mid.empty() || listed == pending.end()) continue;
 
+    // The record as read must still be the record: checked before the copy
+    // (no copy for nothing) and again right before the record is written.
+    status = CheckDatabase(*db, db_stamp);
+    vm::File* append = nullptr;
+    if (status.ok()) status = StoreFiles::ForAppending(*store, &append);
     std::uint64_t position = 0;
     std::uint64_t stored_length = 0;
-    status = AppendCopy(*store, *buffer, listed->second, &position, &stored_length);
+    if (status.ok()) status = AppendCopy(*append, *buffer, listed->second, &position, &stored_length);
+    if (status.ok()) status = CheckDatabase(*db, db_stamp);
     if (!status.ok()) break;
     xp::Put32(record, xp::kMsgTextLengthOffset, static_cast<std::uint32_t>(listed->second.length));
     xp::Put32(record, xp::kMsgStoredLengthOffset, static_cast<std::uint32_t>(stored_length));
     xp::Put32(record, xp::kMsgPositionOffset, static_cast<std::uint32_t>(position));
     status = db->WriteAt(offset, record);
+    if (status.ok()) status = db->Stamp(&db_stamp);
     if (!status.ok()) break;
     handled.insert(mid);
     pending.erase(listed);
@@ -265,7 +364,7 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
   for (const std::string& mid : list) {
     if (handled.count(mid) == 0) rest.push_back(mid);
   }
-  vm::Status list_status = rest.size() == list.size() ? vm::Status{} : WriteChangedList(vm_dir, rest);
+  vm::Status list_status = rest.size() == list.size() ? vm::Status{} : WriteChangedList(vm_dir, rest, &list_stamp);
   if (status.ok()) status = list_status;
   if (!status.ok()) {
     UpdateResult failed = Failed(status);

@@ -1,5 +1,8 @@
 #include "vmconf/shuffler/update.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -15,6 +18,14 @@ namespace vmconf::shuffler {
 namespace {
 
 using fixtures::OutMessage;
+
+// Appends as CrossPoint does: no lock (the update holds ours meanwhile).
+void CrossPointAppends(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
 
 // Three board messages stored in MPUFFER.10 and listed in MSGS.DB1 (record
 // 0, 1, 2), and the box's buffer holding them after the second was changed.
@@ -232,6 +243,104 @@ TEST_F(UpdateTest, FailedWriteLeavesTheRecordOnTheOldCopy) {
     EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
   }
   EXPECT_GE(n, 3);
+}
+
+// CrossPoint appends to the storage file while the update runs (it takes
+// no lock): its bytes stay whole, and the record points at where the new
+// copy really landed, behind them.
+TEST_F(UpdateTest, CrossPointAppendingToTheStoreKeepsBothMessages) {
+  const std::string foreign = "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n";
+  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  const std::size_t header_size = copy.size() - kNewBody.size();
+  const struct {
+    const char* name;
+    int before_write;       // CrossPoint appends before our write number n
+    std::string expected;   // the store behind its old bytes
+    std::uint32_t position; // of the copy the record points at, behind the old bytes
+  } cases[] = {
+      {"before the copy", 1, foreign + copy, static_cast<std::uint32_t>(foreign.size())},
+      // Between the copy's header and its body: the split copy stays unused
+      // and the copy is written once more.
+      {"inside the copy", 2, copy.substr(0, header_size) + foreign + copy,
+       static_cast<std::uint32_t>(header_size + foreign.size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll("MID: m2@a\r\n");
+    vm::FaultyFileSystem faulty;
+    int writes = 0;
+    faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string& path) {
+      if (vm::BaseName(path) != "MPUFFER.10" || ++writes != c.before_write) return;
+      CrossPointAppends(path, foreign);
+    });
+    UpdateResult result;
+    {
+      vm::ScopedFileSystem scope(faulty);
+      result = Run();
+    }
+    ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+    EXPECT_EQ(Store10(), old_store_ + c.expected);
+    EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size()) + c.position));
+    EXPECT_EQ(Store10().substr(old_store_.size() + c.position), copy);
+  }
+}
+
+// CrossPoint writes MSGS.DB1 between the update's reading of a record and
+// its writing back: that record is not written, the message names the file
+// and the line stays listed.
+TEST_F(UpdateTest, DatabaseChangedMeanwhileIsNotWritten) {
+  const struct {
+    const char* name;
+    int at_lock;             // CrossPoint writes before our lock number n on MSGS.DB1
+    bool copy_in_store;      // whether the copy was appended before the change was seen
+  } cases[] = {
+      {"before the copy is made", 2, false},
+      {"right before the record is written", 3, true},
+  };
+  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll("MID: m2@a\r\n");
+    const std::string new_record(xp::kFixtureMessageRecord, '\0');
+    vm::FaultyFileSystem faulty;
+    int locks = 0;
+    faulty.BeforeOp(vm::FaultyFileSystem::Op::kLock, [&](const std::string& path) {
+      if (vm::BaseName(path) != "MSGS.DB1" || ++locks != c.at_lock) return;
+      CrossPointAppends(path, new_record);
+    });
+    UpdateResult result;
+    {
+      vm::ScopedFileSystem scope(faulty);
+      result = Run();
+    }
+    EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+    EXPECT_NE(result.message.find("MSGS.DB1 wurde inzwischen von einem anderen Programm"),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(Db(), old_db_ + new_record);
+    EXPECT_EQ(Store10(), c.copy_in_store ? old_store_ + copy : old_store_);
+    EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+  }
+}
+
+// Another vmconf updating the same base holds its lock: nothing is written.
+TEST_F(UpdateTest, DatabaseLockedByAnotherProgramIsNotWritten) {
+  WriteAll("MID: m2@a\r\n");
+  vm::FaultyFileSystem faulty;
+  faulty.FailAlways(vm::FaultyFileSystem::Op::kLock, EAGAIN);
+  UpdateResult result;
+  {
+    vm::ScopedFileSystem scope(faulty);
+    result = Run();
+  }
+  EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+  EXPECT_NE(result.message.find("wird gerade von einem anderen Programm bearbeitet"),
+            std::string::npos)
+      << result.message;
+  EXPECT_EQ(Db(), old_db_);
+  EXPECT_EQ(Store10(), old_store_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp437.h"
+#include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
@@ -165,6 +166,51 @@ TEST_F(ShufflerWindows, OneMessageGoesStraightToTheDialogAndIsChanged) {
   EXPECT_EQ(xp::Get32(record, 141), new_body.size());
   EXPECT_EQ(xp::Get32(record, 154), stored.size());
   EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+}
+
+// CrossPoint appends to the buffer while the dialog is open: OK writes
+// nothing and says so, the dialog keeps the typed text, and OK again
+// rewrites the buffer as it is now, CrossPoint's message included.
+TEST_F(ShufflerWindows, BufferChangedMeanwhileKeepsTheDialogOpen) {
+  xp::XpBaseFixture base;
+  const xp::BoardNumber board = base.AddBoard("A/FIDO/TEST");
+  base.AddMessage({.board = board, .flags = 0x01, .header_lines = BoardHeader(1),
+                   .text = Body(1)});
+  ASSERT_TRUE(base.WriteTo(dir_.Path("xp")).ok());
+  const std::string appended = Message(BoardHeader(2), Body(2));
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)));
+  vm::FaultyFileSystem faulty;
+  bool done = false;
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kRename, [&](const std::string& path) {
+    if (vm::BaseName(path) != vm::BaseName(kBuffer) || done) return;
+    done = true;
+    ASSERT_TRUE(vm::RealFileSystem().Append(path, appended).ok());
+  });
+  vm::ScopedFileSystem scope(faulty);
+
+  term_.input.Press(ui::kKeyReturn).Press(ui::kKeyEnd);
+  for (int i = 0; i < 14; ++i) term_.input.Press(ui::kKeyBack);
+  term_.input.Type("VMConf 2.70").Press(ui::kKeyReturn).Press(ui::kKeyReturn);
+  term_.input.Press(ui::kKeyReturn);  // BOk: the buffer has changed meanwhile
+  Wait(20);
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen("02400005.PP wurde inzwischen")) << Screen();
+    EXPECT_EQ(dir_.Read(kBuffer), Message(BoardHeader(1), Body(1)) + appended);
+  });
+  term_.input.Press(ui::kKeyReturn);  // closes the message
+  Wait(20);
+  term_.input.Then([&] {
+    const int row = term_.screen.FindRow("Tearline...");
+    ASSERT_GE(row, 0) << Screen();
+    EXPECT_NE(term_.screen.RowUtf8(row).find("VMConf 2.70"), std::string::npos) << Screen();
+  });
+  term_.input.Press(ui::kKeyReturn);  // BOk again
+  Wait(400);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+  const std::string new_body = "Text 1\r\n--- VMConf 2.70\r\n * Origin: Hansens Box (2:240/5.1)\r\n";
+  EXPECT_EQ(dir_.Read(kBuffer),
+            OutMessage(BoardHeader(1), "", new_body) + OutMessage(BoardHeader(2), "", Body(2)));
 }
 
 TEST_F(ShufflerWindows, ConfirmingUntouchedChangesNothing) {
