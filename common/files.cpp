@@ -532,7 +532,8 @@ class RealAtomicWriter : public AtomicWriter {
 
   Status Write(std::string_view data) override {
     if (fd_ < 0) return Status::Error(FileError("geschrieben", target_, EBADF), EBADF);
-    return WriteFully(fd_, data, direct_ ? target_ : temp_);
+    // A failure names the user's file, not the hidden temporary beside it.
+    return WriteFully(fd_, data, target_);
   }
 
   Status Commit() override {
@@ -573,7 +574,7 @@ class RealAtomicWriter : public AtomicWriter {
 
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
     if (fd_ < 0 || source.NativeHandle() < 0) return false;
-    return CopyInHost(source.NativeHandle(), offset, fd_, length, source.path(), direct_ ? target_ : temp_,
+    return CopyInHost(source.NativeHandle(), offset, fd_, length, source.path(), target_,
                       status);
   }
 

@@ -1,9 +1,11 @@
 #include "common/files.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,27 @@ TEST_F(FilesTest, ATemporaryFileHasNoName) {
   ASSERT_TRUE(f->ReadAt(0, buffer, sizeof buffer, &got).ok());
   EXPECT_EQ(std::string(buffer, got), "spool");
   EXPECT_FALSE(fs_.Open(P("fehlt"), OpenMode::kTemporary, &f).ok());
+}
+
+// A write that fails (here: the file-size limit) is reported with the name
+// of the user's file, not with that of the hidden temporary beside it.
+TEST_F(FilesTest, AFailedWriteNamesTheTargetNotTheTemporary) {
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  void (*old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::unique_ptr<AtomicWriter> w;
+  Status s = fs_.CreateAtomic(P("DEMO.VMC"), &w);
+  if (s.ok()) s = w->Write(std::string(5000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(Cp437ToUtf8(s.message()),
+            "Datei " + P("DEMO.VMC") + " kann nicht geschrieben werden: Datei zu groß.");
+  w->Abandon();
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 TEST_F(FilesTest, IdentityRecognisesLinksAndCaseVariants) {

@@ -128,8 +128,21 @@ std::string BuildOptionString(OptionValues& v) {
 }
 
 std::string LastLine(std::string_view contents) {
-  const std::vector<std::string> lines = SplitTextLines(contents);
-  return lines.empty() ? std::string() : lines.back();
+  // A line ends at CR LF, at LF, or at a CR alone (as editors of old Macs
+  // write it): no CR can stay inside the option string and so in a value.
+  std::string_view last;
+  size_t pos = 0;
+  while (pos < contents.size()) {
+    const size_t end = contents.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      last = contents.substr(pos);
+      break;
+    }
+    last = contents.substr(pos, end - pos);
+    pos = end + 1;
+    if (contents[end] == '\r' && pos < contents.size() && contents[pos] == '\n') ++pos;
+  }
+  return std::string(last);
 }
 
 }  // namespace vmconf

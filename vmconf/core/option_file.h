@@ -56,8 +56,8 @@ void ApplyOptionString(std::string_view option_string, OptionValues& values);
 // the window's field changes with it.
 std::string BuildOptionString(OptionValues& values);
 
-// The option string of a file's contents: its last line (CR LF or LF); an
-// empty file gives an empty string.
+// The option string of a file's contents: its last line (lines end at CR LF,
+// LF or a lone CR); an empty file gives an empty string.
 std::string LastLine(std::string_view contents);
 
 }  // namespace vmconf

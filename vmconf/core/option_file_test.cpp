@@ -27,6 +27,11 @@ TEST(OptionFile, OnlyTheLastLineCounts) {
   EXPECT_EQ(LastLine("/U:Erste\n/U:Zweite\n"), "/U:Zweite");
   EXPECT_EQ(LastLine("/U:Erste\r\n\r\n"), "");
   EXPECT_EQ(LastLine(""), "");
+  // CR alone ends a line too, so no CR reaches a value.
+  EXPECT_EQ(LastLine("/U:Erste\r/U:Zweite /RE\r"), "/U:Zweite /RE");
+  EXPECT_EQ(LastLine("/U:Erste\r/U:Zweite"), "/U:Zweite");
+  EXPECT_EQ(LastLine("/U:Erste\r\r"), "");
+  EXPECT_EQ(Read(LastLine("/U:Alt\r/U:Neu /B:FILTER.TXT\r")).TFilterDatei, "FILTER");
   EXPECT_EQ(Read(LastLine("/U:Alt /RE\r\n/U:Neu\r\n")).TName, "Neu");
   EXPECT_FALSE(Read(LastLine("/U:Alt /RE\r\n/U:Neu\r\n")).KREsEntfernen);
 }

@@ -249,9 +249,39 @@ void Application::Draw() {
 
 namespace {
 
+// The widest text line a message box shows.
+constexpr int kMsgBoxTextWidth = 76;
+
+// Breaks every line of text that is wider than the box: at the last blank
+// that fits (the blank goes), else (a long path) after `width` characters.
+// Lines are joined with CR, as the box's label takes them.
+std::string WrapForBox(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      const bool at_blank = cut != std::string_view::npos && cut > 0;
+      if (!at_blank) cut = width;
+      out.append(line.substr(0, cut));
+      out += '\r';
+      line.remove_prefix(at_blank ? cut + 1 : cut);
+    }
+    out.append(line);
+    if (end == std::string_view::npos) break;
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    out += '\r';
+    pos = end + 1;
+  }
+  return out;
+}
+
 class MessageBoxForm : public Form {
  public:
-  MessageBoxForm(const std::string& text, MsgBoxButtons buttons, const std::string& title) {
+  MessageBoxForm(const std::string& unwrapped, MsgBoxButtons buttons, const std::string& title) {
+    const std::string text = WrapForBox(unwrapped, kMsgBoxTextWidth);
     const Settings& s = App().settings();
     SetCaption(title);
     SetColors(s.msgbox_fore, s.msgbox_back);
@@ -266,7 +296,7 @@ class MessageBoxForm : public Form {
         ++cur;
       }
     }
-    width = std::min(76, std::max(width, cur));
+    width = std::min(kMsgBoxTextWidth, std::max(width, cur));
     lines = std::min(19, lines);
     int buttons_w = buttons == kOkCancel ? 26 : 12;
     int w = std::min(80, std::max({width + 4, buttons_w + 4, int(title.size()) + 4}));

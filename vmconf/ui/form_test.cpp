@@ -285,6 +285,27 @@ TEST_F(Headless, ModalFormsNestThreeDeepAndReturnInOrder) {
   EXPECT_FALSE(b.Visible());
 }
 
+// A reason longer than the box is wrapped at blanks (a long path without one
+// after 76 characters), so every word of it is on the screen.
+TEST_F(Headless, MessageBoxWrapsLongLinesInsteadOfCuttingThem) {
+  const std::string path = "/home/benutzer/" + std::string(70, 'p') + "/DEMO.VMC";
+  const std::string text = "Datei " + path + " kann nicht geschrieben werden: Datentr\x84ger voll.";
+  in.Then([&] {
+    const std::string screen = term.screen.Dump();
+    const int first = term.screen.FindRow("Datei");
+    ASSERT_NE(first, -1) << screen;
+    std::string shown;
+    for (int row = first; row < first + 3; ++row) shown += term.screen.Row(row) + "\n";
+    EXPECT_NE(shown.find("/home/benutzer/" + std::string(61, 'p')), std::string::npos) << screen;
+    EXPECT_NE(shown.find(std::string(9, 'p') + "/DEMO.VMC kann nicht geschrieben werden: Datentr\x84ger voll."),
+              std::string::npos)
+        << screen;
+  });
+  in.Press(kKeyReturn);
+  MsgBox(text, kOkOnly, "VMConf");
+  EXPECT_FALSE(in.RanOutInModal());
+}
+
 TEST_F(Headless, ClicksOnFormsBelowAModalFormAreRefused) {
   std::vector<std::string> log;
   Opener a("A", &log), b("B", &log);
