@@ -130,6 +130,7 @@ Outcome SaveOptionFile(Attempt& a) {
   vmconf::App().VmDir = a.dir.Path("vm") + "/";
   vmconf::App().XpDir = a.dir.Path("xp") + "/";
   vmconf::App().ConfigPath = vmconf::App().VmDir + "TEST.VMC";
+  (void)vm::Files().Stamp(vmconf::App().ConfigPath, &vmconf::App().ConfigStamp);  // as start-up read it
   vmconf::App().Flags.KB = true;
   vmconf::VMCMain w;
   w.ApplyColours();

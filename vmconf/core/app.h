@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "common/files.h"
 #include "vmconf/core/colours.h"
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/language.h"
@@ -36,6 +37,14 @@ struct AppState {
   std::string XpDir;
   // Full path of the option file that the main window edits.
   std::string ConfigPath;
+  // What ConfigPath was when start-up read it (a default stamp: it did not
+  // exist). The main window's save replaces the file only while it is still
+  // that file, and takes the stamp of what it wrote.
+  vm::FileStamp ConfigStamp;
+  // Set when a window closed with changes that a conflict had kept from
+  // being saved (another program changed the file or held its lock): the run
+  // then ends with status 1, so a caller sees that nothing was written.
+  bool UnsavedAfterConflict = false;
   // The key that the help window shows next; the board picker returns the
   // chosen board in it too.
   std::string HelpKey;

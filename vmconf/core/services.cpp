@@ -78,6 +78,40 @@ vm::Status CopyFile(std::string_view source, std::string_view target) {
   return vm::Files().Copy(source, target, 4096);
 }
 
+vm::Status ReadForEditing(std::string_view path, std::string* data, vm::FileStamp* stamp,
+                          std::uint64_t limit) {
+  data->clear();
+  if (vm::Status s = vm::Files().Stamp(path, stamp); !s.ok()) return s;
+  if (!stamp->exists()) return {};
+  return vm::Files().ReadAll(path, data, limit);
+}
+
+std::string SaveConflictText(const vm::Status& status, std::string_view path,
+                             vm::FileStamp* stamp, std::string_view reopen) {
+  vm::FileStamp now;
+  std::string text = status.message() + "\r\r";
+  if (vm::Files().Stamp(path, &now).ok() && !(now == *stamp)) {
+    *stamp = now;
+    text += vm::Cp437("Ihre Änderungen stehen weiter im Fenster. Wer jetzt noch einmal "
+                      "speichert, überschreibt die Datei mit dieser Fassung; ");
+    text.append(reopen);
+  } else {
+    text += vm::Cp437("Ihre Änderungen stehen weiter im Fenster; speichern Sie später noch "
+                      "einmal.");
+  }
+  return text;
+}
+
+std::string ReopenEditorHint() {
+  return vm::Cp437("die Fassung des anderen Programms zeigt das Fenster, wenn Sie es ohne "
+                   "Speichern schließen und neu öffnen.");
+}
+
+std::string ReopenProgramHint() {
+  return vm::Cp437("die Fassung des anderen Programms zeigt VMCONF, wenn Sie es ohne "
+                   "Speichern beenden und neu starten.");
+}
+
 ScopedServiceHandlers::ScopedServiceHandlers(ServiceHandlers handlers)
     : saved_(std::move(Handlers())) {
   Handlers() = std::move(handlers);

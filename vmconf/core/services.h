@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files.h"
 #include "common/status.h"
 #include "vmconf/core/language.h"
 
@@ -52,6 +53,28 @@ void ReadColours();
 // is replaced atomically: when the copy fails, an existing target stays as
 // it was (and a missing source leaves it alone too).
 vm::Status CopyFile(std::string_view source, std::string_view target);
+
+// Reads a file that a window edits and saves back: *data gets its bytes
+// (at most limit), *stamp what the file was (a default stamp when it does
+// not exist; then *data is empty and the status ok). The stamp is taken
+// before the bytes are read, so a change made during the read makes the
+// later save refuse too rather than slip through.
+vm::Status ReadForEditing(std::string_view path, std::string* data, vm::FileStamp* stamp,
+                          std::uint64_t limit);
+
+// The text a window shows after a save of path that came back with a
+// conflict (status.conflict()): the status's message and what the user can
+// do next. When the file changed since *stamp, *stamp becomes what the file
+// is now, so that the next save replaces it deliberately with the window's
+// version; when another program of the suite only holds the file's lock,
+// *stamp stays and a later save simply tries again. reopen tells how to see
+// the other program's version instead (code page 437).
+std::string SaveConflictText(const vm::Status& status, std::string_view path,
+                             vm::FileStamp* stamp, std::string_view reopen);
+
+// What reopen says for an editor window and for the main window.
+std::string ReopenEditorHint();
+std::string ReopenProgramHint();
 
 // Replacements for the windows behind ShowText, AskSave and
 // ShowNotAvailable; an empty function means the real window.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +20,13 @@
 
 namespace vmconf {
 namespace {
+
+// The option file is read whole; its last line is the option string.
+constexpr std::uint64_t kMaxOptionFileBytes = 64ull * 1024 * 1024;
+
+// The status of a window mode when its last window has closed: 1 when a
+// window dropped changes that a conflict had kept from being saved.
+int EndStatus() { return App().UnsavedAfterConflict ? 1 : 0; }
 
 std::optional<std::string> Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -66,6 +75,7 @@ void ShowUsage() {
 bool LoadOptionFile(VMCMain& main, const std::string& name) {
   AppState& app = App();
   const std::string wanted = app.VmDir + name + ".VMC";
+  app.ConfigStamp = {};  // not there: the first save creates it, unless another program did
   if (!vm::Files().Exists(wanted)) {
     app.ConfigPath = wanted;
     return true;
@@ -74,7 +84,8 @@ bool LoadOptionFile(VMCMain& main, const std::string& name) {
   // small letters).
   app.ConfigPath = app.VmDir + vm::BaseName(vm::Files().Resolve(wanted));
   std::string contents;
-  const vm::Status read = vm::Files().ReadAll(app.ConfigPath, &contents);
+  const vm::Status read =
+      ReadForEditing(app.ConfigPath, &contents, &app.ConfigStamp, kMaxOptionFileBytes);
   if (!read.ok()) {
     ShowMessage(read.message());
     return false;
@@ -117,8 +128,12 @@ int ThreadRuleMode(VMCMain& main) {
   }
   const std::string filter_path = app.VmDir + filter + ".TXT";
   if (!vm::Files().Exists(filter_path)) {
-    const vm::Status created = vm::Files().ReplaceAll(filter_path, "");
-    if (!created.ok()) {
+    // Created exclusively and never through a link: a filter file that
+    // another program made meanwhile is kept as it is and edited.
+    std::unique_ptr<vm::File> file;
+    vm::Status created = vm::Files().Open(filter_path, vm::OpenMode::kCreateNew, &file);
+    if (created.ok()) created = file->Close();
+    if (!created.ok() && created.error_number() != EEXIST) {
       ShowMessage(created.message());
       return 1;
     }
@@ -134,7 +149,7 @@ int ThreadRuleMode(VMCMain& main) {
   }
   Openers().filter_editor();
   ui::App().Run();
-  return 0;
+  return EndStatus();
 }
 
 int AppointmentMode(VMCMain& main) {
@@ -146,7 +161,7 @@ int AppointmentMode(VMCMain& main) {
   }
   Openers().side_editor(true);
   ui::App().Run();
-  return 0;
+  return EndStatus();
 }
 
 }  // namespace
@@ -335,7 +350,7 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
   app.Modified = false;
   main.Show();
   ui::App().Run();
-  return 0;
+  return EndStatus();
 }
 
 }  // namespace vmconf

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/openers.h"
+#include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/ui/application.h"
@@ -220,6 +223,34 @@ TEST_F(StartupTest, MissingOptionFileIsCreatedByTheFirstSave) {
   EXPECT_EQ(dir_.Read("vm/NEU.VMC"), "/U:Neu /P:7500\r\n");
 }
 
+TEST_F(StartupTest, TheOptionFileReadAtStartIsReplacedOnlyWhileItIsUnchanged) {
+  dir_.Write("vm/DEMO.VMC", "/U:Alt\r\n");
+  term_.input.Then([&] {
+    VMCMain* w = MainWindow();
+    ASSERT_NE(w, nullptr);
+    testing::WriteAsAnotherProgram(vm_ + "DEMO.VMC", testing::OtherWrite::kInPlace,
+                                   "/U:Anderer /RE\r\n");
+    w->TName.SetText("Neu");
+    w->BSpeichern.RaiseClick();
+    EXPECT_EQ(dir_.Read("vm/DEMO.VMC"), "/U:Anderer /RE\r\n");
+    ASSERT_EQ(rec_.notices.size(), 1u);
+    EXPECT_EQ(rec_.notices[0].rfind(vm::ChangedMessage(vm_ + "DEMO.VMC"), 0), 0u);
+    EXPECT_TRUE(App().Modified);
+    w->BSpeichern.RaiseClick();  // the second save overwrites deliberately
+    EXPECT_EQ(dir_.Read("vm/DEMO.VMC"), "/U:Neu /P:7500\r\n");
+  });
+  EXPECT_EQ(RunRecorded("DEMO /KH /KB"), 0);
+  EXPECT_EQ(rec_.notices.size(), 1u);
+}
+
+TEST_F(StartupTest, AWindowModeEndsWithOneWhenAConflictKeptChangesUnsaved) {
+  for (const bool dropped : {false, true}) {
+    Openers().side_editor = [dropped](bool) { App().UnsavedAfterConflict = dropped; };
+    App().UnsavedAfterConflict = false;
+    EXPECT_EQ(RunRecorded("DEMO /TE"), dropped ? 1 : 0);
+  }
+}
+
 TEST_F(StartupTest, CaptionsAndColoursFromTheFiles) {
   dir_.Write("vm/VMCONF.LNG", ReadBuiltLanguageFile());
   dir_.Write("xp/xpoint.col", "MBOX $1F $70 $4E\r\nBUTTONS $30 $3E\r\n");
@@ -320,6 +351,29 @@ TEST_F(StartupTest, ThreadRuleModeFailures) {
   }
   // No rule file "VmDir/.TXT" for an option file without a filter file.
   EXPECT_FALSE(dir_.Exists("vm/.TXT"));
+}
+
+TEST_F(StartupTest, ThreadRuleModeCreatesTheFilterFileOnlyWhereNothingIsYet) {
+  dir_.Write("vm/DEMO.VMC", "/U:Ich /B:FILTER.TXT\r\n");
+  dir_.Write("xp/KOPF.TMP", "EMP: /Privat\r\nMID: 1@box\r\n");
+  // Another program makes the filter file right before start-up creates it:
+  // its rules are kept.
+  {
+    vm::FaultyFileSystem faulty;
+    vm::ScopedFileSystem scoped(faulty);
+    faulty.BeforeOp(vm::FaultyFileSystem::Op::kCreate, [&](const std::string&) {
+      if (!dir_.Exists("vm/FILTER.TXT")) dir_.Write("vm/FILTER.TXT", "; von anderswo\r\n");
+    });
+    EXPECT_EQ(RunRecorded("DEMO /AC:KOPF.TMP"), 0);
+    EXPECT_EQ(dir_.Read("vm/FILTER.TXT"), "; von anderswo\r\n");
+    EXPECT_EQ(opened_.size(), 1u);
+  }
+  // A link planted under the name is not followed: its target stays missing.
+  ASSERT_EQ(::unlink(dir_.Path("vm/FILTER.TXT").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.Path("fremd").c_str(), dir_.Path("vm/FILTER.TXT").c_str()), 0);
+  opened_.clear();
+  RunRecorded("DEMO /AC:KOPF.TMP");
+  EXPECT_FALSE(dir_.Exists("fremd"));
 }
 
 TEST_F(StartupTest, AnUnreadableOptionFileIsNeitherUsedNorOverwritten) {

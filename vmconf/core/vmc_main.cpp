@@ -316,13 +316,32 @@ vm::Status VMCMain::WriteOptionFile() {
   OptionValues v = Values();
   const std::string line = BuildOptionString(v);
   TAdresse.SetText(v.TAdresse);
-  return vm::Files().ReplaceAll(App().ConfigPath, line + "\r\n");
+  AppState& app = App();
+  if (vm::Status s = vm::Files().ReplaceAll(app.ConfigPath, line + "\r\n", &app.ConfigStamp);
+      !s.ok()) {
+    return s;
+  }
+  conflict_pending_ = false;
+  // The next save expects what this one wrote. Should taking the stamp fail,
+  // the old one stays and the next save reports a conflict rather than
+  // overwrite blindly.
+  (void)vm::Files().Stamp(app.ConfigPath, &app.ConfigStamp);
+  return {};
+}
+
+void VMCMain::ReportFailedSave(const vm::Status& written) {
+  if (!written.conflict()) {
+    ShowMessage(written.message());
+    return;
+  }
+  conflict_pending_ = true;
+  ShowMessage(SaveConflictText(written, App().ConfigPath, &App().ConfigStamp, ReopenProgramHint()));
 }
 
 void VMCMain::SaveAction() {
   const vm::Status written = WriteOptionFile();
   if (!written.ok()) {
-    ShowMessage(written.message());
+    ReportFailedSave(written);
     return;
   }
   if (!App().Flags.KB) ShowText("@DATEISAVED");
@@ -602,13 +621,15 @@ void VMCMain::BAbbruch_Click() {
       // window open with the changes.
       const vm::Status written = WriteOptionFile();
       if (!written.ok()) {
-        ShowMessage(written.message());
+        ReportFailedSave(written);
         return;
       }
       if (!App().Flags.KB) ShowText("@DATEISAVED");
       // The file holds the window now; should an editor keep the program
       // running below, a later end does not ask for it again.
       App().Modified = false;
+    } else if (conflict_pending_) {
+      App().UnsavedAfterConflict = true;
     }
   }
   // An editor open beside this window closes through its own end button

@@ -41,12 +41,17 @@ class VMCMain : public ui::Form {
   OptionValues Values() const;
   void SetValues(const OptionValues& values);
   // Builds the option string from the window (the reply address field gets
-  // "*" for "/") and replaces App().ConfigPath with it atomically. On
-  // failure the file is as it was and the status says why.
+  // "*" for "/") and replaces App().ConfigPath with it atomically, but only
+  // while the file is still what App().ConfigStamp says (what start-up read,
+  // or what the last save wrote); App().ConfigStamp then becomes what was
+  // written. On failure the file is as it was and the status says why (a
+  // conflict when another program changed the file or holds its lock).
   vm::Status WriteOptionFile();
   // The save action of BSpeichern: write, confirm ("@DATEISAVED" unless
   // "/KB"), the ZeZivi board check, Modified cleared. A failed write shows
-  // the reason and keeps Modified, so the changes stay in the window.
+  // the reason and keeps Modified, so the changes stay in the window; after
+  // a conflict the message also says that saving again overwrites the other
+  // program's version (see ReportFailedSave).
   void SaveAction();
 
   // Sets the editor target (BEditor's tag) with its caption and enables the
@@ -128,6 +133,12 @@ class VMCMain : public ui::Form {
   void TAdresse_LostFocus();
   void TAlsPuffer_KeyPress(int& key);
 
+  // Shows why a save failed; after a conflict with what the user can do.
+  void ReportFailedSave(const vm::Status& written);
+
+  // Set when the last save was refused by a conflict, until a save succeeds:
+  // ending without saving then marks the run (App().UnsavedAfterConflict).
+  bool conflict_pending_ = false;
   // Set while TAdresse hands the focus on by its own F1, Up or Down: then
   // leaving it shows no reply hint.
   bool adresse_moves_itself_ = false;

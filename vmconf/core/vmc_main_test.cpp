@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/openers.h"
+#include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
@@ -411,6 +412,7 @@ TEST_F(MainWindowTest, SaveWritesTheOptionLineConfirmsAndChecksTheBoard) {
 TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
   VMCMain& w = *main_;
   dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+  ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());  // as start-up read it
   w.TName.SetText("Neu");
   App().Modified = true;
   vm::FaultyFileSystem faulty;
@@ -434,6 +436,124 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
   EXPECT_TRUE(w.Visible());
 }
 
+// Another program changes the option file while the window has it: once
+// on the disk between reading and saving, once right before the save's
+// rename (the file layer's hook), for every way it can change it.
+TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
+  using testing::OtherWrite;
+  VMCMain& w = *main_;
+  App().Flags.KB = true;
+  struct Case {
+    bool existed;  // when the window read it
+    OtherWrite how;
+    const char* other;
+  };
+  const Case cases[] = {
+      {true, OtherWrite::kInPlace, "/U:Anderer /RE\r\n"},
+      {true, OtherWrite::kInPlace, "/U:Alt\r\n"},  // the same bytes written again later
+      {true, OtherWrite::kReplaced, "/U:Anderer /RE\r\n"},
+      {true, OtherWrite::kRemoved, ""},
+      {false, OtherWrite::kInPlace, "/U:Anderer /RE\r\n"},  // made by another after the start
+  };
+  const std::string path = App().ConfigPath;
+  for (const Case& c : cases) {
+    for (const bool at_commit : {false, true}) {
+      SCOPED_TRACE(std::string(testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new") +
+                   (at_commit ? ", right before the rename" : ", between read and save"));
+      std::remove(path.c_str());
+      if (c.existed) dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+      std::string read;
+      ASSERT_TRUE(ReadForEditing(path, &read, &App().ConfigStamp, 1000).ok());  // as start-up
+      w.TName.SetText("Neu");
+      App().Modified = true;
+      rec_.notices.clear();
+      vm::FaultyFileSystem faulty;
+      vm::ScopedFileSystem scoped(faulty);
+      bool written = false;
+      auto other = [&] {
+        if (!written) testing::WriteAsAnotherProgram(path, c.how, c.other);
+        written = true;
+      };
+      if (at_commit) {
+        faulty.BeforeOp(vm::FaultyFileSystem::Op::kRename, [&](const std::string&) { other(); });
+      } else {
+        other();
+      }
+      w.SaveAction();
+      if (c.how == OtherWrite::kRemoved) {
+        EXPECT_FALSE(dir_.Exists("vm/TEST.VMC"));
+      } else {
+        EXPECT_EQ(dir_.Read("vm/TEST.VMC"), c.other);
+      }
+      ASSERT_EQ(rec_.notices.size(), 1u);
+      EXPECT_EQ(rec_.notices[0].rfind(vm::ChangedMessage(path), 0), 0u) << rec_.notices[0];
+      EXPECT_NE(rec_.notices[0].find("noch einmal speichert"), std::string::npos);
+      EXPECT_EQ(w.TName.Text(), "Neu");
+      EXPECT_TRUE(App().Modified);
+
+      // Saving again replaces the other version deliberately; a third save
+      // right behind it needs no confirmation either.
+      w.SaveAction();
+      EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
+      EXPECT_FALSE(App().Modified);
+      w.TName.SetText("Neuer");
+      w.SaveAction();
+      EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Neuer /P:7500\r\n");
+      EXPECT_EQ(rec_.notices.size(), 1u) << rec_.notices.back();
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ASaveWhileAnotherVmconfHoldsTheFileWritesNothingAndTriesAgainLater) {
+  VMCMain& w = *main_;
+  dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+  ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());
+  w.TName.SetText("Neu");
+  App().Modified = true;
+  {
+    testing::LockHolder other(App().ConfigPath);
+    ASSERT_TRUE(other.held());
+    w.SaveAction();
+    EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Alt\r\n");
+    ASSERT_EQ(rec_.notices.size(), 1u);
+    EXPECT_NE(rec_.notices[0].find(vm::LockedMessage(App().ConfigPath)), std::string::npos)
+        << rec_.notices[0];
+    EXPECT_NE(rec_.notices[0].find("sp\x84ter noch einmal"), std::string::npos);
+    EXPECT_TRUE(App().Modified);
+  }
+  // Released: the file is still the one read, and the same save goes through.
+  w.SaveAction();
+  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
+  EXPECT_EQ(rec_.notices.size(), 1u);
+}
+
+TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
+  struct Case {
+    int answer;  // of the end prompt after the refused save
+    bool marked;
+  };
+  for (const Case c : {Case{2, true}, Case{1, false}}) {
+    ui::HeadlessTerminal term;
+    ui::Application app(term.screen, term.input, term.clock);
+    RecordedServices rec;
+    ScopedServiceHandlers handlers(rec.Handlers());
+    App().UnsavedAfterConflict = false;
+    dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+    ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());
+    VMCMain w;
+    w.Show();
+    w.TName.SetText("Neu");
+    App().Modified = true;
+    testing::WriteAsAnotherProgram(App().ConfigPath, testing::OtherWrite::kReplaced, "/U:X\r\n");
+    w.SaveAction();
+    rec.ask_save_answer = c.answer;
+    w.BAbbruch.RaiseClick();
+    EXPECT_TRUE(app.Ended()) << "answer " << c.answer;
+    EXPECT_EQ(App().UnsavedAfterConflict, c.marked) << "answer " << c.answer;
+    EXPECT_EQ(dir_.Read("vm/TEST.VMC"), c.marked ? "/U:X\r\n" : "/U:Neu /P:7500\r\n");
+  }
+}
+
 TEST_F(MainWindowTest, EndPromptAnswers) {
   struct Case {
     bool modified;
@@ -455,6 +575,7 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
     RecordedServices rec;
     ScopedServiceHandlers handlers(rec.Handlers());
     std::remove(App().ConfigPath.c_str());
+    App().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
     w.KZeZivi.SetValue(true);  // answer 1 writes, but checks no board
@@ -500,6 +621,7 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
     RecordedServices rec;
     ScopedServiceHandlers handlers(rec.Handlers());
     std::remove(App().ConfigPath.c_str());
+    App().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
     ui::Form editor;

@@ -130,6 +130,8 @@ void Edit::Form_Load() {
   }
   appointment_ = path.find("TERMIN.TXT") != std::string::npos;
   std::string board, text;
+  stamp_ = {};
+  conflict_pending_ = false;
   if (vm::Files().Exists(path)) {
     std::uint64_t size = 0;
     vm::Status st = vm::Files().Size(path, &size);
@@ -140,7 +142,7 @@ void Edit::Form_Load() {
       return;
     }
     std::string file;
-    if (st.ok()) st = vm::Files().ReadAll(path, &file, kMaxSideFileBytes);
+    if (st.ok()) st = ReadForEditing(path, &file, &stamp_, kMaxSideFileBytes);
     if (!st.ok()) {
       // An unreadable file is not edited: saving would replace what the
       // user cannot see.
@@ -166,11 +168,21 @@ void Edit::Form_Load() {
 bool Edit::SaveFile() {
   // Atomic: the new content goes into a temporary file that replaces the old
   // one only when it is complete; a failed write leaves the old file as it was.
-  vm::Status st = vm::Files().ReplaceAll(path_, SideFileBytes(TEditor.Text(), TTKBrett.Text()));
+  // The file is replaced only while it is still what this window read or
+  // last wrote (stamp_).
+  vm::Status st =
+      vm::Files().ReplaceAll(path_, SideFileBytes(TEditor.Text(), TTKBrett.Text()), &stamp_);
   if (!st.ok()) {
-    ShowMessage(st.message());
+    if (st.conflict()) {
+      conflict_pending_ = true;
+      ShowMessage(SaveConflictText(st, path_, &stamp_, ReopenEditorHint()));
+    } else {
+      ShowMessage(st.message());
+    }
     return false;
   }
+  conflict_pending_ = false;
+  (void)vm::Files().Stamp(path_, &stamp_);  // failing, the next save reports a conflict
   if (!App().Flags.KB) ShowText("@DATEISAVED");
   modified_ = false;
   return true;
@@ -189,6 +201,7 @@ void Edit::BEnde_Click() {
       case 3:
         return;
       default:
+        if (conflict_pending_) App().UnsavedAfterConflict = true;
         break;
     }
   }

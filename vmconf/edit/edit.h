@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/files.h"
 #include "vmconf/ui/controls.h"
 
 namespace vmconf::edit {
@@ -61,10 +62,15 @@ class Edit : public ui::Form {
   void TTKBrett_KeyPress(int& key);
   void TTKBrett_KeyUp(int& key, int shift);
   // Writes the file; false (with the reason shown) when that failed, and
-  // then the old file is unchanged.
+  // then the old file is unchanged. The file is replaced only while it is
+  // still what the window read or last saved: after another program changed
+  // it nothing is written, the message says so, the text stays, and saving
+  // again overwrites the other version deliberately.
   bool SaveFile();
 
   std::string path_;
+  vm::FileStamp stamp_;  // what the file was when read or last saved
+  bool conflict_pending_ = false;  // the last save was refused by a conflict
   bool appointment_ = false;
   bool te_mode_ = false;
   bool modified_ = false;

@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
+#include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
@@ -236,6 +237,82 @@ TEST_F(EditTest, FailedWriteKeepsTheOldFileAndTheChanges) {
   in.Alt('s');
   app.Run();
   EXPECT_EQ(dir.Read("TEARLINE.TXT"), "--- alt\r\n--- neu");
+}
+
+// Another program writes the side file while the editor has it open:
+// saving writes nothing and says so on the screen, the text stays; saving
+// again overwrites deliberately, and saving twice in a row needs nothing.
+TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
+  using vmconf::testing::OtherWrite;
+  App().Flags.KB = true;
+  // The real message box, so the screen shows what the user reads.
+  ServiceHandlers on_screen = services.Handlers();
+  on_screen.show_notice = nullptr;
+  ScopedServiceHandlers scoped(on_screen);
+  struct Case {
+    bool existed;
+    OtherWrite how;
+    const char* other;
+  };
+  const Case cases[] = {
+      {true, OtherWrite::kInPlace, "--- vom Filter\r\n"},
+      {true, OtherWrite::kReplaced, "--- vom Filter\r\n"},
+      {true, OtherWrite::kRemoved, ""},
+      {false, OtherWrite::kInPlace, "--- neu von anderswo\r\n"},
+  };
+  const std::string path = App().VmDir + "TEARLINE.TXT";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(vmconf::testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new"));
+    std::remove(path.c_str());
+    if (c.existed) dir.Write("TEARLINE.TXT", "--- alt\r\n");
+    const std::string before = c.existed ? "--- alt\r\n" : "";
+    OpenOn("TEARLINE.TXT");
+    in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("--- neu");
+    in.Then([&] { vmconf::testing::WriteAsAnotherProgram(path, c.how, c.other); });
+    in.Alt('s');
+    in.Then([&] {
+      EXPECT_GE(term.screen.FindRow("Die Datei " + path), 0) << term.screen.Dump();
+      EXPECT_GE(term.screen.FindRow("Ihre \xC3\x84nderungen stehen weiter im Fenster"), 0)
+          << term.screen.Dump();
+    });
+    in.Press(ui::kKeyReturn);  // the message box's OK
+    in.Then([&] {
+      if (c.how == OtherWrite::kRemoved) {
+        EXPECT_FALSE(dir.Exists("TEARLINE.TXT"));
+      } else {
+        EXPECT_EQ(dir.Read("TEARLINE.TXT"), c.other);
+      }
+      EXPECT_TRUE(edit.Loaded());
+      EXPECT_TRUE(edit.Modified());
+      EXPECT_EQ(edit.TEditor.Text(), before + "--- neu");
+    });
+    in.Alt('s');
+    in.Then([&] { EXPECT_EQ(dir.Read("TEARLINE.TXT"), before + "--- neu"); });
+    in.Then([&] { edit.TEditor.SetFocus(); }).Type("!").Alt('s');
+    app.Run();
+    EXPECT_EQ(dir.Read("TEARLINE.TXT"), before + "--- neu!");
+    EXPECT_FALSE(edit.Modified());
+    EXPECT_FALSE(in.RanOutInModal()) << "a message box was left open";
+    edit.UnloadForm();
+  }
+}
+
+TEST_F(EditTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
+  dir.Write("TERMIN.TXT", "01.01. Neujahr\r\n");
+  App().UnsavedAfterConflict = false;
+  services.ask_save_answer = 2;
+  OpenOn("TERMIN.TXT", true);
+  in.Type("x");
+  in.Then([&] {
+    vmconf::testing::WriteAsAnotherProgram(App().VmDir + "TERMIN.TXT",
+                                           vmconf::testing::OtherWrite::kReplaced, "vom Filter\r\n");
+  });
+  in.Alt('s').Press(ui::kKeyEscape);
+  app.Run();
+  EXPECT_FALSE(edit.Loaded());
+  EXPECT_EQ(services.notices.size(), 1u);
+  EXPECT_EQ(dir.Read("TERMIN.TXT"), "vom Filter\r\n");
+  EXPECT_TRUE(App().UnsavedAfterConflict);
 }
 
 TEST_F(EditTest, TypingUmlautsLineSplitsAndJoins) {

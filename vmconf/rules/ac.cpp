@@ -255,7 +255,15 @@ bool Ac::ReadSlot(int n, std::string* slot) {
 
 bool Ac::WriteSlot(int n, const std::string& slot) {
   if (vm::Status s = threads_.WriteSlot(n, slot); !s.ok()) {
-    show_error(s.message());
+    if (!s.conflict()) {
+      show_error(s.message());
+      return false;
+    }
+    // Another program wrote THREAD.VM meanwhile: nothing was written, and
+    // the slot is shown as the file holds it now, so the user decides again.
+    show_error(s.message() + "\r\r" +
+               vm::Cp437("Der Thread wurde neu gelesen; wählen Sie noch einmal."));
+    ShowSlot();
     return false;
   }
   return true;

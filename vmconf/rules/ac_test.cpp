@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vmconf/core/other_writer.h"
 #include "vmconf/rules/rule_line.h"
 #include "vmconf/rules/window_fixture.h"
 
@@ -132,6 +133,32 @@ TEST_F(AcTest, NewThreadOnFreeSlotSevenWritesTheEntry) {
   const std::string bytes = dir.Read("THREAD.VM");
   ASSERT_EQ(bytes.size(), 400000u);
   EXPECT_EQ(bytes.substr(48000, 8000), "\xFE" + mid + std::string(49, ' ') + std::string(7920, ' '));
+}
+
+// The filter (or a second vmconf) starts a thread in the slot the dialog
+// shows as free: the new thread does not overwrite it, the dialog says so
+// and now shows the slot as taken.
+TEST_F(AcTest, ANewThreadNeverOverwritesOneAnotherProgramWroteMeanwhile) {
+  WriteThreads(6);
+  std::string other = dir.Read("THREAD.VM");
+  other.replace(6 * 8000, 8000, NewThreadSlot("<vom-filter>"));
+  ShowAc([&] {
+    EXPECT_EQ(ac.HThread.Value(), 7);
+    EXPECT_FALSE(ac.BBelegt.Visible());
+    vmconf::testing::WriteAsAnotherProgram(dir.Path("THREAD.VM"),
+                                           vmconf::testing::OtherWrite::kInPlace, other);
+    ac.ODazu(3).SetValue(true);
+    ac.BEdit.RaiseClick();
+    EXPECT_TRUE(ac.Visible());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(vm::ChangedMessage(dir.Path("THREAD.VM")), 0), 0u) << errors[0];
+    EXPECT_TRUE(ac.BBelegt.Visible()) << "the slot is read again";
+    ac.BEdit.RaiseClick();  // now refused as an occupied slot
+    EXPECT_TRUE(Shown("@HILFEBELEGTERTHREAD"));
+    CloseEmpty();
+  });
+  EXPECT_EQ(dir.Read("THREAD.VM"), other);
+  EXPECT_EQ(App().AcHeader.Bet, "");
 }
 
 TEST_F(AcTest, TakeOverBuildsTheRuleLine) {

@@ -149,6 +149,8 @@ bool Filtered::Open() {
   path_ = target.substr(0, target.find('|'));
   thread_mode_ = vmconf::App().Flags.Ac;
   contents_.clear();
+  stamp_ = {};
+  conflict_pending_ = false;
   auto refuse = [this] {
     if (thread_mode_) ui::App().End();  // the editor was the program's only window
     return false;
@@ -165,7 +167,7 @@ bool Filtered::Open() {
       ShowText("@DATEIZUGROSS");
       return refuse();
     }
-    if (vm::Status s = vm::Files().ReadAll(path_, &contents_, kMaxFilterFileBytes); !s.ok()) {
+    if (vm::Status s = ReadForEditing(path_, &contents_, &stamp_, kMaxFilterFileBytes); !s.ok()) {
       show_message(s.message(), "VMConf");
       return refuse();
     }
@@ -407,10 +409,19 @@ bool Filtered::Save() {
     show_message(TooLargeToSave(bytes.size()), "VMConf");
     return false;
   }
-  if (vm::Status s = vm::Files().ReplaceAll(path_, bytes); !s.ok()) {
-    show_message(s.message(), "VMConf");
+  if (vm::Status s = vm::Files().ReplaceAll(path_, bytes, &stamp_); !s.ok()) {
+    if (s.conflict()) {
+      conflict_pending_ = true;
+      show_message(SaveConflictText(s, path_, &stamp_, ReopenEditorHint()), "VMConf");
+    } else {
+      show_message(s.message(), "VMConf");
+    }
     return false;
   }
+  conflict_pending_ = false;
+  // The next save expects what this one wrote (when the stamp cannot be
+  // taken, the next save reports a conflict rather than overwrite blindly).
+  (void)vm::Files().Stamp(path_, &stamp_);
   if (!vmconf::App().Flags.KB) ShowText("@DATEISAVED");
   modified_ = false;
   return true;
@@ -430,6 +441,7 @@ void Filtered::BEnde_Click() {
       case 3:
         return;
       default:
+        if (conflict_pending_) vmconf::App().UnsavedAfterConflict = true;
         break;
     }
   }

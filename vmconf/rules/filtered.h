@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "vmconf/rules/filter_file.h"
 #include "vmconf/ui/controls.h"
 #include "vmconf/ui/form.h"
@@ -53,7 +54,10 @@ class Filtered : public ui::Form {
   std::vector<std::string> Lines() const;
 
   // Writes the file; false (with the reason shown) when it failed, the file
-  // then being as it was.
+  // then being as it was. The file is replaced only while it is still what
+  // Open read or the last save wrote: when another program changed it
+  // meanwhile nothing is written, the message says so, the edits stay, and
+  // saving again overwrites the other version deliberately.
   bool Save();
 
   // The rule dialog, loaded on first use and kept.
@@ -112,6 +116,8 @@ class Filtered : public ui::Form {
 
   std::string path_;
   std::string contents_;  // the file as read by Open, parsed by Load
+  vm::FileStamp stamp_;   // what the file was when read or last saved
+  bool conflict_pending_ = false;  // the last save was refused by a conflict
   bool thread_mode_ = false;
   bool modified_ = false;
   bool kennzeichen_busy_ = false;

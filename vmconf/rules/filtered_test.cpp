@@ -11,6 +11,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "vmconf/core/language.h"
+#include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/rules/ac.h"
@@ -344,6 +345,57 @@ TEST_F(FilteredTest, AFailedSaveKeepsFileChangesAndTheEditor) {
   EXPECT_FALSE(Shown("@DATEISAVED"));
 }
 
+TEST_F(FilteredTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
+  using vmconf::testing::OtherWrite;
+  App().Flags.KB = true;
+  struct Case {
+    bool existed;  // when the editor read it
+    OtherWrite how;
+    const char* other;
+  };
+  const Case cases[] = {
+      {true, OtherWrite::kInPlace, "; vom Filter\r\nr1\r\nr2\r\n"},
+      {true, OtherWrite::kReplaced, "; vom Filter\r\nr1\r\nr2\r\n"},
+      {true, OtherWrite::kRemoved, ""},
+      {false, OtherWrite::kInPlace, "; neu von anderswo\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(vmconf::testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new"));
+    std::remove(FilePath().c_str());
+    if (c.existed) WriteFile("r1\r\nr2\r\n");
+    ASSERT_TRUE(OpenEditor());
+    messages.clear();
+    input().Then([&] {
+      ed.TStBrett.SetText("/NEU");
+      vmconf::testing::WriteAsAnotherProgram(FilePath(), c.how, c.other);
+      EXPECT_FALSE(ed.Save());
+      if (c.how == OtherWrite::kRemoved) {
+        EXPECT_FALSE(dir.Exists("REGELN.TXT"));
+      } else {
+        EXPECT_EQ(ReadFile(), c.other);
+      }
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].rfind(vm::ChangedMessage(FilePath()), 0), 0u) << messages[0];
+      EXPECT_NE(messages[0].find("ohne Speichern schlie\xE1" "en und neu \x94" "ffnen"),
+                std::string::npos)
+          << messages[0];
+      EXPECT_TRUE(ed.modified());
+      EXPECT_TRUE(ed.Loaded());
+      EXPECT_EQ(ed.TStBrett.Text(), "/NEU");
+      // Saving again overwrites the other version; two saves in a row work.
+      EXPECT_TRUE(ed.Save());
+      const std::string rules = c.existed ? "r1\r\nr2\r\n" : "";
+      EXPECT_EQ(ReadFile(), "+++/NEU\r\n" + rules);
+      ed.TStBrett.SetText("/NEUER");
+      EXPECT_TRUE(ed.Save());
+      EXPECT_EQ(ReadFile(), "+++/NEUER\r\n" + rules);
+      EXPECT_EQ(messages.size(), 1u);
+    });
+    Run();
+    ed.UnloadForm();
+  }
+}
+
 TEST_F(FilteredTest, AFileThatWouldExceed32000BytesIsNotSaved) {
   WriteFile(std::string(250, 'x') + "\r\n");
   ASSERT_TRUE(OpenEditor());
@@ -554,6 +606,29 @@ TEST_F(ThreadRuleTest, LineEndsInTheHeaderValuesNeverSplitAFilterLine) {
   input().Alt('f');
   Run();
   EXPECT_EQ(ReadFile(), "---ALLE\r\n---/TEST?" "?---/X\r\n\"Re???x? " OM "d\" " OM "sm\r\n");
+}
+
+// The rule cannot go in while another program changed the filter file:
+// ending without saving then ends the run with a status that says so.
+TEST_F(ThreadRuleTest, EndingWithTheRuleRefusedByAConflictMarksTheRun) {
+  WriteFile("---/TEST/*\r\n");
+  ASSERT_TRUE(OpenInThreadMode());
+  App().UnsavedAfterConflict = false;
+  input().Then([this] {
+    vmconf::testing::WriteAsAnotherProgram(FilePath(), vmconf::testing::OtherWrite::kInPlace,
+                                           "---/TEST/*\r\nvom Filter\r\n");
+  });
+  input().Alt('s');
+  input().Then([this] {
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(ed.Loaded());
+    rec.ask_save_answer = 2;
+  });
+  input().Alt('f');
+  Run();
+  EXPECT_TRUE(app.Ended());
+  EXPECT_EQ(ReadFile(), "---/TEST/*\r\nvom Filter\r\n");
+  EXPECT_TRUE(App().UnsavedAfterConflict);
 }
 
 TEST_F(ThreadRuleTest, GivingUpInTheThreadDialogChangesNothing) {

@@ -52,12 +52,23 @@ vm::Status ThreadFile::Open(const std::string& path) {
   std::uint64_t size = 0;
   if (vm::Status s = vm::Files().Size(path, &size); !s.ok()) return s;
   if (size != kThreadFileBytes) return vm::Status::Error(WrongSizeMessage(path, size));
-  return vm::Files().Open(path, vm::OpenMode::kReadWrite, &file_);
+  if (vm::Status s = vm::Files().Open(path, vm::OpenMode::kReadWrite, &file_); !s.ok()) {
+    file_.reset();
+    return s;
+  }
+  path_ = path;
+  if (vm::Status s = file_->Stamp(&stamp_); !s.ok()) {
+    Close();
+    return s;
+  }
+  return {};
 }
 
 vm::Status ThreadFile::Create(const std::string& path) {
   Close();
-  if (vm::Status s = vm::Files().ReplaceAll(path, std::string(kThreadFileBytes, ' ')); !s.ok()) {
+  const vm::FileStamp missing;  // created only while there is still none
+  if (vm::Status s = vm::Files().ReplaceAll(path, std::string(kThreadFileBytes, ' '), &missing);
+      !s.ok()) {
     return s;
   }
   return Open(path);
@@ -65,14 +76,27 @@ vm::Status ThreadFile::Create(const std::string& path) {
 
 void ThreadFile::Close() {
   if (file_) {
-    (void)file_->Close();  // opened for slot writes only; each write reported itself
+    (void)file_->Close();  // opened for slot reads only; each write reported itself
     file_.reset();
   }
+}
+
+vm::Status ThreadFile::FollowReplacement() {
+  vm::FileStamp now;
+  if (vm::Status s = vm::Files().Stamp(path_, &now); !s.ok()) return s;
+  if (now.exists() && now.device == stamp_.device && now.inode == stamp_.inode) return {};
+  const std::string path = path_;
+  return Open(path);
 }
 
 vm::Status ThreadFile::ReadSlot(int n, std::string* slot) {
   slot->assign(kSlotBytes, ' ');
   if (!file_ || n < 1 || n > kThreadSlots) return vm::Status::Error("Threaddatei nicht offen.");
+  if (vm::Status s = FollowReplacement(); !s.ok()) return s;
+  if (!file_) return vm::Status::Error("Threaddatei nicht offen.");
+  // The stamp before the bytes: a write that lands during the read makes
+  // the next WriteSlot refuse rather than go unnoticed.
+  if (vm::Status s = file_->Stamp(&stamp_); !s.ok()) return s;
   size_t got = 0;
   const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * kSlotBytes;
   if (vm::Status s = file_->ReadAt(offset, slot->data(), kSlotBytes, &got); !s.ok()) return s;
@@ -84,9 +108,19 @@ vm::Status ThreadFile::WriteSlot(int n, std::string_view slot) {
   if (!file_ || n < 1 || n > kThreadSlots || slot.size() != kSlotBytes) {
     return vm::Status::Error("Threaddatei nicht offen.");
   }
+  // A descriptor of its own for the write: its lock ends when it is closed,
+  // so the file is locked just for this one record.
+  std::unique_ptr<vm::File> out;
+  if (vm::Status s = vm::Files().Open(path_, vm::OpenMode::kReadWrite, &out); !s.ok()) return s;
+  if (vm::Status s = out->Lock(vm::LockWait::kShortWait); !s.ok()) return s;
+  vm::FileStamp now;
+  if (vm::Status s = out->Stamp(&now); !s.ok()) return s;
+  if (!(now == stamp_)) return vm::Status::Conflict(vm::ChangedMessage(out->path()));
   const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * kSlotBytes;
-  if (vm::Status s = file_->WriteAt(offset, slot); !s.ok()) return s;
-  return file_->Sync();
+  if (vm::Status s = out->WriteAt(offset, slot); !s.ok()) return s;
+  if (vm::Status s = out->Sync(); !s.ok()) return s;
+  if (vm::Status s = out->Stamp(&stamp_); !s.ok()) return s;
+  return out->Close();
 }
 
 }  // namespace vmconf::rules

@@ -52,6 +52,15 @@ AddResult AddToSlot(std::string& slot, std::string_view mid);
 
 // THREAD.VM, open for reading and writing at byte positions while the thread
 // dialog is open.
+//
+// Other programs (the filter, a second vmconf) may write the file while the
+// dialog is open. A slot is therefore written only while the file is still
+// what this object last saw: every ReadSlot and WriteSlot notes the file's
+// stamp, and WriteSlot opens the file afresh, takes its lock (waiting
+// briefly for another program of the suite), compares the stamp under the
+// lock and only then writes. A file that changed or was replaced gives a
+// Conflict status and nothing is written; the next ReadSlot sees the file
+// as it is now, so reading the slot again and repeating the action works.
 class ThreadFile {
  public:
   // Opens an existing file. A file whose size is not 400,000 bytes is
@@ -59,7 +68,8 @@ class ThreadFile {
   // cut behind the user's back.
   vm::Status Open(const std::string& path);
   // Creates the missing file as 100 blocks of 4000 blanks (atomically, so a
-  // full disk leaves no half file behind) and opens it.
+  // full disk leaves no half file behind) and opens it. A file that another
+  // program created meanwhile is not replaced: a Conflict status.
   vm::Status Create(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   void Close();
@@ -69,7 +79,12 @@ class ThreadFile {
   vm::Status WriteSlot(int n, std::string_view slot);
 
  private:
+  // Opens path_ again when another program put a new file under its name.
+  vm::Status FollowReplacement();
+
+  std::string path_;
   std::unique_ptr<vm::File> file_;
+  vm::FileStamp stamp_;  // the file as last read or written here
 };
 
 // The German message for a thread file of the wrong size.

@@ -6,6 +6,7 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "vmconf/core/other_writer.h"
 
 namespace vmconf::rules {
 namespace {
@@ -121,6 +122,88 @@ TEST(ThreadFile, FailedSlotWriteIsReported) {
   EXPECT_FALSE(file.WriteSlot(1, NewThreadSlot("x")).ok());
   file.Close();
   EXPECT_EQ(dir.Read("THREAD.VM"), std::string(400000, ' '));
+}
+
+// Another program writes THREAD.VM between the dialog's read of a slot and
+// its write: nothing is written over it; reading the slot again shows the
+// file as it is now, and the repeated write then goes in beside the other's.
+TEST(ThreadFile, ASlotIsWrittenOnlyIntoTheFileThatWasRead) {
+  using vmconf::testing::OtherWrite;
+  std::string other(400000, ' ');
+  other.replace(2 * 8000, 8000, NewThreadSlot("<vom-filter>"));  // slot 3
+  for (const OtherWrite how : {OtherWrite::kInPlace, OtherWrite::kReplaced}) {
+    SCOPED_TRACE(vmconf::testing::OtherWriteName(how));
+    vm::TempDir dir;
+    dir.Write("THREAD.VM", std::string(400000, ' '));
+    const std::string path = dir.Path("THREAD.VM");
+    ThreadFile file;
+    ASSERT_TRUE(file.Open(path).ok());
+    std::string slot;
+    ASSERT_TRUE(file.ReadSlot(3, &slot).ok());
+    ASSERT_FALSE(SlotOccupied(slot));
+    vmconf::testing::WriteAsAnotherProgram(path, how, other);
+    const vm::Status refused = file.WriteSlot(3, NewThreadSlot("<neu>"));
+    EXPECT_TRUE(refused.conflict());
+    EXPECT_EQ(refused.message(), vm::ChangedMessage(path));
+    EXPECT_EQ(dir.Read("THREAD.VM"), other);
+
+    ASSERT_TRUE(file.ReadSlot(3, &slot).ok());
+    EXPECT_EQ(slot, NewThreadSlot("<vom-filter>"));
+    ASSERT_EQ(AddToSlot(slot, "<neu>"), AddResult::kAdded);
+    ASSERT_TRUE(file.WriteSlot(3, slot).ok());
+    // A second write right behind the first needs no read in between.
+    ASSERT_TRUE(file.WriteSlot(4, NewThreadSlot("<vier>")).ok());
+    file.Close();
+    std::string want = other;
+    want.replace(2 * 8000, 8000, slot);
+    want.replace(3 * 8000, 8000, NewThreadSlot("<vier>"));
+    EXPECT_EQ(dir.Read("THREAD.VM"), want);
+  }
+}
+
+TEST(ThreadFile, ARemovedFileIsNotMadeAgainBehindTheDialog) {
+  vm::TempDir dir;
+  dir.Write("THREAD.VM", std::string(400000, ' '));
+  ThreadFile file;
+  ASSERT_TRUE(file.Open(dir.Path("THREAD.VM")).ok());
+  vmconf::testing::WriteAsAnotherProgram(dir.Path("THREAD.VM"), vmconf::testing::OtherWrite::kRemoved);
+  EXPECT_FALSE(file.WriteSlot(1, NewThreadSlot("x")).ok());
+  std::string slot;
+  EXPECT_FALSE(file.ReadSlot(1, &slot).ok());
+  file.Close();
+  EXPECT_FALSE(dir.Exists("THREAD.VM"));
+}
+
+TEST(ThreadFile, ASlotWriteWhileAnotherProgramHoldsTheLockWritesNothing) {
+  vm::TempDir dir;
+  dir.Write("THREAD.VM", std::string(400000, ' '));
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scope(faulty);
+  ThreadFile file;
+  ASSERT_TRUE(file.Open(dir.Path("THREAD.VM")).ok());
+  faulty.FailNth(vm::FaultyFileSystem::Op::kLock, 1, EAGAIN);  // held by another
+  const vm::Status refused = file.WriteSlot(1, NewThreadSlot("x"));
+  EXPECT_TRUE(refused.conflict());
+  EXPECT_EQ(dir.Read("THREAD.VM"), std::string(400000, ' '));
+  EXPECT_TRUE(file.WriteSlot(1, NewThreadSlot("x")).ok()) << "released: the same write goes in";
+  file.Close();
+  EXPECT_EQ(dir.Read("THREAD.VM").substr(0, 8000), NewThreadSlot("x"));
+}
+
+TEST(ThreadFile, CreationKeepsAFileAnotherProgramMadeMeanwhile) {
+  vm::TempDir dir;
+  vm::FaultyFileSystem faulty;
+  vm::ScopedFileSystem scope(faulty);
+  std::string other(400000, ' ');
+  other.replace(0, 8000, NewThreadSlot("<vom-filter>"));
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kRename, [&](const std::string&) {
+    if (!dir.Exists("THREAD.VM")) dir.Write("THREAD.VM", other);
+  });
+  ThreadFile file;
+  const vm::Status s = file.Create(dir.Path("THREAD.VM"));
+  EXPECT_TRUE(s.conflict()) << s.message();
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(dir.Read("THREAD.VM"), other);
 }
 
 }  // namespace
