@@ -106,6 +106,46 @@ TEST_F(KonvBufProgram, MessagesAreCodePageBytesOutsideAUtf8Locale) {
   EXPECT_NE(ran.out.find("d\x81rfen"), std::string::npos) << ran.out;
 }
 
+std::vector<std::string> Entries(const vm::TempDir& dir, const std::string& sub = "") {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.Path(sub).c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A write that fails on the disk (here the file-size limit of the shell)
+// names the user's target, not the hidden temporary it grows in, and
+// leaves the old target as it was.
+TEST_F(KonvBufProgram, AFailedWriteNamesTheTarget) {
+  std::string z38;
+  for (int i = 0; i < 2000; ++i) z38 += "a\r\ns\r\nx\r\n940101\r\n\r\nm\r\nT\r\n 4\r\nbody";
+  dir_.Write("in.z38", z38);
+  dir_.Write("OUT.ZER", "alt");
+  const std::string command = "cd '" + dir_.path() + "' && trap '' XFSZ && ulimit -f 8 && LC_ALL=C.UTF-8 '" VM_BIN_DIR
+                              "/konvbuf' -3z in.z38 out.zer";
+  Ran ran;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_EQ(ran.code, 3) << ran.out;
+  EXPECT_NE(ran.out.find("Datei OUT.ZER kann nicht geschrieben werden: Datei zu groß.\n"
+                         "Die Zieldatei wurde nicht verändert.\n"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_EQ(dir_.Read("OUT.ZER"), "alt");
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"OUT.ZER", "in.z38"}));
+}
+
 // How the source reaches the program in a hostile-input case.
 enum class Feed {
   kNone,  // standard input is /dev/null
@@ -166,19 +206,6 @@ Ran RunArgs(const vm::TempDir& dir, const std::vector<std::string>& args, Feed f
   ::waitpid(pid, &status, 0);
   ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return ran;
-}
-
-std::vector<std::string> Entries(const vm::TempDir& dir, const std::string& sub = "") {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.Path(sub).c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A table of inputs a stranger or a script may hand the program: names with

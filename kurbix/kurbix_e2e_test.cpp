@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -487,6 +488,9 @@ TEST_F(KurbixRun, HostileInputs) {
       {"an unreadable header file is an error", "DIR", {"-owork/sub"}, 2,
        "\n\nEingabedatei KOPF.TMP nicht lesbar (ist ein Verzeichnis) !\a\n", "",
        "Fehler!: Eingabedatei KOPF.TMP nicht lesbar (ist ein Verzeichnis) !\r\n"},
+      {"a FIFO as header file is refused at once", "FIFO", {"-owork/sub"}, 2,
+       "\n\nEingabedatei KOPF.TMP nicht lesbar (ist eine Pipe (FIFO), keine gewöhnliche Datei) !\a\n", "",
+       "Fehler!: Eingabedatei KOPF.TMP nicht lesbar (ist eine Pipe (FIFO), keine gew\x94hnliche Datei) !\r\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -496,6 +500,8 @@ TEST_F(KurbixRun, HostileInputs) {
     dir.MakeDirectory("work/SUB");
     if (r.header == "DIR") {
       dir.MakeDirectory("KOPF.TMP");
+    } else if (r.header == "FIFO") {
+      ASSERT_EQ(mkfifo(dir.Path("KOPF.TMP").c_str(), 0600), 0);
     } else {
       dir.Write("KOPF.TMP", r.header.empty() ? kHeader : r.header);
     }

@@ -17,8 +17,17 @@ namespace kurbix {
 namespace {
 
 // The reason behind a failed file operation, for a message.
+// The file layer's messages end "... werden: <reason>."; that reason is
+// taken whole (also one of its own, such as a FIFO under a file name).
 std::string Reason(const vm::Status& s) {
-  return s.error_number() != 0 ? vm::ErrorReason(s.error_number()) : s.message();
+  const std::string& message = s.message();
+  const std::size_t colon = message.find(" werden: ");
+  if (colon != std::string::npos) {
+    std::string reason = message.substr(colon + 9);
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return reason;
+  }
+  return s.error_number() != 0 ? vm::ErrorReason(s.error_number()) : message;
 }
 
 // A path as the screen names it: spelt as it is on the disk (the parts
