@@ -5,6 +5,7 @@
 // with the old bytes whole at their start), leave no temporary file behind,
 // and tell the user why in German.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -66,6 +67,9 @@ class Attempt {
     scope_ = std::make_unique<vm::ScopedFileSystem>(faulty_);
   }
   void Disarm() { scope_.reset(); }
+  // The armed file system, for a row that plays another program's part
+  // (BeforeOp) while its action runs.
+  vm::FaultyFileSystem& faulty() { return faulty_; }
 
   const std::map<std::string, std::string>& before() const { return before_; }
   const std::set<std::string>& names_before() const { return names_before_; }
@@ -306,6 +310,42 @@ Outcome UpdateDatabase(Attempt& a) {
   return {result.outcome == vmconf::shuffler::UpdateOutcome::kDone, result.message};
 }
 
+// Appends bytes as another program that takes no lock (CrossPoint) does.
+void ForeignAppend(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// The update while CrossPoint appends a message of its own to MPUFFER.10:
+// its bytes stay, and the record points at where the new copy landed.
+Outcome UpdateWhileCrossPointAppends(Attempt& a) {
+  using vmconf::shuffler::fixtures::OutMessage;
+  a.dir.MakeDirectory("vm");
+  a.dir.MakeDirectory("xp");
+  vmconf::xp::XpBaseFixture base;
+  const vmconf::xp::BoardNumber board = base.AddBoard("A/FIDO/TEST");
+  const std::vector<std::string> header = {"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", "MID: m1@a",
+                                           "BET: Eins"};
+  base.AddMessage({.board = board, .flags = 0x01, .storage = 10, .header_lines = header,
+                   .text = "Alter Text\r\n"});
+  if (!base.WriteTo(a.dir.Path("xp")).ok()) return {false, "kein Fixture"};
+  a.dir.Write("xp/02400005.PP", OutMessage(header, "XP", "Neuer Text\r\n--- neu\r\n"));
+  a.dir.Write("vm/SHUFFMID.QVZ", "MID: m1@a\r\n");
+  a.Arm();
+  bool appended = false;
+  a.faulty().BeforeOp(Op::kWrite, [&](const std::string& path) {
+    if (appended || vm::BaseName(path) != "MPUFFER.10") return;
+    appended = true;
+    ForeignAppend(path, "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n");
+  });
+  const vmconf::shuffler::UpdateResult result = vmconf::shuffler::UpdateDatabase(
+      a.dir.Path("xp/"), a.dir.Path("vm/"), a.dir.Path("xp/02400005.PP"));
+  a.Disarm();
+  return {result.outcome == vmconf::shuffler::UpdateOutcome::kDone, result.message};
+}
+
 // Runs fn with the directory of the attempt as the current directory.
 template <typename Fn>
 auto InDirectory(Attempt& a, Fn fn) {
@@ -380,6 +420,29 @@ Outcome Kurbix(Attempt& a, const std::vector<std::string>& args) {
   return {code == kurbix::kExitWritten && !failure_line, host.screen};
 }
 
+// kurbix while another run takes the name this one is about to claim
+// (KRBX0001.MSG): the other run's file stays, this one takes KRBX0002.MSG.
+Outcome KurbixNameTakenMeanwhile(Attempt& a) {
+  a.dir.MakeDirectory("xp/AUTOEXEC");
+  a.dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
+  a.dir.Write("VMOUT.TMP", "Inhalt\n");
+  a.dir.Write("KRBX0000.MSG", "fr\x81here Nachricht\r\n");
+  QuietHost host(a.dir.Path("xp"));
+  const int code = InDirectory(a, [&] {
+    a.Arm();
+    bool taken = false;
+    a.faulty().BeforeOp(Op::kCreate, [&](const std::string& path) {
+      if (taken || vm::BaseName(path).rfind(".~", 0) != 0) return;
+      taken = true;
+      ForeignAppend(a.dir.Path("KRBX0001.MSG"), "Nachricht eines anderen Laufs\r\n");
+    });
+    const int c = kurbix::Run({"-nl", "-ns"}, host);
+    a.Disarm();
+    return c;
+  });
+  return {code == kurbix::kExitWritten && a.dir.Exists("KRBX0002.MSG"), host.screen};
+}
+
 // The rows. Where a folder's own tests go deeper into one file, this table
 // calls the same interface once more, so that it is the overview of all.
 const std::vector<Row>& Rows() {
@@ -401,6 +464,9 @@ const std::vector<Row>& Rows() {
       {"Shuffler outgoing buffer .PP", {"xp/02400005.PP", "vm/SHUFFMID.QVZ"}, {}, true, RewriteBuffer},
       {"Shuffler MSGS.DB1 and MPUFFER.10", {"xp/MSGS.DB1", "vm/SHUFFMID.QVZ", "xp/02400005.PP"},
        {"xp/MPUFFER.10"}, true, UpdateDatabase},
+      {"Shuffler MPUFFER.10 while CrossPoint appends to it",
+       {"xp/MSGS.DB1", "vm/SHUFFMID.QVZ", "xp/02400005.PP"}, {"xp/MPUFFER.10"}, true,
+       UpdateWhileCrossPointAppends},
       {"konvbuf target", {"b.zer", "a.z38"}, {}, true, Convert},
       {"kurbix new KRBXnnnn.MSG", {"KRBX0000.MSG", "KOPF.TMP", "VMOUT.TMP"},
        {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
@@ -410,6 +476,8 @@ const std::vector<Row>& Rows() {
       {"kurbix KURBIX.LOG and KRBXSTAT.MSG", {"KRBX0000.MSG"},
        {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
        [](Attempt& a) { return Kurbix(a, {"-txt"}); }},
+      {"kurbix KRBXnnnn.MSG taken meanwhile by another run",
+       {"KRBX0000.MSG", "KOPF.TMP", "VMOUT.TMP"}, {}, false, KurbixNameTakenMeanwhile},
   };
   return rows;
 }
