@@ -91,8 +91,9 @@ void PrepareSignalRestore(std::FILE* out, std::FILE* in, bool have_modes, const 
   char* cnorm = tigetstr(const_cast<char*>("cnorm"));
   char* rmcup = tigetstr(const_cast<char*>("rmcup"));
   AppendRestoreBytes(sgr0 && sgr0 != reinterpret_cast<char*>(-1) ? sgr0 : "\033[0m");
-  AppendRestoreBytes(cnorm && cnorm != reinterpret_cast<char*>(-1) ? cnorm : "\033[?25h");
   AppendRestoreBytes(rmcup && rmcup != reinterpret_cast<char*>(-1) ? rmcup : "\033[?1049l");
+  // The cursor is shown on the screen the shell gets back.
+  AppendRestoreBytes(cnorm && cnorm != reinterpret_cast<char*>(-1) ? cnorm : "\033[?25h");
   AppendRestoreBytes("\r\n");
   vm::SetTerminalRestorer(RestoreTerminalOnSignal);
 }

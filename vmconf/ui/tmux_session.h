@@ -113,6 +113,25 @@ class TmuxSession {
 
   const std::string& dir() const { return dir_; }
 
+  // A tmux format of the pane, e.g. "#{alternate_on} #{mouse_any_flag}".
+  std::string Format(const std::string& format) const {
+    std::string out = Output("display-message -p -t main " + Quote(format));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // Waits until the format gives expected (tmux may still be reading the
+  // program's last bytes); returns the last value.
+  std::string WaitForFormat(const std::string& format, const std::string& expected, int timeout_ms = 5000) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string value;
+    do {
+      value = Format(format);
+      if (value == expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return value;
+  }
+
   static std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -1,0 +1,171 @@
+// The real programs ended by a signal in the middle of their work, and
+// stopped by a file-size limit: no temporary is left, the old target is
+// whole, and the exit status tells what happened.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+
+namespace {
+
+// Starts program in dir with the given arguments and environment; every
+// standard stream goes to /dev/null. file_limit (bytes, 0: none) is set as
+// RLIMIT_FSIZE in the child, as `ulimit -f` would.
+pid_t Start(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env, rlim_t file_limit = 0) {
+  std::vector<std::string> env_text = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (file_limit > 0) {
+      const struct rlimit limit = {file_limit, file_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status, or 1000 + the signal that killed the process.
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+bool HasHiddenFile(const std::string& dir) {
+  for (const std::string& name : Names(dir)) {
+    if (name[0] == '.') return true;
+  }
+  return false;
+}
+
+// Waits, without sleeping, until seen() holds while the process still
+// runs; false when it ended first (then it has been reaped into *status).
+bool RunsUntil(pid_t pid, const std::function<bool()>& seen, int* status) {
+  for (;;) {
+    if (seen()) return true;
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+      return false;
+    }
+    sched_yield();
+  }
+}
+
+// A Zerberus 3.8 buffer of `messages` messages of `body` bytes each.
+std::string ZerberusBuffer(int messages, std::size_t body) {
+  const std::string text(body, 'x');
+  std::string out;
+  out.reserve(static_cast<std::size_t>(messages) * (body + 64));
+  for (int i = 0; i < messages; ++i) {
+    out += "a\r\ns\r\nx\r\n940101\r\n\r\nm" + std::to_string(i) + "\r\nT\r\n " + std::to_string(body) + "\r\n";
+    out += text;
+  }
+  return out;
+}
+
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+TEST(EndedBySignal, KonvbufLeavesNoTemporaryAndTheOldTarget) {
+  vm::TempDir dir;
+  dir.Write("a.z38", ZerberusBuffer(1500, 64 * 1024));
+  dir.Write("b.zer", "alter Puffer");
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    const pid_t pid = Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {});
+    int status = -1;
+    // The converter writes into its hidden temporary beside the target.
+    ASSERT_TRUE(RunsUntil(pid, [&] { return HasHiddenFile(dir.path()); }, &status))
+        << "ended before its temporary was seen, status " << status;
+    kill(pid, signal_number);
+    EXPECT_EQ(Wait(pid), 128 + signal_number);
+    EXPECT_FALSE(HasHiddenFile(dir.path()));
+    EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
+  }
+}
+
+TEST(EndedBySignal, UnattendedStatisticsLeaveNoWorkFileAndTheOldReport) {
+  vm::TempDir dir;
+  dir.MakeDirectory("vm");
+  dir.MakeDirectory("xp/AUTOEXEC");
+  const std::string generate = "'" VM_BIN_DIR "/gen_base' '" + dir.Path("xp") + "' 40000 4000 10 >/dev/null";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  ASSERT_EQ(std::system(("cp '" VM_DATA_DIR "/VMCONF.LNG' '" + dir.Path("vm") + "/'").c_str()), 0);
+  dir.Write("vm/run.ini", "BRETT=/Z-NETZ/BRETT/0\r\nUSERSTATISTIK=JA\r\nANFANG=01.01.2026\r\n"
+                          "ENDE=31.12.2026\r\nDATEINAME=" + dir.Path("bericht.txt") + "\r\n");
+  dir.Write("bericht.txt", "alter Bericht");
+  const std::map<std::string, std::string> env = {{"VM", dir.Path("vm")}, {"XP", dir.Path("xp")}};
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    const pid_t pid = Start(dir.path(), VM_BIN_DIR "/vmconf", {"/STATS:run.ini"}, env);
+    int status = -1;
+    // The tally work file lives while the base is counted.
+    ASSERT_TRUE(RunsUntil(pid, [&] { return dir.Exists("vm/USRMAIL.QVZ"); }, &status))
+        << "ended before its work file was seen, status " << status;
+    kill(pid, signal_number);
+    EXPECT_EQ(Wait(pid), 128 + signal_number);
+    EXPECT_FALSE(dir.Exists("vm/USRMAIL.QVZ"));
+    EXPECT_FALSE(HasHiddenFile(dir.path()));
+    EXPECT_FALSE(HasHiddenFile(dir.Path("vm")));
+    EXPECT_EQ(dir.Read("bericht.txt"), "alter Bericht");
+  }
+}
+
+TEST(FileSizeLimit, IsReportedLikeAFullDisk) {
+  // Without SIGXFSZ ignored the limit would kill the program without a
+  // word; now the write fails and the exit status is that of a full disk.
+  vm::TempDir dir;
+  dir.Write("a.z38", ZerberusBuffer(20, 16 * 1024));
+  dir.Write("b.zer", "alter Puffer");
+  EXPECT_EQ(Wait(Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {}, 64 * 1024)), 3);
+  EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
+  EXPECT_FALSE(HasHiddenFile(dir.path()));
+
+  dir.MakeDirectory("xp/AUTOEXEC");
+  dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\n");
+  dir.Write("VMOUT.TMP", std::string(256 * 1024, 'x') + "\n");
+  const std::vector<std::string> before = Names(dir.path());
+  EXPECT_EQ(Wait(Start(dir.path(), VM_BIN_DIR "/kurbix", {"-nl", "-ns"}, {{"XP", dir.Path("xp")}}, 64 * 1024)),
+            5);
+  EXPECT_EQ(Names(dir.path()).size(), before.size()) << "a new or hidden file was left";
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// vmconf in a real terminal, ended by a signal: the terminal is given back
+// as the shell had it.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/temp_dir.h"
+#include "vmconf/ui/tmux_session.h"
+
+namespace vmconf {
+namespace {
+
+using ui::testing::TmuxSession;
+
+const std::string kBin = VM_BIN_DIR;
+
+// The number in the file, waiting up to five seconds for it; -1 when none
+// came.
+int ReadNumber(const std::string& path) {
+  for (int i = 0; i < 100; ++i) {
+    int n = -1;
+    if (std::ifstream(path) >> n) return n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+TEST(VmconfTerminal, ASignalRestoresTheTerminal) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
+  vm::TempDir demo;
+  ASSERT_EQ(std::system((kBin + "/demo_vm " + TmuxSession::Quote(demo.path()) + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("cp " + TmuxSession::Quote(std::string(VM_DATA_DIR) + "/VMCONF.LNG") + " " +
+                         TmuxSession::Quote(demo.Path("vm/VMCONF.LNG")))
+                            .c_str()),
+            0);
+  const std::string modes = "#{alternate_on} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag} #{cursor_flag}";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    // The program's own process id goes into a file, so that exactly it is
+    // sent the signal; afterwards the pane stays open (cat), as a shell
+    // would, so its modes can be read.
+    TmuxSession t("sh -c " + TmuxSession::Quote("echo $$ > \"$VMTEST_DIR/pid\"; exec " + kBin + "/vmconf demo") +
+                      "; echo $? > \"$VMTEST_DIR/code\"; cat",
+                  demo.path(), {"VM=vm", "XP=xp"});
+    ASSERT_TRUE(t.WaitFor("Hilfe")) << t.Capture();
+    // Taken over: alternate screen and mouse reports.
+    const std::string taken = "#{alternate_on} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag}";
+    EXPECT_EQ(t.WaitForFormat(taken, "1 1 1 1"), "1 1 1 1");
+    const int pid = ReadNumber(t.dir() + "/pid");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+    EXPECT_EQ(ReadNumber(t.dir() + "/code"), 128 + signal_number);
+    EXPECT_EQ(t.WaitForFormat(modes, "0 0 0 0 1"), "0 0 0 0 1");
+  }
+}
+
+}  // namespace
+}  // namespace vmconf
