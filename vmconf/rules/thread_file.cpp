@@ -1,7 +1,10 @@
 #include "vmconf/rules/thread_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
+#include "common/signals.h"
 #include "common/text.h"
 
 namespace vmconf::rules {
@@ -47,6 +50,15 @@ std::string WrongSizeMessage(const std::string& path, std::uint64_t size) {
          "; sie bleibt, wie sie ist.";
 }
 
+std::string DanglingLinkMessage(const std::string& path) {
+  // "Unter dem Namen <path> liegt ein Verweis auf eine Datei, die es nicht
+  // gibt; die Threaddatei wird dort nicht angelegt, damit keine fremde Datei
+  // entsteht." in code page 437.
+  return "Unter dem Namen " + path +
+         " liegt ein Verweis auf eine Datei, die es nicht gibt; die Threaddatei wird dort nicht "
+         "angelegt, damit keine fremde Datei entsteht.";
+}
+
 vm::Status ThreadFile::Open(const std::string& path) {
   Close();
   std::uint64_t size = 0;
@@ -66,12 +78,50 @@ vm::Status ThreadFile::Open(const std::string& path) {
 
 vm::Status ThreadFile::Create(const std::string& path) {
   Close();
-  const vm::FileStamp missing;  // created only while there is still none
-  if (vm::Status s = vm::Files().ReplaceAll(path, std::string(kThreadFileBytes, ' '), &missing);
-      !s.ok()) {
-    return s;
+  // The blanks go into a fresh hidden file beside THREAD.VM, which then takes
+  // the name only while the name is free: the filter never sees half a file,
+  // a link planted under the name is not followed, and a file that another
+  // program made meanwhile stays as it is.
+  const std::string target = vm::Files().Resolve(path);
+  std::string temp;
+  std::unique_ptr<vm::File> out;
+  vm::Status s;
+  for (int n = 0; n < 100; ++n) {
+    temp = vm::DirName(target) + "." + vm::BaseName(target) + "." + std::to_string(::getpid()) +
+           "." + std::to_string(n);
+    vm::SignalBlock block;  // created and registered as one step
+    s = vm::Files().Open(temp, vm::OpenMode::kCreateNew, &out);
+    if (s.ok()) {
+      vm::RegisterTemporary(temp.c_str());
+      break;
+    }
+    if (s.error_number() != EEXIST) return s;
   }
-  return Open(path);
+  if (!s.ok()) return s;
+  auto drop = [&] {
+    out.reset();
+    (void)vm::Files().Remove(temp);  // ours, made just now
+    vm::UnregisterTemporary(temp.c_str());
+  };
+  s = out->Write(std::string(kThreadFileBytes, ' '));
+  if (s.ok()) s = out->Sync();
+  if (s.ok()) s = out->Close();
+  if (!s.ok()) {
+    drop();
+    // The message names the user's file, not the hidden one.
+    return vm::Status::Error(vm::FileError("geschrieben", target, s.error_number()), s.error_number());
+  }
+  out.reset();
+  s = vm::Files().RenameNoReplace(temp, target);
+  if (!s.ok()) {
+    drop();
+    if (s.error_number() != EEXIST) return s;
+    if (!vm::Files().Exists(target)) return vm::Status::Error(DanglingLinkMessage(target), ELOOP);
+    return vm::Status::Conflict(vm::ChangedMessage(target));
+  }
+  vm::UnregisterTemporary(temp.c_str());
+  (void)vm::Files().SyncDirectory(target);  // the data is on the disk; the name follows it
+  return Open(target);
 }
 
 void ThreadFile::Close() {

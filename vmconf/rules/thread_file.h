@@ -67,9 +67,11 @@ class ThreadFile {
   // refused with a German message and left as it is: it is never extended or
   // cut behind the user's back.
   vm::Status Open(const std::string& path);
-  // Creates the missing file as 100 blocks of 4000 blanks (atomically, so a
-  // full disk leaves no half file behind) and opens it. A file that another
-  // program created meanwhile is not replaced: a Conflict status.
+  // Creates the missing file as 100 blocks of 4000 blanks and opens it. The
+  // blanks go into a fresh hidden file that then claims the name without
+  // replacing anything: a full disk leaves no half file behind, a file that
+  // another program created meanwhile stays (a Conflict status), and a
+  // symbolic link under the name is not followed (an error, nothing made).
   vm::Status Create(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   void Close();
@@ -86,6 +88,10 @@ class ThreadFile {
   std::unique_ptr<vm::File> file_;
   vm::FileStamp stamp_;  // the file as last read or written here
 };
+
+// The German message for a link under the name THREAD.VM that points to no
+// file: nothing is created where it points.
+std::string DanglingLinkMessage(const std::string& path);
 
 // The German message for a thread file of the wrong size.
 std::string WrongSizeMessage(const std::string& path, std::uint64_t size);

@@ -1,6 +1,9 @@
 #include "vmconf/rules/thread_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,23 @@ TEST(ThreadFile, FullDiskLeavesNoHalfFile) {
   ThreadFile file;
   EXPECT_FALSE(file.Create(dir.Path("THREAD.VM")).ok());
   EXPECT_FALSE(dir.Exists("THREAD.VM"));
+  std::vector<std::string> left;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir.path(), &left).ok());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST(ThreadFile, CreationFollowsNoLinkPlantedUnderTheName) {
+  vm::TempDir dir;
+  dir.MakeDirectory("fremd");
+  ASSERT_EQ(::symlink(dir.Path("fremd/opfer").c_str(), dir.Path("THREAD.VM").c_str()), 0);
+  ThreadFile file;
+  const vm::Status s = file.Create(dir.Path("THREAD.VM"));
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), DanglingLinkMessage(dir.Path("THREAD.VM")));
+  EXPECT_FALSE(dir.Exists("fremd/opfer"));
+  std::vector<std::string> left;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir.path(), &left).ok());
+  EXPECT_EQ(left, (std::vector<std::string>{"THREAD.VM", "fremd"})) << "no hidden file left";
 }
 
 TEST(ThreadFile, FailedSlotWriteIsReported) {
