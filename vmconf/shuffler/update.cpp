@@ -40,10 +40,12 @@ UpdateResult Failed(vm::Status status) {
 }
 
 // The buffer's messages whose MID: line is listed, by that line.
+// *stamp tells which file was indexed.
 vm::Status IndexBuffer(const std::string& buffer_path, const std::set<std::string>& listed,
-                       std::map<std::string, BufferCopy>* copies) {
+                       std::map<std::string, BufferCopy>* copies, vm::FileStamp* stamp) {
   std::unique_ptr<BufferScanner> scanner;
   vm::Status status = BufferScanner::Open(buffer_path, &scanner);
+  if (status.ok()) status = scanner->Stamp(stamp);
   if (!status.ok()) return status;
   while (true) {
     BufferMessage message;
@@ -270,7 +272,9 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
   if (list.empty()) return result;
 
   std::map<std::string, BufferCopy> pending;
-  status = IndexBuffer(buffer_path, std::set<std::string>(list.begin(), list.end()), &pending);
+  vm::FileStamp indexed;
+  status = IndexBuffer(buffer_path, std::set<std::string>(list.begin(), list.end()), &pending,
+                       &indexed);
   if (!status.ok()) return Failed(status);
   if (pending.empty()) return result;
 
@@ -305,6 +309,15 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
 
   std::unique_ptr<vm::File> buffer;
   status = vm::Files().Open(buffer_path, vm::OpenMode::kRead, &buffer);
+  // The copies are read where the index found them: only in the file that
+  // was indexed (CrossPoint may have put a new buffer in its place; what it
+  // appends behind the indexed bytes does no harm).
+  vm::FileStamp opened;
+  if (status.ok()) status = buffer->Stamp(&opened);
+  if (status.ok() && (opened.device != indexed.device || opened.inode != indexed.inode ||
+                      opened.size < indexed.size)) {
+    status = vm::Status::Conflict(vm::ChangedMessage(buffer->path()));
+  }
   if (!status.ok()) return Failed(status);
 
   result.outcome = UpdateOutcome::kDone;

@@ -324,6 +324,31 @@ TEST_F(UpdateTest, DatabaseChangedMeanwhileIsNotWritten) {
   }
 }
 
+// CrossPoint puts a new buffer in place between the update's index of the
+// buffer and its copying: no copy is read at the old places of a new file.
+TEST_F(UpdateTest, BufferReplacedMeanwhileGivesNoCopy) {
+  WriteAll("MID: m2@a\r\n");
+  vm::FaultyFileSystem faulty;
+  int opens = 0;
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kOpen, [&](const std::string& path) {
+    if (vm::BaseName(path) != "02400005.PP" || ++opens != 2) return;
+    const std::string other = dir_.Path("xp/neu.tmp");
+    dir_.Write("xp/neu.tmp", std::string(2000, 'x'));
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  });
+  UpdateResult result;
+  {
+    vm::ScopedFileSystem scope(faulty);
+    result = Run();
+  }
+  EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+  EXPECT_NE(result.message.find("02400005.PP wurde inzwischen"), std::string::npos)
+      << result.message;
+  EXPECT_EQ(Db(), old_db_);
+  EXPECT_EQ(Store10(), old_store_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+}
+
 // Another vmconf updating the same base holds its lock: nothing is written.
 TEST_F(UpdateTest, DatabaseLockedByAnotherProgramIsNotWritten) {
   WriteAll("MID: m2@a\r\n");
