@@ -67,4 +67,9 @@ ColourSet MakeColourSet(const std::string_view* contents, bool buttons_in_window
   return set;
 }
 
+ColourPair ActiveTitleColours(const ColourSet& set) {
+  if (set.mbox[1] != set.mbox[0]) return set.mbox[1];
+  return {15, 1};
+}
+
 }  // namespace vmconf

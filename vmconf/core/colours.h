@@ -37,4 +37,10 @@ ColourSet ParseColourFile(std::string_view contents);
 // ("/BT") and a file, button pair 1 takes message box pair 1.
 ColourSet MakeColourSet(const std::string_view* contents, bool buttons_in_window_colours);
 
+// The outline and title of the active window: message box pair 2 (the
+// title frames' colours) when the colour file sets it apart from pair 1, the
+// window content; otherwise white on blue, so that the active window's
+// outline never takes the colours of the windows' content.
+ColourPair ActiveTitleColours(const ColourSet& set);
+
 }  // namespace vmconf

@@ -55,5 +55,22 @@ TEST(Colours, ButtonsInWindowColoursOnlyWithAFile) {
   EXPECT_EQ(MakeColourSet(nullptr, true), ColourSet{});
 }
 
+TEST(Colours, ActiveTitleStandsApartFromTheWindowContent) {
+  const struct {
+    const char* file;
+    ColourPair expected;
+  } cases[] = {
+      {nullptr, {15, 1}},                        // no colour file: white on blue
+      {"MBOX $1F $3F\r\n", {15, 3}},             // the title frames' pair
+      {"MBOX $1F $1F\r\n", {15, 1}},             // the same as the content
+      {"MBOX $70 $70 $4E\r\n", {15, 1}},
+  };
+  for (const auto& c : cases) {
+    std::string_view contents = c.file ? c.file : "";
+    const ColourSet set = MakeColourSet(c.file ? &contents : nullptr, false);
+    EXPECT_EQ(ActiveTitleColours(set), c.expected) << (c.file ? c.file : "(none)");
+  }
+}
+
 }  // namespace
 }  // namespace vmconf

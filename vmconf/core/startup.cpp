@@ -49,6 +49,9 @@ void ApplyGlobalSettings() {
   s.button_fore = c.button1.fg;
   s.hotkey_fore = c.button2.fg;
   s.three_d = App().Flags.ThreeD;
+  const ColourPair active_title = ActiveTitleColours(c);
+  s.active_title_fore = active_title.fg;
+  s.active_title_back = active_title.bg;
   s.inactive_title_fore = c.mbox[0].fg;
   s.inactive_title_back = c.mbox[0].bg;
   s.msgbox_fore = c.mbox[0].fg;
