@@ -6,6 +6,7 @@
 // and tell the user why in German.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -377,6 +379,37 @@ Outcome Convert(Attempt& a) {
   });
 }
 
+// konvbuf's target from a FIFO, which goes through a spool file in the
+// attempt's directory first (the FIFO itself lies elsewhere: nobody else
+// may read it).
+Outcome ConvertFromFifo(Attempt& a) {
+  std::string source;
+  for (int i = 0; i < 20; ++i) source += "a\r\ns\r\nx\r\n940101\r\n\r\nm" + std::to_string(i) + "\r\nT\r\n 1\r\ny";
+  a.dir.Write("b.zer", "alter Puffer");
+  vm::TempDir outside;
+  const std::string fifo = outside.Path("fifo");
+  if (::mkfifo(fifo.c_str(), 0600) != 0) return {false, "mkfifo"};
+  // Fewer bytes than a pipe holds: the writer is done even when nobody reads.
+  std::thread writer([&fifo, &source] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const ssize_t n = ::write(fd, source.data(), source.size());
+    (void)n;
+    ::close(fd);
+  });
+  return InDirectory(a, [&] {
+    std::FILE* null = std::fopen("/dev/null", "w");
+    konvbuf::Screen screen(null, false);
+    a.Arm();
+    const int code = konvbuf::Run({"-3z", fifo, "b.zer"}, screen, a.dir.path());
+    a.Disarm();
+    writer.join();
+    screen.Finish();
+    std::fclose(null);
+    return Outcome{code == 0, screen.Text()};
+  });
+}
+
 // A kurbix run's surroundings: XP in the attempt's directory, a fixed clock.
 class QuietHost : public kurbix::Host {
  public:
@@ -468,6 +501,7 @@ const std::vector<Row>& Rows() {
        {"xp/MSGS.DB1", "vm/SHUFFMID.QVZ", "xp/02400005.PP"}, {"xp/MPUFFER.10"}, true,
        UpdateWhileCrossPointAppends},
       {"konvbuf target", {"b.zer", "a.z38"}, {}, true, Convert},
+      {"konvbuf target from a FIFO through its spool", {"b.zer"}, {}, true, ConvertFromFifo},
       {"kurbix new KRBXnnnn.MSG", {"KRBX0000.MSG", "KOPF.TMP", "VMOUT.TMP"},
        {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
        [](Attempt& a) { return Kurbix(a, {"-nl", "-ns"}); }},

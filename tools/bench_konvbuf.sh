@@ -2,7 +2,8 @@
 # tools/bench_konvbuf.sh <build-dir> [megabytes]: converts a buffer of about
 # 200 MB in both directions and prints the median time of several runs as a
 # ratio against cp of the same file in the same run, and the peak resident
-# memory. Not part of the tests.
+# memory; once more with the source coming through a pipe. Not part of the
+# tests.
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
 mb=${2:-200}
@@ -31,15 +32,21 @@ run() {
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+# bench <name> <option> <source> [pipe]: with "pipe" the source reaches
+# konvbuf through a pipe on standard input (read into its spool file first).
 bench() {
-  local name=$1 option=$2 source=$3
+  local name=$1 option=$2 source=$3 via=${4:-file}
   local size cp_times=() kb_times=() rss_max=0
   size=$(stat -c %s "$source")
   for ((i = 0; i < runs; i++)); do
     rm -f copy OUT
     cp_times+=("$(run cp.rss cp "$source" copy)")
     rm -f copy OUT
-    kb_times+=("$(run kb.rss "$bin/konvbuf" "$option" "$source" OUT)")
+    if [ "$via" = pipe ]; then
+      kb_times+=("$(run kb.rss sh -c 'cat "$1" | "$2" "$3" - OUT' sh "$source" "$bin/konvbuf" "$option")")
+    else
+      kb_times+=("$(run kb.rss "$bin/konvbuf" "$option" "$source" OUT)")
+    fi
     local rss
     rss=$(cat kb.rss)
     ((rss > rss_max)) && rss_max=$rss
@@ -54,3 +61,4 @@ bench() {
 
 bench "Zerberus 3.8 -> ZCONNECT" -3z big.z38
 bench "ZCONNECT -> Zerberus 3.8" -z3 big.zer
+TMPDIR=$work bench "Zerberus 3.8 -> ZC (pipe)" -3z big.z38 pipe
