@@ -61,7 +61,12 @@ class Attempt {
 
   vm::TempDir dir;
 
+  // Run by Arm() first, after the row laid out its files (a test that
+  // plants something under one of their names).
+  std::function<void()> before_arm;
+
   void Arm() {
+    if (before_arm) before_arm();
     names_before_ = Tree();
     for (const std::string& name : Tree()) before_[name] = dir.Read(name);
     faulty_.Reset();
@@ -526,6 +531,9 @@ const Fault kFaults[] = {
     {Op::kWrite, ENOSPC, "disk full"},
     {Op::kRename, EIO, "failed rename"},
     {Op::kCreate, EACCES, "failed create"},
+    // Another program of the suite holds the file's lock: nothing may be
+    // written, and the message says the file is being worked on.
+    {Op::kLock, EAGAIN, "lock held by another program"},
 };
 
 class FaultTable : public ::testing::TestWithParam<size_t> {};
@@ -572,7 +580,12 @@ TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
       ++failures;
       const std::string shown = vm::Cp437ToUtf8Text(outcome.message);
       EXPECT_FALSE(outcome.message.empty()) << "a failure the user is not told of";
-      if (row.names_reason) {
+      if (fault.op == Op::kLock) {
+        // Rows with fixed texts of their own say only that nothing was written.
+        if (row.names_reason) {
+          EXPECT_NE(shown.find("von einem anderen Programm bearbeitet"), std::string::npos) << shown;
+        }
+      } else if (row.names_reason) {
         EXPECT_NE(outcome.message.find(vm::ErrorReason(fault.error)), std::string::npos) << shown;
       }
       for (const std::string& name : row.whole) {
@@ -590,6 +603,47 @@ TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
     }
     if (fault.op == Op::kWrite) {
       EXPECT_GE(failures, 1) << row.name << ": no write was tried";
+    }
+  }
+}
+
+// Under a name a row creates or appends to, someone planted a link to a
+// file of theirs (or to a name where none is yet) right before the action:
+// whether the row then gets through or not, the foreign file stays as it
+// was and no file appears where the link points.
+TEST(PlantedLinks, NoForeignFileIsTouched) {
+  const struct {
+    const char* row;
+    const char* name;
+  } cases[] = {
+      {"board creation AUTOEXEC/VMCONF.ZER", "AUTOEXEC/VMCONF.ZER"},
+      {"statistics report copied to a file", "vm/USRMAIL.QVZ"},
+      {"statistics AUTOEXEC/VSTATn.MSG and .ZER", "xp/AUTOEXEC/VSTAT1.MSG"},
+      {"statistics AUTOEXEC/VSTATn.MSG and .ZER", "xp/AUTOEXEC/VSTAT1.ZER"},
+      {"kurbix new KRBXnnnn.MSG", "KRBX0001.MSG"},
+      {"kurbix KRBX0000.ZER appended", "xp/AUTOEXEC/KRBX0000.ZER"},
+      {"kurbix KURBIX.LOG and KRBXSTAT.MSG", "KURBIX.LOG"},
+      {"kurbix KURBIX.LOG and KRBXSTAT.MSG", "xp/AUTOEXEC/KRBXSTAT.MSG"},
+  };
+  for (const auto& c : cases) {
+    const Row* row = nullptr;
+    for (const Row& r : Rows()) {
+      if (std::string(r.name) == c.row) row = &r;
+    }
+    ASSERT_NE(row, nullptr) << c.row;
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(c.row) + ", link " + c.name + (dangling ? " to a missing name" : " to a file"));
+      vm::TempDir foreign;
+      foreign.Write("fremd", "fremde Daten");
+      const std::string target = foreign.Path(dangling ? "neu" : "fremd");
+      Attempt a(Op::kWrite, 0, 0);
+      a.before_arm = [&] {
+        ::unlink(a.dir.Path(c.name).c_str());
+        ASSERT_EQ(::symlink(target.c_str(), a.dir.Path(c.name).c_str()), 0);
+      };
+      (void)row->run(a);
+      EXPECT_EQ(foreign.Read("fremd"), "fremde Daten");
+      EXPECT_FALSE(foreign.Exists("neu"));
     }
   }
 }
