@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -395,6 +396,9 @@ Outcome ConvertFromFifo(Attempt& a) {
   const std::string fifo = outside.Path("fifo");
   if (::mkfifo(fifo.c_str(), 0600) != 0) return {false, "mkfifo"};
   // Fewer bytes than a pipe holds: the writer is done even when nobody reads.
+  // A run that fails after opening the source closes it before the writer
+  // wrote: the write then fails (EPIPE) instead of ending the test program.
+  ::signal(SIGPIPE, SIG_IGN);
   std::thread writer([&fifo, &source] {
     const int fd = ::open(fifo.c_str(), O_WRONLY);
     if (fd < 0) return;
