@@ -196,28 +196,30 @@ TEST_F(KurbixRun, NumbersFollowTheExistingOutputs) {
 
 // Runs started together, as a filter starts one per message: each claims
 // its own name, and every entry reaches the log and the status mail whole.
-TEST_F(KurbixRun, FortyParallelRunsLeaveFortyFiles) {
-  constexpr int kRuns = 40;
+// Starts `runs` kurbix runs with the given arguments in dir at once and
+// returns how many ended with 0.
+int RunTogether(const std::string& dir, const std::string& xp, int runs,
+                std::vector<std::string> args) {
   const std::string program = VM_BIN_DIR "/kurbix";
-  const std::string env_xp = "XPOINT=" + dir_.Path("xp");
+  const std::string env_xp = "XPOINT=" + xp;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   std::vector<pid_t> pids;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     const pid_t pid = fork();
     if (pid == 0) {
       const int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, 0);
       dup2(null_fd, 1);
       dup2(null_fd, 2);
-      if (chdir(dir_.path().c_str()) != 0) _exit(126);
-      char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-eOtto@box.example"),
-                      nullptr};
+      if (chdir(dir.c_str()) != 0) _exit(126);
       char* envp[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>(env_xp.c_str()),
                       nullptr};
-      execve(program.c_str(), argv, envp);
+      execve(program.c_str(), argv.data(), envp);
       _exit(127);
     }
-    ASSERT_GT(pid, 0);
-    pids.push_back(pid);
+    if (pid > 0) pids.push_back(pid);
   }
   int ok = 0;
   for (pid_t pid : pids) {
@@ -225,7 +227,12 @@ TEST_F(KurbixRun, FortyParallelRunsLeaveFortyFiles) {
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++ok;
   }
-  EXPECT_EQ(ok, kRuns);
+  return ok;
+}
+
+TEST_F(KurbixRun, FortyParallelRunsLeaveFortyFiles) {
+  constexpr int kRuns = 40;
+  EXPECT_EQ(RunTogether(dir_.path(), dir_.Path("xp"), kRuns, {"-eOtto@box.example"}), kRuns);
   std::vector<std::string> names;
   ASSERT_TRUE(vm::RealFileSystem().List(dir_.path(), &names).ok());
   int outputs = 0;
@@ -247,6 +254,19 @@ TEST_F(KurbixRun, FortyParallelRunsLeaveFortyFiles) {
   EXPECT_EQ(count(Status(), entry_line), kRuns);
   EXPECT_EQ(count(Status(), "Betreff: Kurbix-StatusMail\r\n"), 1);
   EXPECT_EQ(Status().rfind("Empfaenger: /\xAFKurbix\r\n", 0), 0u);
+}
+
+// Runs started together with -a, the file not there yet: one of them makes
+// it, and every run's text is in it whole.
+TEST_F(KurbixRun, ParallelAppendsToAMissingFileAllArrive) {
+  constexpr int kRuns = 20;
+  EXPECT_EQ(RunTogether(dir_.path(), dir_.Path("xp"), kRuns, {"-txt", "-a", "-nl", "-ns"}), kRuns);
+  std::string expected;
+  for (int i = 0; i < kRuns; ++i) expected += kMail;
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), expected);
+  std::vector<std::string> names;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir_.path(), &names).ok());
+  for (const std::string& name : names) EXPECT_NE(name.rfind(".~", 0), 0u) << name;
 }
 
 TEST_F(KurbixRun, AppendModeCreatesThenExtends) {

@@ -79,9 +79,29 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
       return s;
     }
     case Mode::kAppendExisting: {
-      vm::Status s = fs.Open(path, vm::OpenMode::kAppend, &file_);
-      // Two runs appending to one buffer take turns.
-      if (s.ok()) s = file_->Lock(vm::LockWait::kShortWait);
+      vm::FileStamp before;
+      vm::Status s = fs.Stamp(path, &before);
+      for (int attempt = 0; s.ok() && attempt < 10; ++attempt) {
+        s = fs.Open(path, vm::OpenMode::kAppend, &file_);
+        // Two runs appending to one file take turns.
+        if (s.ok()) s = file_->Lock(vm::LockWait::kShortWait);
+        vm::FileStamp mine;
+        vm::FileStamp named;
+        if (s.ok()) s = file_->Stamp(&mine);
+        if (s.ok()) s = fs.Stamp(path, &named);
+        if (!s.ok()) break;
+        if (mine.device == named.device && mine.inode == named.inode) {
+          // Made by this run or one beside it, and empty under the lock: a
+          // failure takes it away again.
+          created_ = !before.exists() && mine.size == 0;
+          return s;
+        }
+        // The file was taken away while this run waited for its lock (a
+        // run beside it that failed on the file it had just made): again.
+        file_.reset();
+      }
+      if (s.ok()) s = vm::Status::Error(vm::Cp437("Datei ") + path_ +
+                                        vm::Cp437(" wird ständig ersetzt"));
       return s;
     }
     case Mode::kDevice:
@@ -125,6 +145,7 @@ vm::Status OutputFile::Finish() {
   vm::Status s;
   if (!closed_) {
     if (mode_ != Mode::kDevice) s = file_->Sync();
+    if (s.ok() && created_) s = vm::Files().SyncDirectory(file_->path());
     if (s.ok()) s = file_->Close();
     closed_ = s.ok();
   }
@@ -165,6 +186,10 @@ void OutputFile::RollBack() {
     // The failed piece first (it may have landed in part), then the rest.
     if (failed_length_ > 0) (void)file_->CutBack(failed_landed_, failed_length_);
     if (appended_) (void)file_->CutBack(first_landed_, length_);
+    // A file this run made goes again while it still holds nothing; a run
+    // waiting for the lock meanwhile sees it gone and makes its own.
+    std::uint64_t left = 0;
+    if (created_ && file_->Size(&left).ok() && left == 0) (void)vm::Files().Remove(file_->path());
     (void)file_->Close();
   }
 }

@@ -8,7 +8,9 @@
 // file behind, and parallel runs each leave their own file. An existing
 // file in append mode is appended to under a lock (a planted link is
 // refused) and flushed; a failed append is cut back to where it began when
-// nothing was appended behind it. A device is written directly.
+// nothing was appended behind it. A missing file to append to is made the
+// same way (so parallel runs that find it missing all append to one file)
+// and taken away again when the run fails. A device is written directly.
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +43,11 @@ class OutputNames {
 
 class OutputFile : public vm::Sink {
  public:
-  enum class Mode { kNew, kAppendExisting, kDevice };
+  enum class Mode {
+    kNew,             // a new file under a name of its own
+    kAppendExisting,  // appended to; made when missing (-a)
+    kDevice,
+  };
 
   // Opens path in the given mode; for kNew only the hidden file is created
   // until Finish().
@@ -55,6 +61,9 @@ class OutputFile : public vm::Sink {
   vm::Status Finish();
   vm::Status Finish(std::string_view other_path);
   bool taken() const { return taken_; }
+  // kAppendExisting: the file did not exist before this run (a failure
+  // takes it away again).
+  bool created() const { return created_; }
   // Undoes everything written: a new file vanishes, an appended file is cut
   // back to its old length (unless another program appended behind it).
   void RollBack();
@@ -70,6 +79,7 @@ class OutputFile : public vm::Sink {
   std::string temp_path_;  // kNew: where the file grows until Finish()
   std::unique_ptr<vm::File> file_;
   bool closed_ = false;
+  bool created_ = false;
   // kAppendExisting: where our first byte landed, how many of ours follow
   // it, and a failed last append that may have landed in part.
   bool appended_ = false;

@@ -231,7 +231,8 @@ int Runner::WriteOutput() {
   if (!vm::DevicePath(plan_.output_name).empty() && plan_.output_dir.empty()) {
     mode = OutputFile::Mode::kDevice;
     host_.Flush();
-  } else if (s.append && fs.Exists(output_path)) {
+  } else if (s.append) {
+    // Also when it is missing: runs beside this one may make it meanwhile.
     mode = OutputFile::Mode::kAppendExisting;
   }
   OutputFile output;
@@ -264,7 +265,7 @@ int Runner::WriteOutput() {
     const bool output_failed = output.failed();
     output.RollBack();
     if (!output_failed) return read_failed(reading, st);
-    const std::string what = mode == OutputFile::Mode::kAppendExisting
+    const std::string what = mode == OutputFile::Mode::kAppendExisting && !output.created()
                                  ? "Datei " + plan_.output_name + " unveraendert !"
                                  : "Datei nicht angelegt !";
     return Fail("Fehler beim Schreiben der Ausgabedatei (" + Reason(st) + "), " + what,
