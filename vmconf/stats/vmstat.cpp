@@ -465,7 +465,12 @@ void Vmstat::TEmp_Focus() {
   KVersenden.SetValue(ticked);
 }
 
-void Vmstat::PickRecipient() { TEmp.SetText(PickBoard()); }
+void Vmstat::PickRecipient() {
+  // A cancelled picker keeps the recipient typed (as the rule dialog does);
+  // emptying it would lose what the user wrote.
+  const std::string board = PickBoard();
+  if (!board.empty()) TEmp.SetText(board);
+}
 
 void Vmstat::Move(ui::ListBox& from, ui::ListBox& to) {
   const int index = from.ListIndex();

@@ -201,13 +201,17 @@ TEST_F(VmstatTest, ARunKeepsTheBoardFieldAndEachBoardInOneListOnly) {
   }
 }
 
-TEST_F(VmstatTest, PickerCancelEmptiesTheRecipient) {
+TEST_F(VmstatTest, PickerCancelKeepsTheRecipientOkPutsTheBoard) {
   WriteBase(1);
   Open();
   dialog_.TEmp.SetText("Otto");
   term_.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyEscape);
   app_.Run();
-  EXPECT_EQ(dialog_.TEmp.Text(), "");
+  EXPECT_EQ(dialog_.TEmp.Text(), "Otto") << "what was typed stays";
+  // The picker starts on its first board; Enter takes it.
+  term_.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyReturn);
+  app_.Run();
+  EXPECT_EQ(dialog_.TEmp.Text(), "/ALPHA");
 }
 
 TEST_F(VmstatTest, TimerRunsTheOptionsFileAndEnds) {
