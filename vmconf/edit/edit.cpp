@@ -175,7 +175,9 @@ bool Edit::SaveFile() {
   if (!st.ok()) {
     if (st.conflict()) {
       conflict_pending_ = true;
-      ShowMessage(SaveConflictText(st, path_, &stamp_, ReopenEditorHint()));
+      // Where closing ends the program, seeing the other version means starting anew.
+      const std::string reopen = te_mode_ ? ReopenProgramHint() : ReopenEditorHint();
+      ShowMessage(SaveConflictText(st, path_, &stamp_, reopen));
     } else {
       ShowMessage(st.message());
     }

@@ -412,7 +412,9 @@ bool Filtered::Save() {
   if (vm::Status s = vm::Files().ReplaceAll(path_, bytes, &stamp_); !s.ok()) {
     if (s.conflict()) {
       conflict_pending_ = true;
-      show_message(SaveConflictText(s, path_, &stamp_, ReopenEditorHint()), "VMConf");
+      // Where closing ends the program, seeing the other version means starting anew.
+      const std::string reopen = thread_mode_ ? ReopenProgramHint() : ReopenEditorHint();
+      show_message(SaveConflictText(s, path_, &stamp_, reopen), "VMConf");
     } else {
       show_message(s.message(), "VMConf");
     }

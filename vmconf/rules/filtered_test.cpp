@@ -1,5 +1,8 @@
 #include "vmconf/rules/filtered.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <fstream>
@@ -394,6 +397,46 @@ TEST_F(FilteredTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain)
     Run();
     ed.UnloadForm();
   }
+}
+
+// A filter file kept elsewhere behind a symbolic link is saved where the
+// link points, and the link stays; saving twice works through the link too.
+// One with a second hard link is not split: nothing is written, the
+// changes stay.
+TEST_F(FilteredTest, LinkedFilterFilesStayLinked) {
+  App().Flags.KB = true;
+  dir.MakeDirectory("echt");
+  dir.Write("echt/REGELN.TXT", "r1\r\n");
+  ASSERT_EQ(::symlink(dir.Path("echt/REGELN.TXT").c_str(), FilePath().c_str()), 0);
+  ASSERT_TRUE(OpenEditor());
+  input().Then([&] {
+    ed.TStBrett.SetText("/EINS");
+    EXPECT_TRUE(ed.Save());
+    ed.TStBrett.SetText("/ZWEI");
+    EXPECT_TRUE(ed.Save());
+  });
+  Run();
+  ed.UnloadForm();
+  struct stat st {};
+  ASSERT_EQ(::lstat(FilePath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.Read("echt/REGELN.TXT"), "+++/ZWEI\r\nr1\r\n");
+  EXPECT_TRUE(messages.empty()) << messages.front();
+
+  ASSERT_EQ(::unlink(FilePath().c_str()), 0);
+  ASSERT_EQ(::link(dir.Path("echt/REGELN.TXT").c_str(), FilePath().c_str()), 0);
+  ASSERT_TRUE(OpenEditor());
+  input().Then([&] {
+    ed.TStBrett.SetText("/DREI");
+    EXPECT_FALSE(ed.Save());
+    EXPECT_TRUE(ed.modified());
+  });
+  Run();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("REGELN.TXT"), std::string::npos) << messages[0];
+  EXPECT_EQ(ReadFile(), "+++/ZWEI\r\nr1\r\n");
+  ASSERT_EQ(::stat(FilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u) << "the links stay together";
 }
 
 TEST_F(FilteredTest, AFileThatWouldExceed32000BytesIsNotSaved) {
