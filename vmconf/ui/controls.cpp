@@ -762,7 +762,8 @@ void CommandButton::Draw(const Painter& p, bool focused) const {
   std::uint8_t a = MakeAttr(fore, BackColor());
   if (!Usable()) a = Greyed(a);
   int face_h = Height(), face_w = Width();
-  if (three_d && Height() >= 2 && Width() >= 3) {
+  const bool raised = three_d && Height() >= 2 && Width() >= 3;
+  if (raised) {
     // A raised button: a shadow right of and below its face.
     Frame* fr = Container();
     int under = fr ? fr->BackColor() : ParentForm().BackColor();
@@ -780,7 +781,7 @@ void CommandButton::Draw(const Painter& p, bool focused) const {
   // then give way (the cursor still shows the focus).
   int len = std::min<int>(int(text.size()), face_w);
   int col = std::max(0, (face_w - len) / 2);
-  if (!three_d) {
+  if (!raised) {
     // Flat buttons side by side in one colour would read as one band: each
     // gets its outline, a box when it is three rows high, else brackets.
     if (face_h >= 3 && face_w >= 4) p.Box(0, 0, face_h, face_w, a, false);

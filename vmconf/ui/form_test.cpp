@@ -871,6 +871,7 @@ TEST_F(Headless, FlatButtonsSideBySideEachHaveAnOutline) {
   app.settings().three_d = true;  // raised buttons: their shadow parts them
   app.Refresh();
   EXPECT_EQ(sc.Row(2).substr(2, 1), " ");
+  EXPECT_EQ(sc.Row(6).substr(2, 14), "[  Abbruch   ]") << "too low to be raised: still outlined";
 }
 
 
