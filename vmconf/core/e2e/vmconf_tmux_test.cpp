@@ -1,5 +1,6 @@
 // vmconf in a real terminal, as a person uses it, on the demo installation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -72,6 +73,33 @@ TEST(VmconfTerminal, StartsWithoutLanguageAndColourFileAndSaysWhereItLooked) {
   ASSERT_TRUE(t.WaitForExit()) << t.Capture();
   EXPECT_EQ(t.ExitStatus(), 0);
   EXPECT_FALSE(dir.Exists("filter/NEU.VMC"));
+}
+
+// FIFOs under the names of the language, colour and option files: nothing
+// waits for a writer. Language and colour file count as missing; the option
+// file, which exists but cannot be read, ends the program with the reason.
+TEST(VmconfTerminal, FifosInsteadOfItsFilesNeverBlockTheStart) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
+  vm::TempDir dir;
+  dir.MakeDirectory("filter");
+  for (const char* name : {"filter/VMCONF.LNG", "XPOINT.COL"}) {
+    ASSERT_EQ(::mkfifo(dir.Path(name).c_str(), 0600), 0) << name;
+  }
+  {
+    TmuxSession t(kBin + "/vmconf NEU", dir.path(), {"VM=" + dir.Path("filter"), "XP=" + dir.path()});
+    ASSERT_TRUE(t.WaitFor(dir.Path("filter") + "/VMCONF.LNG not found.")) << t.Capture();
+    t.SendKeys({"Escape"});
+    ASSERT_TRUE(t.WaitFor("Konfigurationsdatei:")) << t.Capture();
+    t.SendKeys({"Escape"});
+    ASSERT_TRUE(t.WaitForExit()) << t.Capture();
+    EXPECT_EQ(t.ExitStatus(), 0);
+  }
+  ASSERT_EQ(::mkfifo(dir.Path("filter/ROHR.VMC").c_str(), 0600), 0);
+  TmuxSession t(kBin + "/vmconf ROHR", dir.path(), {"VM=" + dir.Path("filter"), "XP=" + dir.path()});
+  ASSERT_TRUE(t.WaitFor("Pipe (FIFO), keine gewöhnliche Datei.")) << t.Capture();
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForExit()) << t.Capture();
+  EXPECT_EQ(t.ExitStatus(), 1);
 }
 
 }  // namespace
