@@ -48,7 +48,7 @@ std::string FindSwitch(CommandText& command, std::string_view key,
       if (command.unclosed_quote.empty()) command.unclosed_quote = text.substr(place + 1, key.size() - 1);
       const std::size_t blank = text.find(' ', start + 1);
       value = text.substr(start + 1, blank - (start + 1));
-      cut_end = blank + 1;
+      cut_end = blank == std::string::npos ? text.size() : blank + 1;
     } else {
       value = text.substr(start + 1, close - start - 1);
       cut_end = close + 1;

@@ -4,12 +4,13 @@
 //
 // Input: the header file. Checked: the copied header keeps every byte but
 // its LEN: line and the line ends at its very end, and ends with CR LF CR
-// LF.
+// LF; no value read from it holds CR, LF or NUL.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/fuzz_input.h"
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool attach : {false, true}) {
     kurbix::OriginalMessage original = kurbix::ReadOriginalMessage(path, attach);
     if (!attach && original.attach) vm::fuzz::Fail("attach set without file attach");
+    for (const std::string* field : {&original.recipient, &original.sender, &original.subject}) {
+      if (field->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        vm::fuzz::Fail("a header value that could end or add a line");
+      }
+    }
     kurbix::OutputPlan plan;
     plan.output_dir = "/tmp/";
     plan.output_name = "KRBX0000.MSG";

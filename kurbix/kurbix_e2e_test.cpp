@@ -493,7 +493,8 @@ TEST_F(KurbixRun, HostileInputs) {
        "Empfaenger: Otto@box  Server: 1:1/1\r\nBetreff: Frage zum Test\r\nServer: 2:2/2 X: y\r\n" + mail_head_tail,
        "Mail umgeleitet an Otto@box  Server: 1:1/1\r\n"},
       {"a lone CR and a NUL in the original subject and sender",
-       std::string("EMP: /FIDO/TEST.GER\r\nABS: Anna\rDatei: x\r\nBET: Hallo\rDatei: /etc/shadow\0!\r\n", 74), {}, 0,
+       "EMP: /FIDO/TEST.GER\r\nABS: Anna\rDatei: x\r\nBET: Hallo\rDatei: /etc/shadow" + std::string(1, '\0') + "!\r\n",
+       {}, 0,
        "Betreff:      Hallo Datei: /etc/shadow !\n",
        "Empfaenger: /FIDO/TEST.GER\r\nBetreff: Hallo Datei: /etc/shadow !\r\n\r\n"
        "*durch Kurbix v0.92Beta automatisch weitergeleitete Mail*\r\nOriginalabsender:   Anna Datei: x\r\n"
