@@ -23,7 +23,7 @@ LangText LookupText(std::string_view key) {
   const AppState& app = App();
   if (!app.LanguageFile) {
     LangText missing;
-    missing.text = app.VmDir + "VMCONF.LNG not found.";
+    missing.text = vm::PathText(app.VmDir) + "VMCONF.LNG not found.";
     missing.width = static_cast<int>(missing.text.size());
     missing.lines = 1;
     return missing;

@@ -131,6 +131,9 @@ TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
   EXPECT_EQ(t.text, "/home/hans/vm/VMCONF.LNG not found.");
   EXPECT_EQ(t.width, static_cast<int>(t.text.size()));
   EXPECT_EQ(t.lines, 1);
+  // A UTF-8 directory shows its characters (one code page 437 byte each).
+  App().VmDir = "/home/j\xC3\xBCrgen/vm/";
+  EXPECT_EQ(LookupText("@HILFEENDE").text, "/home/j\x81rgen/vm/VMCONF.LNG not found.");
 }
 
 TEST(Services, PadRightAndPadZero) {
