@@ -2,6 +2,7 @@
 #include "vmconf/ui/ncurses_terminal.h"
 
 #include <clocale>
+#include <iterator>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
@@ -26,6 +27,7 @@ constexpr int kSequencePauseMs = 50;
 const char* const kNotice[] = {
     "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.",
     "Bitte vergr\xC3\xB6\xC3\x9F" "ern. Esc beendet (schlie\xC3\x9Ft zuerst offene Dialoge).",
+    "Sind \xC3\x84nderungen ungesichert, fragt es vorher nach: dann erst vergr\xC3\xB6\xC3\x9F" "ern.",
 };
 
 struct TerminfoKey {
@@ -234,7 +236,7 @@ void NcursesTerminal::DrawRow(int row) {
 
 void NcursesTerminal::DrawNotice() {
   erase();
-  for (int i = 0; i < 2; ++i) mvaddstr(i, 0, kNotice[i]);
+  for (int i = 0; i < int(std::size(kNotice)); ++i) mvaddstr(i, 0, kNotice[i]);
 }
 
 void NcursesTerminal::PlaceDesktop(int rows, int cols) {
