@@ -306,7 +306,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
 namespace {
 
 // Shows the counter at row 6, column 12. Of a long run of small messages
-// only every 64th value is drawn; Flush draws the last one.
+// only every 64th value is drawn; Final replaces it by the count at the end.
 class ScreenProgress : public Progress {
  public:
   explicit ScreenProgress(Screen& screen) : screen_(screen) {}
