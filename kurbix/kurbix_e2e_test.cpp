@@ -543,6 +543,11 @@ TEST_F(KurbixRun, HostileInputs) {
     // -ns behind the unclosed quote still counts.
     EXPECT_EQ(dir.Exists("xp/autoexec/KRBXSTAT.MSG"), r.code != 3);
   }
+  // Outside a UTF-8 locale a control byte is a question mark.
+  const Result c = RunKurbix(dir_.path(), {"-b\x1b]2;Titel\x07\r", "-nl", "-ns"}, {{"LC_ALL", "C"}});
+  EXPECT_EQ(c.code, 0) << c.out;
+  EXPECT_NE(c.out.find("Betreff:      ?]2;Titel? \n"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find_first_of("\x1b\r"), std::string::npos);
 }
 
 }  // namespace
