@@ -254,6 +254,41 @@ TEST_F(StatsRunTest, AVstatNameTakenMeanwhileIsNotOverwritten) {
   EXPECT_NE(dir_.Read("xp/AUTOEXEC/VSTAT2.ZER").find("EMP: /"), std::string::npos);
 }
 
+// An output file that the run reads (or the tally file, which the run
+// removes at its end) is refused before anything is written: the base stays
+// as it was and no report goes anywhere.
+TEST_F(StatsRunTest, AnOutputThatIsAnInputIsRefused) {
+  const std::string base = dir_.Read("xp/MSGS.DB1");
+  const std::string boards = dir_.Read("xp/BRETTER.DB1");
+  dir_.Write("vm/VMCONF.LNG", "@X\r\nx\r\n");
+  const struct Case {
+    std::string output;
+    std::string input;
+  } cases[] = {
+      {xp_dir_ + "msgs.db1", xp_dir_ + "MSGS.DB1"},
+      {xp_dir_ + "./BRETTER.DB1", xp_dir_ + "BRETTER.DB1"},
+      {vm_dir_ + "USRMAIL.QVZ", vm_dir_ + "USRMAIL.QVZ"},
+      {vm_dir_ + "vmconf.lng", vm_dir_ + "VMCONF.LNG"},
+      {xp_dir_ + "MPUFFER.10", xp_dir_ + "MPUFFER.10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    form_.KDatei = true;
+    form_.TDatei = c.output;
+    const RunResult result = Run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.report_written);
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(vm::Cp437ToUtf8(result.messages[0]),
+              "Die Ausgabedatei " + c.output + " ist zugleich " + c.input +
+                  ", die die Statistik liest; sie wird nicht überschrieben.");
+    EXPECT_EQ(dir_.Read("xp/MSGS.DB1"), base);
+    EXPECT_EQ(dir_.Read("xp/BRETTER.DB1"), boards);
+    EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+    EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+  }
+}
+
 TEST_F(StatsRunTest, MissingMessageBase) {
   ASSERT_TRUE(vm::Files().Remove(xp_dir_ + "MSGS.DB1").ok());
   const RunResult result = Run();
