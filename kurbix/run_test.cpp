@@ -220,7 +220,9 @@ TEST_F(KurbixInProcess, PlantedLinksAreNotFollowed) {
   const LinkCase cases[] = {
       {"log", "KURBIX.LOG", {"-ns", "-txt"}, 0, "Eintrag in "},
       {"status mail", "xp/autoexec/KRBXSTAT.MSG", {"-nl", "-txt"}, 0, "Status-Mail "},
-      {"output to append to", "KRBX0000.ZER", {"-nl", "-ns", "-zer", "-a"}, 5, "KRBX0000.ZER"},
+      {"output to append to", "KRBX0000.ZER", {"-nl", "-ns", "-zer", "-a"}, 5,
+       "symbolischer Verweis"},
+      {"new output's name", "KRBX0000.MSG", {"-nl", "-ns"}, 0, "Ausgabedatei: KRBX0001.MSG"},
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -349,6 +349,19 @@ TEST_F(UpdateTest, BufferReplacedMeanwhileGivesNoCopy) {
   EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
 }
 
+// A link planted under the storage file's name is not appended through.
+TEST_F(UpdateTest, LinkUnderTheStoreNameIsNotFollowed) {
+  WriteAll("MID: m2@a\r\n");
+  ASSERT_EQ(std::rename(dir_.Path("xp/MPUFFER.10").c_str(), dir_.Path("fremd").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.Path("fremd").c_str(), dir_.Path("xp/MPUFFER.10").c_str()), 0);
+  const UpdateResult result = Run();
+  EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+  EXPECT_NE(result.message.find("symbolischer Verweis"), std::string::npos) << result.message;
+  EXPECT_EQ(dir_.Read("fremd"), old_store_);
+  EXPECT_EQ(Db(), old_db_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+}
+
 // Another vmconf updating the same base holds its lock: nothing is written.
 TEST_F(UpdateTest, DatabaseLockedByAnotherProgramIsNotWritten) {
   WriteAll("MID: m2@a\r\n");
