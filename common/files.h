@@ -225,7 +225,9 @@ class File : public Sink {
 // where the user is a member of it). A target that is a symbolic link is
 // replaced where the link points; the link stays a link. A target with more
 // than one hard link is not replaced (the links would part): Commit fails
-// with a message and nothing is written.
+// with a message and nothing is written. Locks of open file descriptions
+// exclude each other within one process too: a File of this process that
+// holds the target's lock must be closed before Commit.
 class AtomicWriter : public Sink {
  public:
   ~AtomicWriter() override = default;

@@ -2,7 +2,9 @@
 // is not replaced, our own programs exclude each other by locks, appends
 // land at the real end, new names never overwrite, links and owners stay.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -275,6 +277,34 @@ TEST_F(DisciplineTest, OwnerGroupAndModeAreKept) {
   EXPECT_EQ(st.st_gid, 8765u);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
   EXPECT_EQ(dir_.Read("opt.vmc"), "mine");
+}
+
+TEST_F(DisciplineTest, AUserWhoIsNotRootKeepsGroupAndModeAndBecomesTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
+  // A sysop's file 5555:8765 0664, replaced by user 4321, a member of group
+  // 8765: only root may give a file away, so the new file is 4321's, but it
+  // stays in the group with its mode, and the group can still write it.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  dir_.Write("regeln.txt", "old");
+  ASSERT_EQ(::chown(P("regeln.txt").c_str(), 5555, 8765), 0);
+  ASSERT_EQ(::chmod(P("regeln.txt").c_str(), 0664), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const gid_t groups[] = {8765};
+    if (::setgroups(1, groups) != 0 || ::setgid(1234) != 0 || ::setuid(4321) != 0) ::_exit(2);
+    ::_exit(RealFileSystem().ReplaceAll(P("regeln.txt"), "mine").ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this machine does not let root act as another user";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(P("regeln.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir_.Read("regeln.txt"), "mine");
 }
 
 }  // namespace
