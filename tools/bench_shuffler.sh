@@ -43,8 +43,11 @@ printf 'ratio rewrite / cp + sync: %.2f\n' "$(echo "$rw_best / $cps_best" | bc -
 big="$work/xp/BIG.PP"
 "$bin/shuffler_perftest" gen "$big" 1 200
 big_size=$(stat -c %s "$big")
-bcp_times=() brw_times=() bpeak=0
+bc_times=() bcp_times=() brw_times=() bpeak=0
 for run in 1 2 3; do
+  t0=$(now); cp "$big" "$work/copy"; t1=$(now)
+  bc_times+=("$(echo "$t1 - $t0" | bc -l)")
+  rm -f "$work/copy"
   t0=$(now); cp "$big" "$work/copy"; sync "$work/copy"; t1=$(now)
   bcp_times+=("$(echo "$t1 - $t0" | bc -l)")
   rm -f "$work/copy"
@@ -53,9 +56,12 @@ for run in 1 2 3; do
   kb=$(echo "$out" | awk '{print $4}')
   ((kb > bpeak)) && bpeak=$kb
 done
+bc_best=$(best "${bc_times[@]}")
 bcp_best=$(best "${bcp_times[@]}")
 brw_best=$(best "${brw_times[@]}")
 printf 'buffer: %d bytes, one message\n' "$big_size"
+printf 'cp:         %.3f s\n' "$bc_best"
 printf 'cp + sync:  %.3f s\n' "$bcp_best"
 printf 'rewrite:    %.3f s   (peak RSS %d KB)\n' "$brw_best" "$bpeak"
+printf 'ratio rewrite / cp:        %.2f\n' "$(echo "$brw_best / $bc_best" | bc -l)"
 printf 'ratio rewrite / cp + sync: %.2f\n' "$(echo "$brw_best / $bcp_best" | bc -l)"

@@ -140,20 +140,31 @@ void FidoLineFinder::Feed(std::string_view piece) {
   while (i < piece.size()) {
     if (!in_line_) {
       in_line_ = true;
+      candidate_ = true;
       line_start_ = size_ + i;
       paren_ = kNoLine;
-      prefix_.clear();
+      prefix_size_ = 0;
     }
     const char* lf = static_cast<const char*>(std::memchr(piece.data() + i, '\n', piece.size() - i));
     const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(lf - piece.data()) + 1 : piece.size();
-    // The bytes of the line so far, the LF included: one that follows no CR
-    // belongs to the line.
-    const std::string_view part = piece.substr(i, stop - i);
-    if (prefix_.size() < kOrigin.size()) {
-      prefix_.append(part.substr(0, kOrigin.size() - prefix_.size()));
+    if (candidate_) {
+      // The bytes of the line so far, the LF included: one that follows no
+      // CR belongs to the line.
+      const std::string_view part = piece.substr(i, stop - i);
+      const std::size_t take = std::min(part.size(), sizeof prefix_ - prefix_size_);
+      std::memcpy(prefix_ + prefix_size_, part.data(), take);
+      prefix_size_ += take;
+      const std::string_view prefix(prefix_, prefix_size_);
+      const bool may_be_origin = kOrigin.substr(0, prefix.size()) == prefix;
+      // Most lines are neither: they are only followed to their end.
+      candidate_ = may_be_origin || kTear.substr(0, std::min(prefix.size(), kTear.size())) ==
+                                        prefix.substr(0, kTear.size());
+      // Only an origin line needs its last "(".
+      if (may_be_origin) {
+        const std::size_t paren = part.rfind('(');
+        if (paren != std::string_view::npos) paren_ = size_ + i + paren;
+      }
     }
-    const std::size_t paren = part.rfind('(');
-    if (paren != std::string_view::npos) paren_ = size_ + i + paren;
     if (lf != nullptr) {
       const char before = stop >= 2 ? piece[stop - 2] : last_;
       const std::size_t lf_at = size_ + stop - 1;
@@ -170,8 +181,9 @@ void FidoLineFinder::Feed(std::string_view piece) {
 
 void FidoLineFinder::EndLine(std::size_t end) {
   in_line_ = false;
+  if (!candidate_) return;
   const std::string_view line =
-      std::string_view(prefix_).substr(0, std::min(prefix_.size(), end - line_start_));
+      std::string_view(prefix_, prefix_size_).substr(0, std::min(prefix_size_, end - line_start_));
   const bool tearline = line.substr(0, kTear.size()) == kTear &&
                         (line.size() == kTear.size() || line[kTear.size()] == ' ');
   if (tearline) {

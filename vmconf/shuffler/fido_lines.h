@@ -83,7 +83,7 @@ class FidoLineFinder {
   bool EndsWithCrLf() const { return before_last_ == '\r' && last_ == '\n'; }
 
  private:
-  // A line [start, end) ended; prefix_ holds its first bytes.
+  // The current line ended at end.
   void EndLine(std::size_t end);
 
   FidoLines lines_;
@@ -91,7 +91,11 @@ class FidoLineFinder {
   std::size_t line_start_ = 0;
   bool in_line_ = false;
   std::size_t paren_ = kNoLine;  // last "(" of the current line
-  std::string prefix_;           // first bytes of the current line
+  // The current line's first bytes, as far as it may still be a tearline
+  // or an origin line (candidate_).
+  char prefix_[10] = {};
+  std::size_t prefix_size_ = 0;
+  bool candidate_ = false;
   char before_last_ = 0;
   char last_ = 0;
 };
