@@ -108,7 +108,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   cl.direction = StartsWith(vm::UpperAscii(args[0]), "-3Z") ? Direction::kZerberusToZconnect
                                                              : Direction::kZconnectToZerberus;
   cl.source = args[1];
-  if (args.size() == 2) {
+  if (args.size() == 2 || (args.size() == 3 && args[2].empty())) {
     cl.kind = CommandLine::Kind::kNoTarget;
     return cl;
   }
@@ -440,12 +440,12 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   const bool complete = outcome.kind == Outcome::Kind::kDone && outcome.skipped == 0;
   // A run that fails before its first message leaves the target as it was.
   const bool keep = outcome.kind != Outcome::Kind::kFileError && (complete || outcome.written > 0);
-  progress.Final(keep ? outcome.written : 0);
   vm::Status saved;
   if (keep) {
     saved = sink.Flush();
     if (saved.ok()) saved = target->Commit();
   }
+  progress.Final(keep && saved.ok() ? outcome.written : 0);
   if (outcome.kind == Outcome::Kind::kFileError || !saved.ok()) {
     target->Abandon();
     screen.Write((saved.ok() ? outcome.message : saved.message()) + "\n");

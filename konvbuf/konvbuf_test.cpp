@@ -85,6 +85,7 @@ TEST(KonvBufCommandLine, EachArgumentIsOneName) {
       {{"-3z"}, K::kUsage, D::kZconnectToZerberus, "", ""},
       {{}, K::kUsage, D::kZconnectToZerberus, "", ""},
       {{"-3z", "A"}, K::kNoTarget, D::kZerberusToZconnect, "A", ""},
+      {{"-3z", "A", ""}, K::kNoTarget, D::kZerberusToZconnect, "A", ""},
   };
   for (const Row& r : rows) {
     std::string trace;
@@ -484,6 +485,7 @@ TEST_F(KonvBufRun, AFullDiskOrAFailedRenameLeavesTheOldTarget) {
     EXPECT_NE(text_.find(r.reason), std::string::npos) << r.name << ":\n" << text_;
     EXPECT_NE(text_.find("b.zer"), std::string::npos) << r.name << ":\n" << text_;
     EXPECT_NE(text_.find("Die Zieldatei wurde nicht verändert."), std::string::npos) << r.name;
+    EXPECT_EQ(row6_, "Nachricht:") << r.name << ": no message reached the target";
     EXPECT_EQ(dir_.Read("b.zer"), "old target") << r.name;
     EXPECT_EQ(dir_.Read("a.z38"), big) << r.name;
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.z38", "b.zer"})) << r.name;
