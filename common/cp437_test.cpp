@@ -85,20 +85,52 @@ TEST(Cp437, ShownConsoleTextSendsNoControlByte) {
 
 TEST(Cp437, UpperCasing) {
   struct Row {
-    std::string in, ascii, accented;
+    std::string_view in, ascii, accented;
   } rows[] = {
       {"abc xyz", "ABC XYZ", "ABC XYZ"},
-      {"\x84\x94\x81", "\x84\x94\x81", "\x8E\x99\x9A"},        // ä ö ü
-      {"\x82\x86\x91\x87\xA4", "\x82\x86\x91\x87\xA4", "\x90\x8F\x92\x80\xA5"},  // é å æ ç ñ
-      {"\xE1\x83", "\xE1\x83", "\xE1\x83"},                     // ß and â have no capital
+      {"äöü"_cp437, "äöü"_cp437, "ÄÖÜ"_cp437},
+      {"éåæçñ"_cp437, "éåæçñ"_cp437, "ÉÅÆÇÑ"_cp437},
+      {"ßâ"_cp437, "ßâ"_cp437, "ßâ"_cp437},  // no capital in the code page
       {"A1@[`{", "A1@[`{", "A1@[`{"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(UpperAscii(r.in), r.ascii) << r.in;
     EXPECT_EQ(UpperCp437(r.in), r.accented) << r.in;
   }
-  EXPECT_TRUE(EqualsUpperCp437("m\x81ller", "M\x9ALLER"));
-  EXPECT_FALSE(EqualsUpperCp437("muller", "M\x9ALLER"));
+  EXPECT_TRUE(EqualsUpperCp437("müller"_cp437, "MÜLLER"_cp437));
+  EXPECT_FALSE(EqualsUpperCp437("muller", "MÜLLER"_cp437));
+}
+
+// The literal is worked out while compiling; these fail the build, not a test.
+static_assert("für"_cp437 == std::string_view("f\x81r"));
+static_assert("ÄÖÜß ╔═╗"_cp437 == std::string_view("\x8E\x99\x9A\xE1 \xC9\xCD\xBB"));
+static_assert(""_cp437.size() == 0);
+
+TEST(Cp437, LiteralMatchesTheRunTimeConversion) {
+  struct Row {
+    std::string_view literal;
+    const char* utf8;
+  } rows[] = {
+      {"Quelle und Ziel dürfen nicht identisch sein."_cp437, "Quelle und Ziel dürfen nicht identisch sein."},
+      {"Größe: ½ · ±3°"_cp437, "Größe: ½ · ±3°"},
+      {"☺♪⌂\u00A0"_cp437, "☺♪⌂\u00A0"},
+      {"a\r\n\tb"_cp437, "a\r\n\tb"},
+      {"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"_cp437,
+       "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.literal, Utf8ToCp437(r.utf8)) << r.utf8;
+}
+
+TEST(Cp437, LiteralJoinsWithOtherText) {
+  const std::string path = "C:/XP";
+  EXPECT_EQ("Datei "_cp437 + path + " geändert"_cp437, "Datei C:/XP ge\x84ndert");
+  EXPECT_EQ(path + "ä"_cp437, "C:/XP\x84");
+  EXPECT_EQ("ü"_cp437 + "ß"_cp437, "\x81\xE1");
+  std::string grown = "x";
+  grown += "ö"_cp437;
+  EXPECT_EQ(grown, "x\x94");
+  const std::string whole = "Ö"_cp437;
+  EXPECT_EQ(whole, "\x99");
 }
 
 }  // namespace
