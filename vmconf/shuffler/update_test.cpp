@@ -285,6 +285,30 @@ TEST_F(UpdateTest, CrossPointAppendingToTheStoreKeepsBothMessages) {
   }
 }
 
+// A write fails after CrossPoint appended behind the part of the copy that
+// landed: nothing of CrossPoint's is cut, and the record keeps its old copy.
+TEST_F(UpdateTest, FailedCopyIsNotCutBackOverAForeignAppend) {
+  WriteAll("MID: m2@a\r\n");
+  const std::string foreign = "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n";
+  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  const std::string copy_header = copy.substr(0, copy.size() - kNewBody.size());
+  vm::FaultyFileSystem faulty;
+  int writes = 0;
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string& path) {
+    if (vm::BaseName(path) == "MPUFFER.10" && ++writes == 2) CrossPointAppends(path, foreign);
+  });
+  faulty.FailNth(vm::FaultyFileSystem::Op::kWrite, 2, ENOSPC);  // the copy's body
+  UpdateResult result;
+  {
+    vm::ScopedFileSystem scope(faulty);
+    result = Run();
+  }
+  EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+  EXPECT_EQ(Store10(), old_store_ + copy_header + foreign);
+  EXPECT_EQ(Db(), old_db_);
+  EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+}
+
 // CrossPoint writes MSGS.DB1 between the update's reading of a record and
 // its writing back: that record is not written, the message names the file
 // and the line stays listed.
