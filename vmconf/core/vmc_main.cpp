@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <span>
 
 #include "common/files.h"
 #include "common/text.h"
@@ -11,19 +13,52 @@
 #include "vmconf/core/language.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf {
 
-const std::vector<std::string_view> kMainCaptionKeys = {
-    "@NAME",        "@ADRESSE",     "@BOXNAME",    "@FILTER",      "@DATEI",
-    "@RESENTFERNEN", "@INFOZEILE",  "@SONDERFUNKTIONEN", "@DEBUG", "@TERMINKALENDER",
-    "@REPLYFKT",    "@REPLOG",      "@ALSPUFFER",  "@ECHOMAIL",    "@ZEZIVI",
-    "@AREA",        "@INCLUDE",     "@EXCLUDE",    "@SONSTIGES",   "@TOP5",
-    "@TOP5MASKE",   "@KLEINSTATS",  "@ANDERENETZE", "@PUFFER",     "@MINANSMSGS",
-    "@SPEICHERN",   "@ENTE",        "@KONFDATEI",  "@TITEL",       "@XPOST",
-    "@STATISTIK",   "@VMBRETT",     "@SHUFFLER",
+// The caption pass: each key with the control it labels, in the order the
+// pass looks them up.
+constexpr kit::Caption<VMCMain> kMainCaptionRows[] = {
+    kit::Of<&VMCMain::BName>("@NAME"),
+    kit::Of<&VMCMain::BAdresse>("@ADRESSE"),
+    kit::Of<&VMCMain::BBoxname>("@BOXNAME"),
+    kit::Of<&VMCMain::RFilter>("@FILTER"),
+    kit::Of<&VMCMain::BDatei>("@DATEI"),
+    kit::Of<&VMCMain::KREsEntfernen>("@RESENTFERNEN"),
+    kit::Of<&VMCMain::KInfoZeile>("@INFOZEILE"),
+    kit::Of<&VMCMain::RSonder>("@SONDERFUNKTIONEN"),
+    kit::Of<&VMCMain::KDebug>("@DEBUG"),
+    kit::Of<&VMCMain::KTerminkalender>("@TERMINKALENDER"),
+    kit::Of<&VMCMain::RReply>("@REPLYFKT"),
+    kit::Of<&VMCMain::KReplyLog>("@REPLOG"),
+    // "als Puffer:" keeps its built-in text: this key labels BPuffer.
+    kit::Of<&VMCMain::BPuffer>("@ALSPUFFER"),
+    kit::Of<&VMCMain::KEchoMail>("@ECHOMAIL"),
+    kit::Of<&VMCMain::RZeZivi>("@ZEZIVI"),
+    kit::Of<&VMCMain::BZeZiviArea>("@AREA"),
+    kit::Of<&VMCMain::BInclude>("@INCLUDE"),
+    kit::Of<&VMCMain::BExclude>("@EXCLUDE"),
+    kit::Of<&VMCMain::RSonst>("@SONSTIGES"),
+    kit::Of<&VMCMain::KTop5>("@TOP5"),
+    kit::Of<&VMCMain::TTop5>("@TOP5MASKE"),
+    kit::Of<&VMCMain::KKleineStatistik>("@KLEINSTATS"),
+    kit::Of<&VMCMain::KandereNetze>("@ANDERENETZE"),
+    kit::Of<&VMCMain::BPuffer>("@PUFFER"),
+    kit::Of<&VMCMain::BMinAnzMSGs>("@MINANSMSGS"),
+    kit::Of<&VMCMain::BSpeichern>("@SPEICHERN"),
+    kit::Of<&VMCMain::BAbbruch>("@ENTE"),
+    kit::Of<&VMCMain::BKonfdatei>("@KONFDATEI"),
+    kit::Of<&VMCMain::RTitelZeile>("@TITEL", kTitlePrefix),
+    kit::Of<&VMCMain::KXPost>("@XPOST"),
+    kit::Of<&VMCMain::BStatistik>("@STATISTIK"),
+    kit::Of<&VMCMain::BVMBrett>("@VMBRETT"),
+    kit::Of<&VMCMain::BShuffler>("@SHUFFLER"),
 };
+constexpr std::span<const kit::Caption<VMCMain>> kMainCaptions = kMainCaptionRows;
+
+const std::vector<std::string_view> kMainCaptionKeys = kit::CaptionKeys(kMainCaptions);
 
 // The keys this window looks up: its captions (above), the messages of
 // start-up and of the window, and the help of every control.
@@ -195,59 +230,12 @@ void VMCMain::Layout() {
 }
 
 void VMCMain::ApplyCaptions(const std::vector<std::pair<std::string, std::string>>& captions) {
-  for (const auto& [key, text] : captions) {
-    if (key == "@NAME") BName.SetCaption(text);
-    else if (key == "@ADRESSE") BAdresse.SetCaption(text);
-    else if (key == "@BOXNAME") BBoxname.SetCaption(text);
-    else if (key == "@FILTER") RFilter.SetCaption(text);
-    else if (key == "@DATEI") BDatei.SetCaption(text);
-    else if (key == "@RESENTFERNEN") KREsEntfernen.SetCaption(text);
-    else if (key == "@INFOZEILE") KInfoZeile.SetCaption(text);
-    else if (key == "@SONDERFUNKTIONEN") RSonder.SetCaption(text);
-    else if (key == "@DEBUG") KDebug.SetCaption(text);
-    else if (key == "@TERMINKALENDER") KTerminkalender.SetCaption(text);
-    else if (key == "@REPLYFKT") RReply.SetCaption(text);
-    else if (key == "@REPLOG") KReplyLog.SetCaption(text);
-    // "als Puffer:" keeps its built-in text: this key labels BPuffer.
-    else if (key == "@ALSPUFFER") BPuffer.SetCaption(text);
-    else if (key == "@ECHOMAIL") KEchoMail.SetCaption(text);
-    else if (key == "@ZEZIVI") RZeZivi.SetCaption(text);
-    else if (key == "@AREA") BZeZiviArea.SetCaption(text);
-    else if (key == "@INCLUDE") BInclude.SetCaption(text);
-    else if (key == "@EXCLUDE") BExclude.SetCaption(text);
-    else if (key == "@SONSTIGES") RSonst.SetCaption(text);
-    else if (key == "@TOP5") KTop5.SetCaption(text);
-    else if (key == "@TOP5MASKE") TTop5.SetText(text);
-    else if (key == "@KLEINSTATS") KKleineStatistik.SetCaption(text);
-    else if (key == "@ANDERENETZE") KandereNetze.SetCaption(text);
-    else if (key == "@PUFFER") BPuffer.SetCaption(text);
-    else if (key == "@MINANSMSGS") BMinAnzMSGs.SetCaption(text);
-    else if (key == "@SPEICHERN") BSpeichern.SetCaption(text);
-    else if (key == "@ENTE") BAbbruch.SetCaption(text);
-    else if (key == "@KONFDATEI") BKonfdatei.SetCaption(text);
-    else if (key == "@TITEL") RTitelZeile.SetCaption(std::string(kTitlePrefix) + text);
-    else if (key == "@XPOST") KXPost.SetCaption(text);
-    else if (key == "@STATISTIK") BStatistik.SetCaption(text);
-    else if (key == "@VMBRETT") BVMBrett.SetCaption(text);
-    else if (key == "@SHUFFLER") BShuffler.SetCaption(text);
-  }
+  kit::ApplyCaptions<VMCMain>(*this, kMainCaptions, captions);
 }
 
 void VMCMain::ApplyColours() {
-  const ColourSet& c = App().Colours;
-  const ColourPair box = c.mbox[0];
-  SetColors(box.fg, box.bg);
-  RTitelZeile.SetColors(c.mbox[1].fg, c.mbox[1].bg);
-  for (ui::Control* k : Controls()) {
-    if (k == &RTitelZeile) continue;
-    if (auto* b = dynamic_cast<ui::CommandButton*>(k)) {
-      b->SetBackColor(c.button1.bg);
-    } else if (k != &TTearEdit && dynamic_cast<ui::TextBox*>(k) != nullptr) {
-      k->SetColors(box.bg, box.fg);  // text fields: the pair inverted
-    } else {
-      k->SetColors(box.fg, box.bg);
-    }
-  }
+  // TTearEdit only selects a file: it looks like a label, not a field.
+  kit::PaintRoles(*this, {{&RTitelZeile, kit::Role::kTitle}, {&TTearEdit, kit::Role::kBox}});
   // The separator: five rows of two "│", rows separated by CR.
   std::string line;
   for (int i = 0; i < 5; ++i) line += i == 0 ? "\xB3\xB3" : "\r\xB3\xB3";
@@ -377,19 +365,21 @@ void VMCMain::WireEvents() {
 }
 
 void VMCMain::WireMoves() {
-  // Enter and Down move to the next field, Up to the previous one, F1
-  // shows the field's help: in text fields when F1 is released, on check
-  // boxes and buttons when it is pressed.
-  struct TextMove {
-    ui::TextBox* field;
-    ui::Control* next;
-    ui::Control* previous;
-    const char* help;
+  // TAdresse shows the reply hint when it loses the focus, but not when its
+  // own F1, Up or Down hand the focus on.
+  auto around = [this](ui::Control& field, int key, const std::function<void()>& act) {
+    adresse_moves_itself_ = &field == &TAdresse && key != ui::kKeyReturn;
+    act();
+    adresse_moves_itself_ = false;
   };
-  const TextMove text_moves[] = {
+  kit::MoveKeys field_keys = kit::kFieldMoves;
+  field_keys.around = around;
+  // TTearEdit: Enter goes to KReplyLog, Down to TAdresse.
+  const kit::Move field_moves[] = {
       {&TName, &TBoxname, &TMinAnzMSGs, "@HILFENAME"},
       {&TBoxname, &TFilterDatei, &TName, "@HILFEBOXNAME"},
       {&TFilterDatei, &KREsEntfernen, &TBoxname, "@HILFEFILTERDATEI"},
+      {&TTearEdit, &KReplyLog, &KTerminkalender, "@HILFETEARLINE", &TAdresse},
       {&TAdresse, &KReplyLog, &TTearEdit, "@HILFEADRESSE"},
       {&TAlsPuffer, &KEchoMail, &KReplyLog, "@HILFEALSPUFFER"},
       {&TZeZivi, &TInclude, &KZeZivi, "@HILFEZEZIVIAREA"},
@@ -400,98 +390,41 @@ void VMCMain::WireMoves() {
       {&TPuffer, &TMinAnzMSGs, &TTop5, "@HILFEPUFFER"},
       {&TMinAnzMSGs, &TName, &TPuffer, "@HILFEMINANZMSGS"},
   };
-  for (const TextMove& m : text_moves) {
-    ui::TextBox* field = m.field;
-    ui::Control* next = m.next;
-    ui::Control* previous = m.previous;
-    const std::string help = m.help;
-    field->KeyDown = [this, field, next, previous](int& key, int shift) {
-      if (shift != 0) return;
-      const int key_code = key;
-      ui::Control* to = nullptr;
-      if (key == ui::kKeyReturn || key == ui::kKeyDown) to = next;
-      else if (key == ui::kKeyUp) to = previous;
-      if (to == nullptr) return;
-      key = 0;
-      adresse_moves_itself_ = field == &TAdresse && key_code != ui::kKeyReturn;
-      to->SetFocus();
-      adresse_moves_itself_ = false;
-    };
-    field->KeyUp = [this, field, help](int& key, int shift) {
-      if (key != ui::kKeyF1 || shift != 0) return;
-      adresse_moves_itself_ = field == &TAdresse;
-      ShowText(help);
-      adresse_moves_itself_ = false;
-    };
-  }
+  kit::WireMoves(field_moves, field_keys);
 
-  // TTearEdit only selects TEARLINE.TXT: Enter goes to KReplyLog, Down to
-  // TAdresse, Up back; every other key is ignored.
-  TTearEdit.KeyDown = [this](int& key, int shift) {
-    const int k = key;
-    if (k != ui::kKeyTab && k != ui::kKeyF1 && k != ui::kKeyEscape) key = 0;
-    if (shift != 0) return;
-    if (k == ui::kKeyReturn) KReplyLog.SetFocus();
-    else if (k == ui::kKeyDown) TAdresse.SetFocus();
-    else if (k == ui::kKeyUp) KTerminkalender.SetFocus();
+  // Check boxes move on with Enter only; buttons only have their help.
+  const kit::Move box_moves[] = {
+      {&KREsEntfernen, &KInfoZeile, nullptr, "@HILFERESENTFERNEN"},
+      {&KInfoZeile, &KDebug, nullptr, "@HILFEINFOZEILE"},
+      {&KDebug, &KTerminkalender, nullptr, "@HILFEDEBUG"},
+      {&KTerminkalender, &TTearEdit, nullptr, "@HILFETERMINKALENDER"},
+      {&KReplyLog, &TAlsPuffer, nullptr, "@HILFEREPLYLOG"},
+      {&KEchoMail, &KZeZivi, nullptr, "@HILFEECHOMAIL"},
+      {&KZeZivi, &TZeZivi, nullptr, "@HILFEZEZIVI"},
+      {&KBrettStatistik, &KKleineStatistik, nullptr, "@HILFEBRETTSTATISTIK"},
+      {&KKleineStatistik, &TVMBrett, nullptr, "@HILFEKLEINESTAT"},
+      {&KandereNetze, &KXPost, nullptr, "@HILFEANDERENETZE"},
+      {&KXPost, &KTop5, nullptr, "@HILFEXPOST"},
+      {&KTop5, &TTop5, nullptr, "@HILFETOP5"},
+      {&BSpeichern, nullptr, nullptr, "@HILFESPEICHERN"},
+      {&BAbbruch, nullptr, nullptr, "@HILFEENDE"},
+      {&BShuffler, nullptr, nullptr, "@HILFESHUFFLER"},
+      {&BEditor, nullptr, nullptr, "@HILFEEDITBUTTON"},
+      {&BStatistik, nullptr, nullptr, "@HILFESTATBUTTON"},
   };
-  TTearEdit.KeyUp = [](int& key, int shift) {
-    if (key == ui::kKeyF1 && shift == 0) ShowText("@HILFETEARLINE");
-  };
+  kit::WireMoves(box_moves, kit::kBoxMoves);
+
+  // TTearEdit takes no typing: every key but Tab, F1 and Esc (which still
+  // ends the window) goes nowhere.
+  kit::AddKeyDown(
+      TTearEdit,
+      [](int& key, int) {
+        if (key != ui::kKeyTab && key != ui::kKeyF1 && key != ui::kKeyEscape) key = 0;
+      },
+      kit::Stack::kRest);
   TTearEdit.KeyPress = [](int& key) {
-    if (key != ui::kKeyEscape) key = 0;  // Esc still ends the window
+    if (key != ui::kKeyEscape) key = 0;
   };
-
-  // On check boxes only Enter moves on.
-  struct BoxMove {
-    ui::CheckBox* box;
-    ui::Control* next;
-    const char* help;
-  };
-  const BoxMove box_moves[] = {
-      {&KREsEntfernen, &KInfoZeile, "@HILFERESENTFERNEN"},
-      {&KInfoZeile, &KDebug, "@HILFEINFOZEILE"},
-      {&KDebug, &KTerminkalender, "@HILFEDEBUG"},
-      {&KTerminkalender, &TTearEdit, "@HILFETERMINKALENDER"},
-      {&KReplyLog, &TAlsPuffer, "@HILFEREPLYLOG"},
-      {&KEchoMail, &KZeZivi, "@HILFEECHOMAIL"},
-      {&KZeZivi, &TZeZivi, "@HILFEZEZIVI"},
-      {&KBrettStatistik, &KKleineStatistik, "@HILFEBRETTSTATISTIK"},
-      {&KKleineStatistik, &TVMBrett, "@HILFEKLEINESTAT"},
-      {&KandereNetze, &KXPost, "@HILFEANDERENETZE"},
-      {&KXPost, &KTop5, "@HILFEXPOST"},
-      {&KTop5, &TTop5, "@HILFETOP5"},
-  };
-  for (const BoxMove& m : box_moves) {
-    ui::Control* next = m.next;
-    const std::string help = m.help;
-    m.box->KeyDown = [next, help](int& key, int shift) {
-      if (shift != 0) return;
-      if (key == ui::kKeyReturn) {
-        key = 0;
-        next->SetFocus();
-      } else if (key == ui::kKeyF1) {
-        key = 0;
-        ShowText(help);
-      }
-    };
-  }
-
-  // On buttons only F1 is handled.
-  const std::pair<ui::CommandButton*, const char*> button_help[] = {
-      {&BSpeichern, "@HILFESPEICHERN"}, {&BAbbruch, "@HILFEENDE"},
-      {&BShuffler, "@HILFESHUFFLER"},   {&BEditor, "@HILFEEDITBUTTON"},
-      {&BStatistik, "@HILFESTATBUTTON"},
-  };
-  for (const auto& [button, key_name] : button_help) {
-    const std::string help = key_name;
-    button->KeyDown = [help](int& key, int shift) {
-      if (key == ui::kKeyF1 && shift == 0) {
-        key = 0;
-        ShowText(help);
-      }
-    };
-  }
 }
 
 void VMCMain::WireEditorTarget() {

@@ -1,0 +1,156 @@
+#pragma once
+// What every vmconf window shares, so that a window's source reads as its
+// layout, its tables and its handlers:
+//
+//   - colour roles: every control painted by its kind from App().Colours,
+//     single controls given another role;
+//   - move tables {field, next, previous, help}: Enter (and the arrow keys)
+//     move the focus, F1 shows the field's help, each served once, on the
+//     press or on the release of the key as the window needs;
+//   - caption tables {key, control}: the keys of a window's caption pass,
+//     listed once, and the captions set from the language file's matches;
+//   - key handlers that stack: AddKeyDown / AddKeyUp put a handler in front
+//     of whatever the control had (or, for one that takes every key left,
+//     behind all), so the order of wiring does not matter as long as the
+//     handlers take different keys.
+//
+//   const vmconf::kit::Move moves[] = {{&TName, &TBoxname, &TMinAnzMSGs, "@HILFENAME"}};
+//   vmconf::kit::WireMoves(moves, vmconf::kit::kFieldMoves);
+//   vmconf::kit::PaintRoles(*this, {{&RTitelZeile, vmconf::kit::Role::kTitle}});
+
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vmconf/ui/controls.h"
+
+namespace vmconf::kit {
+
+// --- colour roles ---
+
+enum class Role {
+  kBox,     // the first box pair (labels, frames, check boxes, the form)
+  kTitle,   // the second box pair (title frames)
+  kThird,   // the third box pair (notes that stand out)
+  kField,   // the first box pair inverted (text fields, lists)
+  kButton,  // the button background, the button's own text colour
+  kKeep,    // left as it is (the window paints it itself)
+};
+
+struct RoleOf {
+  ui::Control* control;
+  Role role;
+};
+
+// The role a control has by its kind: buttons kButton, text fields and
+// lists kField, everything else kBox.
+Role DefaultRole(const ui::Control& control);
+// Paints one control in a role.
+void Paint(ui::Control& control, Role role);
+// Paints the form (form_role) and every control on it: the role given in
+// overrides, else its default role.
+void PaintRoles(ui::Form& form, std::initializer_list<RoleOf> overrides = {},
+                Role form_role = Role::kBox);
+
+// --- key handlers ---
+
+using KeyHandler = std::function<void(int& key, int shift)>;
+// Where a stacked handler goes: kFirst in front of the handlers set before
+// (a key it leaves non-zero goes on to them), kRest behind every other (it
+// sees only what all of them left: a field that swallows the rest).
+enum class Stack { kFirst, kRest };
+void AddKeyDown(ui::Control& control, KeyHandler handler, Stack where = Stack::kFirst);
+void AddKeyUp(ui::Control& control, KeyHandler handler, Stack where = Stack::kFirst);
+
+// --- moves and help ---
+
+// One row of a move table. A null next or previous leaves that key alone;
+// down, when set, is where Down goes instead of next; an empty help key
+// leaves F1 alone.
+struct Move {
+  ui::Control* field;
+  ui::Control* next;
+  ui::Control* previous;
+  std::string_view help;
+  ui::Control* down = nullptr;
+};
+
+// How a table's keys act.
+struct MoveKeys {
+  bool arrows = true;            // Down and Up move too, not only Enter
+  bool arrows_on_release = false;  // the arrows act on release (the press is swallowed)
+  bool help_on_release = false;  // F1 acts on release (with arrows_on_release: press swallowed)
+  bool any_shift = false;        // the keys act with Shift, Ctrl or Alt held too
+  // When set, every move and help goes through it: called with the field,
+  // the key and the action to run (a window that must know why its field
+  // loses the focus).
+  std::function<void(ui::Control& field, int key, const std::function<void()>& act)> around;
+};
+
+// Text fields: Enter and Down to next, Up to previous on the press, F1 on
+// the release, nothing with a shift key held.
+inline const MoveKeys kFieldMoves{true, false, true, false, {}};
+// Check boxes and buttons: only Enter moves; F1 on the press.
+inline const MoveKeys kBoxMoves{false, false, false, false, {}};
+
+// Wires every row of the table (AddKeyDown / AddKeyUp).
+void WireMoves(std::span<const Move> moves, const MoveKeys& keys);
+// F1 on the press shows help, whatever shift key is held.
+void HelpOnF1(ui::Control& control, std::string key);
+
+// --- captions ---
+
+// Sets a control's caption (a text field's text) by its kind.
+void SetCaption(ui::Control& control, std::string text);
+
+// One row of a caption table of window W: the language key, the control
+// whose caption it sets, and a text put before it.
+template <class W>
+struct Caption {
+  std::string_view key;
+  ui::Control& (*control)(W&);
+  std::string_view prefix = {};
+};
+
+template <class T>
+struct MemberClass;
+template <class C, class W>
+struct MemberClass<C W::*> {
+  using type = W;
+};
+
+// A caption row for the member control Member: Of<&VMCMain::BName>("@NAME").
+template <auto Member>
+constexpr Caption<typename MemberClass<decltype(Member)>::type> Of(std::string_view key,
+                                                                   std::string_view prefix = {}) {
+  using W = typename MemberClass<decltype(Member)>::type;
+  return {key, [](W& w) -> ui::Control& { return w.*Member; }, prefix};
+}
+
+// The keys of a caption table, in its order (what the caption pass looks up).
+template <class W>
+std::vector<std::string_view> CaptionKeys(std::span<const Caption<W>> table) {
+  std::vector<std::string_view> keys;
+  keys.reserve(table.size());
+  for (const Caption<W>& row : table) keys.push_back(row.key);
+  return keys;
+}
+
+// Sets the captions from the matches of a caption pass, in their order (so
+// the later of two matches for one key wins).
+template <class W>
+void ApplyCaptions(W& window, std::span<const Caption<W>> table,
+                   const std::vector<std::pair<std::string, std::string>>& matches) {
+  for (const auto& [key, text] : matches) {
+    for (const Caption<W>& row : table) {
+      if (row.key != key) continue;
+      SetCaption(row.control(window), std::string(row.prefix) + text);
+    }
+  }
+}
+
+}  // namespace vmconf::kit

@@ -1,0 +1,175 @@
+#include "vmconf/core/window_kit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vmconf/core/app.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/application.h"
+#include "vmconf/ui/memory_terminal.h"
+
+namespace vmconf::kit {
+namespace {
+
+// A small window: three text fields, a check box and a button.
+struct Small : ui::Form {
+  Small() {
+    Place(0, 0, 10, 40);
+    A.Place(0, 0, 1, 10);
+    B.Place(1, 0, 1, 10);
+    C.Place(2, 0, 1, 10);
+    K.Place(3, 0, 1, 10);
+    P.Place(5, 0, 3, 10);
+    L.Place(8, 0, 1, 10);
+    int tab = 0;
+    for (ui::Control* c : {static_cast<ui::Control*>(&A), static_cast<ui::Control*>(&B),
+                           static_cast<ui::Control*>(&C), static_cast<ui::Control*>(&K),
+                           static_cast<ui::Control*>(&P)}) {
+      c->SetTabIndex(tab++);
+    }
+  }
+  ui::TextBox A{*this}, B{*this}, C{*this};
+  ui::CheckBox K{*this};
+  ui::CommandButton P{*this};
+  ui::Label L{*this};
+};
+
+class WindowKitTest : public ::testing::Test {
+ protected:
+  WindowKitTest() : app_(term_.screen, term_.input, term_.clock), handlers_(rec_.Handlers()) {
+    form_.Show();
+  }
+  // Focuses from, presses key (with shift), and answers where the focus went.
+  ui::Control* FocusAfter(ui::Control& from, int key, int shift = 0) {
+    term_.input.Then([&from] { from.SetFocus(); }).Press(key, shift);
+    app_.Run();
+    return form_.ActiveControl();
+  }
+
+  ScopedAppState state_;
+  ui::HeadlessTerminal term_;
+  ui::Application app_;
+  RecordedServices rec_;
+  ScopedServiceHandlers handlers_;
+  Small form_;
+};
+
+TEST_F(WindowKitTest, MoveTablesMoveAndServeHelpOnceInEveryStyle) {
+  const MoveKeys on_release{true, true, true, true, {}};
+  struct Case {
+    const char* style;
+    const MoveKeys* keys;
+    int key;
+    int shift;
+    char to;  // the field with the focus after the key, pressed in B
+    int helps;        // how often B's help was shown
+  };
+  const Case cases[] = {
+      {"field", &kFieldMoves, ui::kKeyReturn, 0, 'C', 0},
+      {"field", &kFieldMoves, ui::kKeyDown, 0, 'K', 0},  // down goes elsewhere
+      {"field", &kFieldMoves, ui::kKeyUp, 0, 'A', 0},
+      {"field", &kFieldMoves, ui::kKeyF1, 0, 'B', 1},
+      {"field", &kFieldMoves, ui::kKeyUp, ui::kShiftMask, 'B', 0},
+      {"field", &kFieldMoves, ui::kKeyF1, ui::kShiftMask, 'B', 0},
+      {"box", &kBoxMoves, ui::kKeyReturn, 0, 'C', 0},
+      {"box", &kBoxMoves, ui::kKeyDown, 0, 'B', 0},
+      {"box", &kBoxMoves, ui::kKeyF1, 0, 'B', 1},
+      {"release", &on_release, ui::kKeyDown, 0, 'K', 0},
+      {"release", &on_release, ui::kKeyUp, ui::kShiftMask, 'A', 0},
+      {"release", &on_release, ui::kKeyF1, ui::kCtrlMask, 'B', 1},
+  };
+  for (const Case& c : cases) {
+    Small fresh;
+    fresh.Show();
+    const Move moves[] = {{&fresh.B, &fresh.C, &fresh.A, "@HILFEB", &fresh.K}};
+    WireMoves(moves, *c.keys);
+    rec_.shown.clear();
+    term_.input.Then([&fresh] { fresh.B.SetFocus(); }).Press(c.key, c.shift);
+    app_.Run();
+    ui::Control* expected = c.to == 'A'   ? static_cast<ui::Control*>(&fresh.A)
+                            : c.to == 'C' ? static_cast<ui::Control*>(&fresh.C)
+                            : c.to == 'K' ? static_cast<ui::Control*>(&fresh.K)
+                                          : static_cast<ui::Control*>(&fresh.B);
+    EXPECT_EQ(fresh.ActiveControl(), expected) << c.style << " key " << c.key;
+    EXPECT_EQ(static_cast<int>(rec_.shown.size()), c.helps) << c.style << " key " << c.key;
+    fresh.Hide();
+  }
+}
+
+TEST_F(WindowKitTest, StackedHandlersSeeOnlyTheKeysLeftWhateverTheWiringOrder) {
+  std::string log;
+  // A handler set plainly before stacking starts, a catch-all added early,
+  // a move table added late: each key reaches exactly one of them.
+  form_.A.KeyDown = [&log](int& key, int) {
+    if (key == 'x') {
+      log += "plain;";
+      key = 0;
+    }
+  };
+  AddKeyDown(form_.A, [&log](int& key, int) {
+    log += "rest" + std::to_string(key) + ";";
+    key = 0;
+  }, Stack::kRest);
+  const Move moves[] = {{&form_.A, &form_.B, nullptr, "@HILFEA"}};
+  WireMoves(moves, kBoxMoves);
+
+  EXPECT_EQ(FocusAfter(form_.A, ui::kKeyReturn), &form_.B);
+  EXPECT_EQ(FocusAfter(form_.A, 'x'), &form_.A);
+  EXPECT_EQ(FocusAfter(form_.A, 'y'), &form_.A);
+  EXPECT_EQ(FocusAfter(form_.A, ui::kKeyF1), &form_.A);
+  EXPECT_EQ(log, "plain;rest121;");
+  EXPECT_EQ(rec_.shown, std::vector<std::string>{"@HILFEA"});
+  EXPECT_EQ(form_.A.Text(), "");  // the catch-all swallowed "y"
+}
+
+TEST_F(WindowKitTest, ColourRolesByKindWithOverrides) {
+  App().Colours.mbox[0] = {1, 2};
+  App().Colours.mbox[1] = {3, 4};
+  App().Colours.mbox[2] = {5, 6};
+  App().Colours.button1 = {8, 9};
+  form_.P.SetForeColor(11);
+  form_.C.SetColors(12, 13);
+  PaintRoles(form_, {{&form_.B, Role::kBox}, {&form_.K, Role::kThird}, {&form_.C, Role::kKeep}},
+             Role::kTitle);
+  struct Expect {
+    const char* what;
+    int fore, back;
+    int want_fore, want_back;
+  };
+  const Expect expects[] = {
+      {"form", form_.ForeColor(), form_.BackColor(), 3, 4},
+      {"text field inverted", form_.A.ForeColor(), form_.A.BackColor(), 2, 1},
+      {"text field as a label", form_.B.ForeColor(), form_.B.BackColor(), 1, 2},
+      {"kept", form_.C.ForeColor(), form_.C.BackColor(), 12, 13},
+      {"third pair", form_.K.ForeColor(), form_.K.BackColor(), 5, 6},
+      {"button keeps its text colour", form_.P.ForeColor(), form_.P.BackColor(), 11, 9},
+      {"label", form_.L.ForeColor(), form_.L.BackColor(), 1, 2},
+  };
+  for (const Expect& e : expects) {
+    EXPECT_EQ(e.fore, e.want_fore) << e.what;
+    EXPECT_EQ(e.back, e.want_back) << e.what;
+  }
+}
+
+constexpr Caption<Small> kSmallCaptions[] = {
+    Of<&Small::L>("@L"),
+    Of<&Small::K>("@K", "Box: "),
+    Of<&Small::A>("@A"),
+    Of<&Small::L>("@L2"),
+};
+
+TEST_F(WindowKitTest, CaptionTablesGiveTheKeysAndSetTheLaterMatch) {
+  EXPECT_EQ(CaptionKeys<Small>(kSmallCaptions),
+            (std::vector<std::string_view>{"@L", "@K", "@A", "@L2"}));
+  ApplyCaptions<Small>(form_, kSmallCaptions,
+                       {{"@L", "erst"}, {"@K", "an"}, {"@A", "Text"}, {"@L2", "dann"},
+                        {"@X", "keiner"}});
+  EXPECT_EQ(form_.L.Caption(), "dann");
+  EXPECT_EQ(form_.K.Caption(), "Box: an");
+  EXPECT_EQ(form_.A.Text(), "Text");
+}
+
+}  // namespace
+}  // namespace vmconf::kit
