@@ -207,7 +207,9 @@ std::string ThreadFile(const std::vector<std::string>& slot_one) {
   constexpr std::size_t kSlotBytes = 8000, kEntryBytes = 80, kSlots = 50;
   std::string file(kSlots * kSlotBytes, ' ');
   for (std::size_t i = 0; i < slot_one.size() && i < kSlotBytes / kEntryBytes; ++i) {
-    const std::string entry = "\xFE" + slot_one[i].substr(0, kEntryBytes - 1);
+    // Appended, not "\xFE" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) about that.
+    std::string entry = "\xFE";
+    entry += slot_one[i].substr(0, kEntryBytes - 1);
     file.replace(i * kEntryBytes, entry.size(), entry);
   }
   return file;
