@@ -343,6 +343,293 @@ int WorkerThreads(const ScanRequest& request, std::uint64_t records) {
   return records < kThreadsFromRecords ? 0 : vm::WorkerPool::Suggested(kMostThreads);
 }
 
+
+// One scan of the message base. Its steps, in their order: OpenBase (the
+// header of MSGS.DB1), OpenStores (the storage files), then one of the two
+// ways to read the records, and Take for the result.
+//
+// ReadInBatches hands batches of records to worker threads (NextBatch, then
+// StartJob), and Walk goes through each read batch on the calling thread,
+// record by record, with the observer's calls and the counters. ReadOneByOne
+// is the plain way: one record after the other on the calling thread, every
+// message through the line reader. Both give the same result; the tests
+// hold the first against the second.
+class Scan {
+ public:
+  Scan(const ScanRequest& request, xp::ScanObserver& observer)
+      : request_(request), observer_(observer) {}
+
+  // Opens MSGS.DB1 and checks its header. False when the scan cannot go on:
+  // the result then says why.
+  bool OpenBase(const std::string& xp_dir) {
+    bool missing = false;
+    // The records are looked at in place, piece by piece: no copy, no filling.
+    vm::Status opened = WindowSource::Open(vm::JoinPath(xp_dir, xp::kMessageDbName),
+                                           kWorkerRecordPiece, &db_, &missing);
+    if (!opened.ok()) {
+      result_.outcome = missing ? ScanOutcome::kMissing : ScanOutcome::kDamaged;
+      result_.message = opened.message();
+      return false;
+    }
+    std::string piece;
+    if (vm::Status read = db_->ReadAt(0, xp::kMinHeaderBytes, piece); !read.ok()) {
+      Fail(read);
+      return false;
+    }
+    const xp::DbHeader header = xp::DecodeDbHeader(piece);
+    const xp::DbShape db_shape = xp::CheckDbShape(header, db_->Size(), xp::kMinMessageRecord);
+    if (db_shape != xp::DbShape::kSound && db_shape != xp::DbShape::kTrailingPartial) {
+      result_.outcome = ScanOutcome::kDamaged;
+      result_.message = xp::DescribeDbShape(db_shape, xp::kMessageDbName);
+      return false;
+    }
+    if (db_shape == xp::DbShape::kTrailingPartial) {
+      result_.message = xp::DescribeTrailingPartial(xp::kMessageDbName);
+    }
+    records_ = xp::WholeRecords(header, db_->Size());
+    shape_.mode = request_.mode;
+    shape_.first_day = request_.first_day;
+    shape_.last_day = request_.last_day;
+    shape_.header_length = header.header_length;
+    shape_.record_length = header.record_length;
+    for (const std::uint16_t board : request_.boards) shape_.chosen[board] = true;
+    return true;
+  }
+
+  // Opens the storage files MPUFFER.10 .. 19. One that cannot be opened
+  // counts as empty; it is never created.
+  void OpenStores(const std::string& xp_dir) {
+    for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
+      const auto s = static_cast<size_t>(nn - xp::kFirstStorage);
+      Store& store = stores_[s];
+      if (!WindowSource::Open(vm::JoinPath(xp_dir, xp::StorageFileName(nn)), kStoreWindow,
+                              &store.window)
+               .ok()) {
+        continue;
+      }
+      store.reader = std::make_unique<xp::MessageLineReader>(store.window.get());
+      shape_.readable[s] = true;
+      shape_.sizes[s] = store.window->Size();
+    }
+  }
+
+  // Reads the records in batches: while the calling thread walks one batch,
+  // the workers count the batch before into their tally shards and read the
+  // next one.
+  void ReadInBatches() {
+    const int threads = WorkerThreads(request_, records_);
+    // The workers' windows and batches outlive the pool's threads.
+    readers_.resize(static_cast<size_t>(std::max(threads, 1)));
+    for (Reader& reader : readers_) {
+      reader.db = db_->Another(kWorkerRecordPiece);
+      for (std::size_t s = 0; s < kStores; ++s) {
+        if (stores_[s].window) reader.stores[s] = stores_[s].window->Another(kWorkerWindow);
+      }
+    }
+    batch_records_ = request_.batch_records > 0 ? request_.batch_records : kBatchRecords;
+    vm::WorkerPool pool(threads);
+    parts_ = pool.parts();
+    shape_.shards = static_cast<std::size_t>(parts_);
+    // Room for a name per record, up to a size that costs little memory.
+    result_.tally = Tally(parts_, ExpectedNames());
+    std::array<Batch, 2> batches;
+    std::size_t current = 0;
+    if (records_ > 0) {
+      NextBatch(batches[0]);
+      StartJob(pool, nullptr, 0, &batches[0]);
+      pool.Wait();
+    }
+    while (batches[current].count > 0) {
+      Batch& ready = batches[current];
+      bool ended = false;
+      const std::size_t end = Walk(ready, &ended);
+      Batch& next = batches[1 - current];
+      next.count = 0;
+      if (!ended && next_record_ < records_) NextBatch(next);
+      const bool count = result_.outcome == ScanOutcome::kDone && end > 0;
+      if (!count && next.count == 0) break;
+      StartJob(pool, count ? &ready : nullptr, end, next.count > 0 ? &next : nullptr);
+      pool.Wait();
+      if (ended) break;
+      current = 1 - current;
+    }
+  }
+
+  // Reads one record after the other and every message with the line
+  // reader, counting it at once.
+  void ReadOneByOne() {
+    result_.tally = Tally(1, ExpectedNames());
+    Reader reader;
+    reader.db = db_->Another(kWorkerRecordPiece);
+    std::vector<std::int8_t> hours;
+    for (std::uint64_t r = 0; r < records_; ++r) {
+      if (observer_.StopRequested()) {
+        result_.stopped = true;
+        return;
+      }
+      std::string_view record;
+      vm::Status read = reader.db->View(shape_.header_length + r * shape_.record_length,
+                                        shape_.record_length, &record);
+      if (read.ok() && record.size() != shape_.record_length) read = RecordLongerThanFile();
+      if (!read.ok()) {
+        Fail(read);
+        return;
+      }
+      ++result_.records_read;
+      observer_.Progress(result_.records_read, result_.counted);
+      RecordNote note;
+      const Seen seen = TestRecord(record, shape_, reader, note);
+      if (seen == Seen::kOtherRecord) continue;
+      observer_.PumpEvents();
+      if (seen != Seen::kReady) {
+        NoteSkip(seen);
+        continue;
+      }
+      xp::MessageLineReader& lines = *stores_[note.store].reader;
+      Tally::Pending pending;
+      PrepareWithLineReader(lines, note.position, request_.mode, pending, &hours);
+      if (!lines.status().ok()) {
+        Fail(lines.status());
+        return;
+      }
+      result_.tally.Count(pending);
+      for (const std::int8_t hour : hours) ++result_.hours[static_cast<size_t>(hour)];
+      ++result_.weekdays[note.weekday];
+      ++result_.counted;
+      observer_.Progress(result_.records_read, result_.counted);
+    }
+  }
+
+  ScanResult Take() { return std::move(result_); }
+
+ private:
+  static vm::Status RecordLongerThanFile() {
+    return vm::Status::Error(
+        xp::DescribeDbShape(xp::DbShape::kRecordLongerThanFile, xp::kMessageDbName));
+  }
+
+  std::size_t ExpectedNames() const {
+    return static_cast<size_t>(std::min<std::uint64_t>(records_, kExpectedNames));
+  }
+
+  void Fail(const vm::Status& status) {
+    result_.outcome = ScanOutcome::kDamaged;
+    result_.message = status.message();
+  }
+
+  // Counts a record that passed the status, board and type tests but is
+  // not counted as a message.
+  void NoteSkip(Seen seen) {
+    if (seen == Seen::kStorageOutOfRange) ++result_.skips.storage_out_of_range;
+    if (seen == Seen::kStorageMissing) ++result_.skips.storage_missing;
+    if (seen == Seen::kPositionOutside) ++result_.skips.position_outside;
+  }
+
+  // Makes `batch` the next batch_records_ records (fewer at the end).
+  void NextBatch(Batch& batch) {
+    batch.first = next_record_;
+    batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(batch_records_, records_ - next_record_));
+    next_record_ += batch.count;
+    batch.notes.resize(batch.count);
+    batch.failures.assign(static_cast<size_t>(parts_), vm::Status());
+    batch.more_hours.resize(static_cast<size_t>(parts_));
+    batch.items.resize(static_cast<size_t>(parts_));
+    batch.late.resize(static_cast<size_t>(parts_));
+    for (std::vector<Tally::Item>& late : batch.late) late.clear();
+  }
+
+  // One job of the workers: each counts the first `end` records of the
+  // walked batch into its tally shard and then reads its part of the next.
+  void StartJob(vm::WorkerPool& pool, const Batch* counted, std::size_t end, Batch* next) {
+    pool.Start([this, counted, end, next](int part) {
+      if (counted) CountPart(*counted, end, static_cast<std::size_t>(part), result_.tally);
+      if (next) ReadPart(*next, part, parts_, shape_, readers_[static_cast<size_t>(part)]);
+    });
+  }
+
+  // The part that read record i of the batch.
+  std::size_t PartOf(const Batch& batch, std::size_t i) const {
+    for (int part = parts_ - 1; part > 0; --part) {
+      if (i >= batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts_)) {
+        return static_cast<std::size_t>(part);
+      }
+    }
+    return 0;
+  }
+
+  // Goes through a read batch record by record, with the observer's calls
+  // and the counters of a scan that reads one record after the other; the
+  // names are counted afterwards by the workers. Answers how many records
+  // of the batch count; *ended when the scan ends with them.
+  std::size_t Walk(Batch& batch, bool* ended) {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      if (observer_.StopRequested()) {
+        result_.stopped = true;
+        *ended = true;
+        return i;
+      }
+      const RecordNote& note = batch.notes[i];
+      const Seen seen = note.seen;
+      // A failed record or message: why is the failure of the part that
+      // read it.
+      if (seen == Seen::kDbFailed) {
+        Fail(batch.failures[PartOf(batch, i)]);
+        *ended = true;
+        return i;
+      }
+      ++result_.records_read;
+      observer_.Progress(result_.records_read, result_.counted);
+      if (seen == Seen::kOtherRecord) continue;
+      observer_.PumpEvents();
+      if (seen == Seen::kFailed) {
+        Fail(batch.failures[PartOf(batch, i)]);
+        *ended = true;
+        return i;
+      }
+      if (seen == Seen::kLineReader) {
+        xp::MessageLineReader& reader = *stores_[note.store].reader;
+        Tally::Pending pending;
+        PrepareWithLineReader(reader, note.position, request_.mode, pending, &line_reader_hours_);
+        if (!reader.status().ok()) {
+          Fail(reader.status());
+          *ended = true;
+          return i;
+        }
+        AddItems(pending, batch.first + i, batch.late);
+        for (const std::int8_t hour : line_reader_hours_) ++result_.hours[static_cast<size_t>(hour)];
+      } else if (seen == Seen::kReady) {
+        if (note.hour >= 0) ++result_.hours[static_cast<size_t>(note.hour)];
+        const std::vector<std::int8_t>& more = batch.more_hours[PartOf(batch, i)];
+        for (std::uint32_t k = 0; k < note.more_hours; ++k) {
+          ++result_.hours[static_cast<size_t>(more[note.more_at + k])];
+        }
+      } else {
+        NoteSkip(seen);
+        continue;
+      }
+      ++result_.weekdays[note.weekday];
+      ++result_.counted;
+      observer_.Progress(result_.records_read, result_.counted);
+    }
+    return batch.count;
+  }
+
+  const ScanRequest& request_;
+  xp::ScanObserver& observer_;
+  ScanResult result_;
+  ScanShape shape_;
+  // This thread reads only the header through it; the workers read the
+  // records through windows of their own.
+  std::unique_ptr<WindowSource> db_;
+  std::uint64_t records_ = 0;
+  std::array<Store, kStores> stores_;
+  std::vector<Reader> readers_;
+  std::size_t batch_records_ = kBatchRecords;
+  int parts_ = 1;
+  std::uint64_t next_record_ = 0;
+  std::vector<std::int8_t> line_reader_hours_;
+};
+
 }  // namespace
 
 vm::Status WindowSource::Open(const std::string& path, std::size_t window,
@@ -410,208 +697,22 @@ vm::Status WindowSource::ReadAt(std::uint64_t offset, std::size_t length, std::s
 
 ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
                         xp::ScanObserver& observer) {
-  ScanResult result;
-  // The records are looked at in place, piece by piece: no copy, no filling.
-  std::unique_ptr<WindowSource> db;
-  bool missing = false;
-  // This thread reads only the header; the workers read the records.
-  vm::Status opened = WindowSource::Open(vm::JoinPath(xp_dir, xp::kMessageDbName),
-                                         kWorkerRecordPiece, &db, &missing);
-  if (!opened.ok()) {
-    result.outcome = missing ? ScanOutcome::kMissing : ScanOutcome::kDamaged;
-    result.message = opened.message();
-    return result;
+  Scan scan(request, observer);
+  if (scan.OpenBase(xp_dir)) {
+    scan.OpenStores(xp_dir);
+    scan.ReadInBatches();
   }
-  std::string piece;
-  vm::Status read = db->ReadAt(0, xp::kMinHeaderBytes, piece);
-  if (!read.ok()) {
-    result.outcome = ScanOutcome::kDamaged;
-    result.message = read.message();
-    return result;
-  }
-  const xp::DbHeader header = xp::DecodeDbHeader(piece);
-  const xp::DbShape db_shape = xp::CheckDbShape(header, db->Size(), xp::kMinMessageRecord);
-  if (db_shape != xp::DbShape::kSound && db_shape != xp::DbShape::kTrailingPartial) {
-    result.outcome = ScanOutcome::kDamaged;
-    result.message = xp::DescribeDbShape(db_shape, xp::kMessageDbName);
-    return result;
-  }
-  if (db_shape == xp::DbShape::kTrailingPartial) {
-    result.message = xp::DescribeTrailingPartial(xp::kMessageDbName);
-  }
-  const std::uint64_t records = xp::WholeRecords(header, db->Size());
+  return scan.Take();
+}
 
-  ScanShape shape;
-  shape.mode = request.mode;
-  shape.first_day = request.first_day;
-  shape.last_day = request.last_day;
-  shape.header_length = header.header_length;
-  shape.record_length = header.record_length;
-  for (const std::uint16_t board : request.boards) shape.chosen[board] = true;
-  std::array<Store, kStores> stores;
-  for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
-    const auto s = static_cast<size_t>(nn - xp::kFirstStorage);
-    Store& store = stores[s];
-    // A storage file that cannot be opened counts as empty; it is never created.
-    if (!WindowSource::Open(vm::JoinPath(xp_dir, xp::StorageFileName(nn)), kStoreWindow,
-                            &store.window)
-             .ok()) {
-      continue;
-    }
-    store.reader = std::make_unique<xp::MessageLineReader>(store.window.get());
-    shape.readable[s] = true;
-    shape.sizes[s] = store.window->Size();
+ScanResult ScanOneByOne(const std::string& xp_dir, const ScanRequest& request,
+                        xp::ScanObserver& observer) {
+  Scan scan(request, observer);
+  if (scan.OpenBase(xp_dir)) {
+    scan.OpenStores(xp_dir);
+    scan.ReadOneByOne();
   }
-
-  // The workers' windows and batches outlive the pool's threads.
-  const int threads = WorkerThreads(request, records);
-  std::vector<Reader> readers(static_cast<size_t>(std::max(threads, 1)));
-  for (Reader& reader : readers) {
-    reader.db = db->Another(kWorkerRecordPiece);
-    for (std::size_t s = 0; s < kStores; ++s) {
-      if (stores[s].window) reader.stores[s] = stores[s].window->Another(kWorkerWindow);
-    }
-  }
-  const std::size_t batch_records =
-      request.batch_records > 0 ? request.batch_records : kBatchRecords;
-  std::array<Batch, 2> batches;
-  vm::WorkerPool pool(threads);
-  const int parts = pool.parts();
-  shape.shards = static_cast<std::size_t>(parts);
-  // Room for a name per record, up to a size that costs little memory.
-  result.tally = Tally(parts, static_cast<size_t>(std::min<std::uint64_t>(records, kExpectedNames)));
-  std::uint64_t next_record = 0;
-  auto next_batch = [&](Batch& batch) {
-    batch.first = next_record;
-    batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(batch_records, records - next_record));
-    next_record += batch.count;
-    batch.notes.resize(batch.count);
-    batch.failures.assign(static_cast<size_t>(parts), vm::Status());
-    batch.more_hours.resize(static_cast<size_t>(parts));
-    batch.items.resize(static_cast<size_t>(parts));
-    batch.late.resize(static_cast<size_t>(parts));
-    for (std::vector<Tally::Item>& late : batch.late) late.clear();
-  };
-  // One job of the workers: each counts the last batch into its tally
-  // shard and then reads its part of the next batch.
-  auto start = [&](const Batch* counted, std::size_t end, Batch* next) {
-    pool.Start([&, counted, end, next](int part) {
-      if (counted) CountPart(*counted, end, static_cast<std::size_t>(part), result.tally);
-      if (next) ReadPart(*next, part, parts, shape, readers[static_cast<size_t>(part)]);
-    });
-  };
-
-  auto fail = [&result](const vm::Status& status) {
-    result.outcome = ScanOutcome::kDamaged;
-    result.message = status.message();
-  };
-  // The part that read record i of the batch.
-  auto part_of = [parts](const Batch& batch, std::size_t i) -> std::size_t {
-    for (int part = parts - 1; part > 0; --part) {
-      if (i >= batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts)) {
-        return static_cast<std::size_t>(part);
-      }
-    }
-    return 0;
-  };
-  // Why record i of the batch failed: its part's failure.
-  auto failure_of = [&](const Batch& batch, std::size_t i) -> const vm::Status& {
-    return batch.failures[part_of(batch, i)];
-  };
-  std::vector<std::int8_t> line_reader_hours;
-
-  // Goes through a read batch record by record, with the observer's calls
-  // and the counters of a scan that reads one record after the other; the
-  // names are counted afterwards by the workers. Answers how many records
-  // of the batch count; *ended when the scan ends with them.
-  auto walk = [&](Batch& batch, bool* ended) -> std::size_t {
-    for (std::size_t i = 0; i < batch.count; ++i) {
-      if (observer.StopRequested()) {
-        result.stopped = true;
-        *ended = true;
-        return i;
-      }
-      RecordNote& note = batch.notes[i];
-      const Seen seen = note.seen;
-      if (seen == Seen::kDbFailed) {
-        fail(failure_of(batch, i));
-        *ended = true;
-        return i;
-      }
-      ++result.records_read;
-      observer.Progress(result.records_read, result.counted);
-      if (seen == Seen::kOtherRecord) continue;
-      observer.PumpEvents();
-      switch (seen) {
-        case Seen::kOtherRecord:
-        case Seen::kOtherDay:
-        case Seen::kDbFailed:
-          continue;
-        case Seen::kStorageOutOfRange:
-          ++result.skips.storage_out_of_range;
-          continue;
-        case Seen::kStorageMissing:
-          ++result.skips.storage_missing;
-          continue;
-        case Seen::kPositionOutside:
-          ++result.skips.position_outside;
-          continue;
-        case Seen::kLineReader: {
-          xp::MessageLineReader& reader = *stores[note.store].reader;
-          Tally::Pending pending;
-          PrepareWithLineReader(reader, note.position, request.mode, pending, &line_reader_hours);
-          if (!reader.status().ok()) {
-            fail(reader.status());
-            *ended = true;
-            return i;
-          }
-          AddItems(pending, batch.first + i, batch.late);
-          for (const std::int8_t hour : line_reader_hours) ++result.hours[static_cast<size_t>(hour)];
-          ++result.weekdays[note.weekday];
-          ++result.counted;
-          break;
-        }
-        case Seen::kReady: {
-          ++result.weekdays[note.weekday];
-          if (note.hour >= 0) ++result.hours[static_cast<size_t>(note.hour)];
-          const std::vector<std::int8_t>& more = batch.more_hours[part_of(batch, i)];
-          for (std::uint32_t k = 0; k < note.more_hours; ++k) {
-            ++result.hours[static_cast<size_t>(more[note.more_at + k])];
-          }
-          ++result.counted;
-          break;
-        }
-        case Seen::kFailed:
-          fail(failure_of(batch, i));
-          *ended = true;
-          return i;
-      }
-      observer.Progress(result.records_read, result.counted);
-    }
-    return batch.count;
-  };
-
-  std::size_t current = 0;
-  if (records > 0) {
-    next_batch(batches[0]);
-    start(nullptr, 0, &batches[0]);
-    pool.Wait();
-  }
-  while (batches[current].count > 0) {
-    Batch& ready = batches[current];
-    bool ended = false;
-    const std::size_t end = walk(ready, &ended);
-    Batch& next = batches[1 - current];
-    next.count = 0;
-    if (!ended && next_record < records) next_batch(next);
-    const bool count = result.outcome == ScanOutcome::kDone && end > 0;
-    if (!count && next.count == 0) break;
-    start(count ? &ready : nullptr, end, next.count > 0 ? &next : nullptr);
-    pool.Wait();
-    if (ended) break;
-    current = 1 - current;
-  }
-  return result;
+  return scan.Take();
 }
 
 }  // namespace vmconf::stats

@@ -9,7 +9,7 @@
 // (header lines, text, quote share, names) while the calling thread counts
 // the batch before, record by record and in record order: the tally, the
 // counters and the observer's calls are exactly those of a scan that reads
-// one record after the other.
+// one record after the other (ScanOneByOne, kept as the plain reference).
 // Nothing is written: CrossPoint's files are only read.
 
 #include <array>
@@ -54,10 +54,18 @@ struct ScanResult {
   xp::ScanSkips skips;
 };
 
-// Scans the message base of xp_dir. The observer is told the progress after
-// every record, asked for a stop before every record, and may run pending
-// window events once per record that passes the status, board and type tests.
+// Scans the message base of xp_dir in batches, on worker threads as the
+// request says. The observer is told the progress after every record, asked
+// for a stop before every record, and may run pending window events once per
+// record that passes the status, board and type tests.
 ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
+                        xp::ScanObserver& observer);
+
+// The same scan the plain way, which ScanMessages must agree with: one record
+// after the other on the calling thread, every message read through the
+// line reader and counted at once. The request's threads and batch size are
+// not used.
+ScanResult ScanOneByOne(const std::string& xp_dir, const ScanRequest& request,
                         xp::ScanObserver& observer);
 
 // A storage file read through a window of `window` bytes, re-read only when

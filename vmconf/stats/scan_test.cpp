@@ -33,7 +33,9 @@ class ScanTest : public ::testing::Test {
     request.last_day = DateToDayNumber("09.03.1996");
     request.boards.insert(board_.value);
     xp::ScanObserver observer;
-    return ScanMessages(dir_.path(), request, observer);
+    ScanResult result = ScanMessages(dir_.path(), request, observer);
+    ExpectSame(result, ScanOneByOne(dir_.path(), request, observer));
+    return result;
   }
 
   std::optional<xp::TallyRecord> Find(const ScanResult& result, std::string_view name) {
@@ -41,6 +43,21 @@ class ScanTest : public ::testing::Test {
       if (r.name == TallyName(name)) return r;
     }
     return std::nullopt;
+  }
+
+  // The scan in batches counts what the plain one counts.
+  static void ExpectSame(const ScanResult& result, const ScanResult& plain) {
+    EXPECT_EQ(result.outcome, plain.outcome);
+    EXPECT_EQ(result.message, plain.message);
+    EXPECT_EQ(result.stopped, plain.stopped);
+    EXPECT_EQ(result.tally.FileBytes(), plain.tally.FileBytes());
+    EXPECT_EQ(result.counted, plain.counted);
+    EXPECT_EQ(result.records_read, plain.records_read);
+    EXPECT_EQ(result.weekdays, plain.weekdays);
+    EXPECT_EQ(result.hours, plain.hours);
+    EXPECT_EQ(result.skips.storage_out_of_range, plain.skips.storage_out_of_range);
+    EXPECT_EQ(result.skips.storage_missing, plain.skips.storage_missing);
+    EXPECT_EQ(result.skips.position_outside, plain.skips.position_outside);
   }
 
   vm::TempDir dir_;
@@ -165,8 +182,8 @@ class StopAfter : public xp::ScanObserver {
 };
 
 // However many threads read the messages and however the batches fall, the
-// tally, its order and every counter are those of one message after the
-// other; a stop leaves the same messages counted.
+// tally, its order and every counter are those of the plain scan, one
+// message after the other; a stop leaves the same messages counted.
 TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
   const xp::BoardNumber other = base_.AddBoard("A/ANDERS");
   const std::vector<std::string> names = {"Anna", "ANNA", "bert", "Bert Bl\x94" "d", "Cem",
@@ -205,37 +222,28 @@ TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
   };
   const Way ways[] = {{0, 0}, {1, 1}, {3, 7}, {4, 64}, {8, 1000}, {2, 3}};
   for (const std::uint64_t stop_at : {std::uint64_t{0}, std::uint64_t{333}}) {
-    std::optional<ScanResult> firsts[2];
-    for (const Way& way : ways) {
-      for (const StatMode mode : {StatMode::kUser, StatMode::kSubject}) {
-        ScanRequest request;
-        request.mode = mode;
-        request.first_day = DateToDayNumber("01.03.1996");
-        request.last_day = DateToDayNumber("09.03.1996");
-        request.boards.insert(board_.value);
+    for (const StatMode mode : {StatMode::kUser, StatMode::kSubject}) {
+      ScanRequest request;
+      request.mode = mode;
+      request.first_day = DateToDayNumber("01.03.1996");
+      request.last_day = DateToDayNumber("09.03.1996");
+      request.boards.insert(board_.value);
+      StopAfter plain_observer(stop_at);
+      const ScanResult plain = ScanOneByOne(dir_.path(), request, plain_observer);
+      SCOPED_TRACE("stop at " + std::to_string(stop_at) + ", mode " +
+                   std::to_string(static_cast<int>(mode)));
+      ASSERT_EQ(plain.outcome, ScanOutcome::kDone);
+      EXPECT_EQ(plain.stopped, stop_at > 0);
+      EXPECT_GT(plain.counted, stop_at > 0 ? 200u : 500u);
+      // The copy behind message 0 keeps that message's status 1.
+      EXPECT_EQ(plain.skips.position_outside, stop_at > 0 ? 3u : 6u);
+      for (const Way& way : ways) {
+        SCOPED_TRACE("threads " + std::to_string(way.threads) + ", batch " +
+                     std::to_string(way.batch));
         request.threads = way.threads;
         request.batch_records = way.batch;
         StopAfter observer(stop_at);
-        ScanResult result = ScanMessages(dir_.path(), request, observer);
-        SCOPED_TRACE("threads " + std::to_string(way.threads) + ", batch " +
-                     std::to_string(way.batch) + ", stop at " + std::to_string(stop_at) +
-                     ", mode " + std::to_string(static_cast<int>(mode)));
-        ASSERT_EQ(result.outcome, ScanOutcome::kDone);
-        EXPECT_EQ(result.stopped, stop_at > 0);
-        std::optional<ScanResult>& first = firsts[mode == StatMode::kUser ? 0 : 1];
-        if (!first) {
-          EXPECT_GT(result.counted, stop_at > 0 ? 200u : 500u);
-          // The copy behind message 0 keeps that message's status 1.
-          EXPECT_EQ(result.skips.position_outside, stop_at > 0 ? 3u : 6u);
-          first = std::move(result);
-          continue;
-        }
-        EXPECT_EQ(result.tally.FileBytes(), first->tally.FileBytes());
-        EXPECT_EQ(result.counted, first->counted);
-        EXPECT_EQ(result.records_read, first->records_read);
-        EXPECT_EQ(result.weekdays, first->weekdays);
-        EXPECT_EQ(result.hours, first->hours);
-        EXPECT_EQ(result.skips.position_outside, first->skips.position_outside);
+        ExpectSame(ScanMessages(dir_.path(), request, observer), plain);
       }
     }
   }

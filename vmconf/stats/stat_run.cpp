@@ -1,7 +1,6 @@
 #include "vmconf/stats/stat_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -173,6 +172,142 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     line("");
     post(".ZER", head);
   }
+}
+
+
+void Fail(RunResult& result, std::string message) {
+  result.messages.push_back(std::move(message));
+  result.ok = false;
+}
+
+// The tally file VmDir + "USRMAIL.QVZ" of one run. It lives only during the
+// run: created fresh for this user alone (never through a link planted
+// under its name), holding the tally once the scan is done, removed at the
+// end (also when the run fails) or by the signal handlers.
+class TallyFile {
+ public:
+  explicit TallyFile(const std::string& vm_dir)
+      : path_(vm::JoinPath(vm_dir, xp::kTallyFileName)),
+        // The resolved name, as the signal handlers must remove it.
+        host_(vm::Files().Resolve(path_)) {}
+  ~TallyFile() { Remove(); }
+  TallyFile(const TallyFile&) = delete;
+  TallyFile& operator=(const TallyFile&) = delete;
+
+  vm::Status Create() {
+    vm::SignalBlock block;
+    if (vm::Status s = vm::Files().Open(path_, vm::OpenMode::kCreatePrivate, &file_); !s.ok()) {
+      return s;
+    }
+    vm::RegisterTemporary(host_.c_str());
+    registered_ = true;
+    return {};
+  }
+
+  vm::Status Write(std::string_view bytes) { return file_->Write(bytes); }
+
+  void Remove() {
+    if (!registered_) return;
+    file_.reset();
+    if (vm::Files().Exists(path_)) (void)vm::Files().Remove(path_);
+    vm::UnregisterTemporary(host_.c_str());
+    registered_ = false;
+  }
+
+ private:
+  std::string path_;
+  std::string host_;
+  std::unique_ptr<vm::File> file_;
+  bool registered_ = false;
+};
+
+// What the scan of a checked form reads: mode, period and chosen boards.
+ScanRequest RequestOf(const StatsForm& form, const RunHooks& hooks) {
+  ScanRequest request;
+  request.mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
+  request.first_day = DateToDayNumber(form.TAnfangsDatum);
+  request.last_day = DateToDayNumber(form.TEndDatum);
+  // Without a window nobody waits for events between two batches: larger
+  // batches mean fewer hand-overs between the threads, each of which can
+  // cost most of a millisecond on a busy machine.
+  if (!hooks.pump_events) request.batch_records = kUnattendedBatchRecords;
+  for (const std::string& entry : form.LWahl) {
+    std::string name;
+    xp::BoardNumber number;
+    if (xp::SplitBoardEntry(entry, name, number)) request.boards.insert(number.value);
+  }
+  return request;
+}
+
+// The German message of a scan that could not read the message base, or "".
+std::string ScanFailure(const ScanResult& scan, const std::string& xp_dir) {
+  if (scan.outcome == ScanOutcome::kMissing) {
+    return vm::Cp437("Die Nachrichtendatei ") +
+           vm::PathText(vm::JoinPath(xp_dir, xp::kMessageDbName)) +
+           vm::Cp437(" von CrossPoint wurde nicht gefunden.");
+  }
+  if (scan.outcome == ScanOutcome::kDamaged) return scan.message;
+  return {};
+}
+
+// The report of a scan that counted messages, built in memory from the
+// tally as the scan left it. A raised minimum goes back into the form.
+ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanResult& scan,
+                        const RunHooks& hooks) {
+  ReportInput input;
+  input.records = scan.tally.records();
+  input.mode = request.mode;
+  input.counted = scan.counted;
+  input.names = input.records.size();
+  input.days = static_cast<std::int64_t>(request.last_day) - request.first_day + 1;
+  input.weekdays = scan.weekdays;
+  input.hours = scan.hours;
+  for (const std::string& entry : form.LWahl) input.boards.push_back(DisplayNameOf(entry));
+  input.first_date = form.TAnfangsDatum;
+  input.last_date = form.TEndDatum;
+  input.minimum = FieldNumber(form.TMinimum);
+  input.from_top = FieldNumber(form.TVonOben);
+  input.from_bottom = FieldNumber(form.TVonUnten);
+  ReportHooks report_hooks;
+  report_hooks.status = hooks.status;
+  report_hooks.minimum_raised = [&](int minimum) {
+    form.TMinimum = std::to_string(minimum);
+    if (hooks.minimum_raised) hooks.minimum_raised(minimum);
+  };
+  return BuildReportPieces(input, LoadReportTexts(), report_hooks,
+                           hooks.pen ? *hooks.pen : ProgramBarPen());
+}
+
+// Writes the report into the outputs the form ticks. The work file is
+// written only when it is the file the user chose, and otherwise removed
+// as always. It is replaced as a whole: a failed write leaves no half
+// report and keeps an older report of that name. False when the chosen
+// file could not be written: the run ends there.
+bool WriteOutputs(StatsForm& form, const ReportPieces& report, const std::string& vm_dir,
+                  const std::string& xp_dir, std::int32_t today, RunResult& result) {
+  const std::string work = vm::JoinPath(vm_dir, kWorkFileName);
+  const bool work_is_output = form.KDatei && SameFile(form.TDatei, work);
+  if (work_is_output) {
+    if (vm::Status s = WriteReportFile(work, "", report); !s.ok()) {
+      Fail(result, s.message());
+      return false;
+    }
+  }
+  result.report_written = true;
+  Post(form, report, work, xp_dir, today, result);
+  if (!work_is_output && vm::Files().Exists(work)) (void)vm::Files().Remove(work);
+  return true;
+}
+
+// The German notice of messages left out because their text cannot be
+// read, or "" when there were none.
+std::string SkipNotice(const xp::ScanSkips& skips) {
+  const std::uint64_t total =
+      skips.storage_out_of_range + skips.storage_missing + skips.position_outside;
+  if (total == 0) return {};
+  return vm::TrimLeft(vm::SignedText(static_cast<long long>(total))) +
+         vm::Cp437(" Nachrichten wurden \xC3\xBC" "bergangen: ihr Text liegt nicht in einer "
+                   "lesbaren MPUFFER-Datei.");
 }
 
 }  // namespace
@@ -352,148 +487,40 @@ std::string FirstFreeVstat(const std::string& xp_dir, std::string_view extension
 RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::string& xp_dir,
                         std::int32_t today, const RunHooks& hooks) {
   RunResult result;
-  const std::string tally_path = vm::JoinPath(vm_dir, xp::kTallyFileName);
-  const std::string work = vm::JoinPath(vm_dir, kWorkFileName);
-  auto fail = [&](std::string message) {
-    result.messages.push_back(std::move(message));
-    result.ok = false;
-  };
-  // The resolved name, as the signal handlers must remove it.
-  const std::string tally_host = vm::Files().Resolve(tally_path);
-  auto remove_tally = [&] {
-    if (vm::Files().Exists(tally_path)) (void)vm::Files().Remove(tally_path);
-    vm::UnregisterTemporary(tally_host.c_str());
-  };
-
   // The report never replaces a file that the run reads (MSGS.DB1 named as
   // the output file would be lost).
   if (std::string conflict = OutputInputConflict(form, vm_dir, xp_dir, {}); !conflict.empty()) {
-    fail(std::move(conflict));
+    Fail(result, std::move(conflict));
     return result;
   }
-
-  // The tally file lives only during the run: created fresh for this user
-  // alone (never through a link planted under its name), filled from the
-  // scan, read back through the same open file by the report, removed at
-  // the end or by the signal handlers.
-  std::unique_ptr<vm::File> tally_file;
-  {
-    vm::SignalBlock block;
-    if (vm::Status s = vm::Files().Open(tally_path, vm::OpenMode::kCreatePrivate, &tally_file); !s.ok()) {
-      fail(s.message());
-      return result;
-    }
-    vm::RegisterTemporary(tally_host.c_str());
+  TallyFile tally(vm_dir);
+  if (vm::Status s = tally.Create(); !s.ok()) {
+    Fail(result, s.message());
+    return result;
   }
-
-  ScanRequest request;
-  request.mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
-  request.first_day = DateToDayNumber(form.TAnfangsDatum);
-  request.last_day = DateToDayNumber(form.TEndDatum);
-  // Without a window nobody waits for events between two batches: larger
-  // batches mean fewer hand-overs between the threads, each of which can
-  // cost most of a millisecond on a busy machine.
-  if (!hooks.pump_events) request.batch_records = kUnattendedBatchRecords;
-  std::vector<std::string> boards;
-  for (const std::string& entry : form.LWahl) {
-    std::string name;
-    xp::BoardNumber number;
-    if (xp::SplitBoardEntry(entry, name, number)) request.boards.insert(number.value);
-    boards.push_back(DisplayNameOf(entry));
-  }
+  const ScanRequest request = RequestOf(form, hooks);
   HookObserver observer(hooks);
-  ScanResult scan = ScanMessages(xp_dir, request, observer);
-  if (scan.outcome == ScanOutcome::kMissing) {
-    tally_file.reset();
-    remove_tally();
-    fail(vm::Cp437("Die Nachrichtendatei ") + vm::PathText(vm::JoinPath(xp_dir, xp::kMessageDbName)) +
-         vm::Cp437(" von CrossPoint wurde nicht gefunden."));
-    return result;
-  }
-  if (scan.outcome == ScanOutcome::kDamaged) {
-    tally_file.reset();
-    remove_tally();
-    fail(scan.message);
+  const ScanResult scan = ScanMessages(xp_dir, request, observer);
+  if (std::string failed = ScanFailure(scan, xp_dir); !failed.empty()) {
+    Fail(result, std::move(failed));
     return result;
   }
   if (!scan.message.empty()) result.messages.push_back(scan.message);
   result.counted = scan.counted;
   result.stopped = scan.stopped;
-
-  const std::string tally_written = scan.tally.FileBytes();
-  if (vm::Status written = tally_file->Write(tally_written); !written.ok()) {
-    tally_file.reset();
-    remove_tally();
-    fail(written.message());
+  if (vm::Status s = tally.Write(scan.tally.FileBytes()); !s.ok()) {
+    Fail(result, s.message());
     return result;
   }
-
   if (scan.counted > 0) {
     if (hooks.before_report) hooks.before_report();
-    ReportInput input;
-    std::string tally_bytes(tally_written.size(), '\0');
-    std::size_t got = 0;
-    vm::Status read = tally_file->ReadAt(0, tally_bytes.data(), tally_bytes.size(), &got);
-    if (read.ok() && got != tally_bytes.size()) {
-      read = vm::Status::Error(vm::FileError("gelesen", tally_file->path(), EIO), EIO);
-    }
-    if (!read.ok()) {
-      tally_file.reset();
-      remove_tally();
-      fail(read.message());
-      return result;
-    }
-    input.records.reserve(tally_bytes.size() / xp::kTallyRecordSize);
-    for (size_t at = 0; at + xp::kTallyRecordSize <= tally_bytes.size(); at += xp::kTallyRecordSize) {
-      input.records.push_back(xp::DecodeTallyRecord(std::string_view(tally_bytes).substr(at)));
-    }
-    input.mode = request.mode;
-    input.counted = scan.counted;
-    input.names = input.records.size();
-    input.days = static_cast<std::int64_t>(request.last_day) - request.first_day + 1;
-    input.weekdays = scan.weekdays;
-    input.hours = scan.hours;
-    input.boards = boards;
-    input.first_date = form.TAnfangsDatum;
-    input.last_date = form.TEndDatum;
-    input.minimum = FieldNumber(form.TMinimum);
-    input.from_top = FieldNumber(form.TVonOben);
-    input.from_bottom = FieldNumber(form.TVonUnten);
-    ReportHooks report_hooks;
-    report_hooks.status = hooks.status;
-    report_hooks.minimum_raised = [&](int minimum) {
-      form.TMinimum = std::to_string(minimum);
-      if (hooks.minimum_raised) hooks.minimum_raised(minimum);
-    };
-    const ReportPieces report = BuildReportPieces(input, LoadReportTexts(), report_hooks,
-                                                  hooks.pen ? *hooks.pen : ProgramBarPen());
-    // The report is complete in memory, and the outputs are written from
-    // there: the work file is written only when it is the file the user
-    // chose, and otherwise removed at the end as always. It is replaced as
-    // a whole: a failed write leaves no half report and keeps an older
-    // report of that name.
-    const bool work_is_output = form.KDatei && SameFile(form.TDatei, work);
-    if (work_is_output) {
-      if (vm::Status s = WriteReportFile(work, "", report); !s.ok()) {
-        remove_tally();
-        fail(s.message());
-        return result;
-      }
-    }
-    result.report_written = true;
-    Post(form, report, work, xp_dir, today, result);
-    if (!work_is_output && vm::Files().Exists(work)) (void)vm::Files().Remove(work);
+    const ReportPieces report = MakeReport(form, request, scan, hooks);
+    if (!WriteOutputs(form, report, vm_dir, xp_dir, today, result)) return result;
   }
-  remove_tally();
-  const std::string skipped = [&] {
-    const std::uint64_t total = scan.skips.storage_out_of_range + scan.skips.storage_missing +
-                                scan.skips.position_outside;
-    if (total == 0) return std::string();
-    return vm::TrimLeft(vm::SignedText(static_cast<long long>(total))) +
-           vm::Cp437(" Nachrichten wurden \xC3\xBC" "bergangen: ihr Text liegt nicht in einer "
-                     "lesbaren MPUFFER-Datei.");
-  }();
-  if (!skipped.empty()) result.messages.push_back(skipped);
+  tally.Remove();
+  if (std::string skipped = SkipNotice(scan.skips); !skipped.empty()) {
+    result.messages.push_back(std::move(skipped));
+  }
   return result;
 }
 

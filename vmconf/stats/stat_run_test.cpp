@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "common/cp437.h"
@@ -15,6 +18,7 @@
 #include "vmconf/core/startup.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/expected_reports_test.h"
+#include "vmconf/stats/tally.h"
 #include "vmconf/xpbase/message_base.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 
@@ -107,6 +111,7 @@ class StatsRunTest : public ::testing::Test {
     RunHooks hooks;
     hooks.pen = &pen_;
     hooks.status = [this](const std::string& s) { status_.push_back(s); };
+    hooks.before_report = before_report_;
     EXPECT_FALSE(CheckForm(form_, vm_dir_).has_value());
     return RunStatistics(form_, vm_dir_, xp_dir_, DateToDayNumber("09.03.1996"), hooks);
   }
@@ -122,6 +127,7 @@ class StatsRunTest : public ::testing::Test {
   StatsForm form_;
   BarPen pen_;
   std::vector<std::string> status_;
+  std::function<void()> before_report_;
 };
 
 TEST_F(StatsRunTest, UserReportAsDerivedByHand) {
@@ -138,6 +144,47 @@ TEST_F(StatsRunTest, UserReportAsDerivedByHand) {
   EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
   EXPECT_EQ(status_.front(), xp::ScanStatusText(1, 0));
   EXPECT_EQ(status_.back(), "Erstelle Statistik... 6");
+}
+
+// While the report is made, USRMAIL.QVZ holds the tally of the base above,
+// a record per name in the order the names came, readable by this user
+// alone; the run removes it at its end.
+TEST_F(StatsRunTest, TheTallyFileHoldsTheNamesWhileTheReportIsMade) {
+  form_.OUser = true;
+  form_.KBrett = false;
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  std::string tally;
+  mode_t mode = 0;
+  before_report_ = [&] {
+    tally = dir_.Read("vm/USRMAIL.QVZ");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir_.Path("vm/USRMAIL.QVZ").c_str(), &st), 0);
+    mode = st.st_mode & 0777;
+  };
+  ASSERT_TRUE(Run().ok);
+  EXPECT_EQ(mode & 077, 0u);
+  const struct Expected {
+    const char* name;
+    int written, received, size_hundreds, max_quote;
+  } expected[] = {
+      {"Anna", 2, 1, 2, 0},
+      {"Bert", 1, 2, 0, 44},
+      {"Carl", 1, 0, 0, 0},
+      {"", 0, 1, 0, 0},  // Carl's message has no recipient
+  };
+  ASSERT_EQ(tally.size(), std::size(expected) * xp::kTallyRecordSize);
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    SCOPED_TRACE(e.name);
+    const xp::TallyRecord r = xp::DecodeTallyRecord(tally.substr(i * xp::kTallyRecordSize));
+    EXPECT_EQ(r.name, TallyName(e.name));
+    EXPECT_EQ(r.written, e.written);
+    EXPECT_EQ(r.received, e.received);
+    EXPECT_EQ(r.size_hundreds, e.size_hundreds);
+    EXPECT_EQ(r.max_quote, e.max_quote);
+  }
+  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
 }
 
 TEST_F(StatsRunTest, SubjectReportAsDerivedByHand) {

@@ -4,7 +4,8 @@
 // Input: MSGS.DB1 and MPUFFER.10, separated by vm::fuzz::kPartSeparator.
 // Checked: the scan ends (done or a message), counts no more messages than
 // records, gives the same result on worker threads in small batches as on
-// one thread, and the report is built from what it counted.
+// one thread and as the plain scan one record after the other, and the
+// report is built from what it counted.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,12 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     threaded.threads = 3;
     threaded.batch_records = 3;
     const st::ScanResult other = st::ScanMessages(dir.path() + "/", threaded, observer);
-    if (other.outcome != result.outcome || other.message != result.message ||
-        other.counted != result.counted || other.records_read != result.records_read ||
-        other.weekdays != result.weekdays || other.hours != result.hours ||
-        other.tally.FileBytes() != result.tally.FileBytes()) {
-      vm::fuzz::Fail("worker threads count otherwise than one thread");
-    }
+    const st::ScanResult plain = st::ScanOneByOne(dir.path() + "/", request, observer);
+    auto same = [&result](const st::ScanResult& o) {
+      return o.outcome == result.outcome && o.message == result.message &&
+             o.counted == result.counted && o.records_read == result.records_read &&
+             o.weekdays == result.weekdays && o.hours == result.hours &&
+             o.tally.FileBytes() == result.tally.FileBytes();
+    };
+    if (!same(other)) vm::fuzz::Fail("worker threads count otherwise than one thread");
+    if (!same(plain)) vm::fuzz::Fail("the scan in batches counts otherwise than the plain one");
     if (result.outcome != st::ScanOutcome::kDone) continue;
     st::ReportInput input;
     input.mode = mode;
