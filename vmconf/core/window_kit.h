@@ -96,6 +96,12 @@ struct MoveKeys {
 inline const MoveKeys kFieldMoves{true, false, true, false, {}};
 // Check boxes and buttons: only Enter moves; F1 on the press.
 inline const MoveKeys kBoxMoves{false, false, false, false, {}};
+// Text fields whose arrows and F1 act on release, with any shift key held;
+// Enter still moves on the press.
+inline const MoveKeys kFieldMovesOnRelease{true, true, true, true, {}};
+// Check boxes and option buttons: only Enter moves, F1 on the press, with
+// any shift key held.
+inline const MoveKeys kBoxMovesAnyShift{false, false, false, true, {}};
 
 // Wires every row of the table (AddKeyDown / AddKeyUp).
 void WireMoves(std::span<const Move> moves, const MoveKeys& keys);

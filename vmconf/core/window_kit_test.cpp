@@ -57,7 +57,6 @@ class WindowKitTest : public ::testing::Test {
 };
 
 TEST_F(WindowKitTest, MoveTablesMoveAndServeHelpOnceInEveryStyle) {
-  const MoveKeys on_release{true, true, true, true, {}};
   struct Case {
     const char* style;
     const MoveKeys* keys;
@@ -76,9 +75,9 @@ TEST_F(WindowKitTest, MoveTablesMoveAndServeHelpOnceInEveryStyle) {
       {"box", &kBoxMoves, ui::kKeyReturn, 0, 'C', 0},
       {"box", &kBoxMoves, ui::kKeyDown, 0, 'B', 0},
       {"box", &kBoxMoves, ui::kKeyF1, 0, 'B', 1},
-      {"release", &on_release, ui::kKeyDown, 0, 'K', 0},
-      {"release", &on_release, ui::kKeyUp, ui::kShiftMask, 'A', 0},
-      {"release", &on_release, ui::kKeyF1, ui::kCtrlMask, 'B', 1},
+      {"release", &kFieldMovesOnRelease, ui::kKeyDown, 0, 'K', 0},
+      {"release", &kFieldMovesOnRelease, ui::kKeyUp, ui::kShiftMask, 'A', 0},
+      {"release", &kFieldMovesOnRelease, ui::kKeyF1, ui::kCtrlMask, 'B', 1},
   };
   for (const Case& c : cases) {
     Small fresh;

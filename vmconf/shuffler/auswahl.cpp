@@ -3,6 +3,7 @@
 #include "common/cp437.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/shuffle.h"
 #include "vmconf/shuffler/shuffle_it.h"
 #include "vmconf/ui/application.h"
@@ -30,7 +31,7 @@ Auswahl::Auswahl(Session& session) : session_(session) {
   BAbbruch.Click = [this] { BAbbruch_Click(); };
   TUnload.Timer = [this] { TUnload_Timer(); };
   for (ui::Control* control : std::vector<ui::Control*>{&LBoxen, &BOk, &BAbbruch}) {
-    HelpOnF1(*control, "@HILFEBOXAUSWAHL");
+    kit::HelpOnF1(*control, "@HILFEBOXAUSWAHL");
   }
 }
 
@@ -43,7 +44,7 @@ void Auswahl::Form_Load() {
   }
   session_.ok_caption = BOk.Caption();
   session_.cancel_caption = BAbbruch.Caption();
-  ApplyColours(*this);
+  kit::PaintRoles(*this);
   TUnload.SetEnabled(false);
 
   boxes_ = ScanBoxes(session_.xp_dir);

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/buffer_scan.h"
 #include "vmconf/shuffler/fido_lines.h"
 #include "vmconf/shuffler/liste.h"
@@ -66,10 +67,10 @@ Change::Change(Session& session, std::string entry)
   BOZufall.Click = [this] { BOZufall_Click(); };
   BOk.Click = [this] { BOk_Click(); };
   BAbbruch.Click = [this] { BAbbruch_Click(); };
-  HelpOnF1(BTAusDatei, "@HILFETAUSDATEI");
-  HelpOnF1(BTZufall, "@HILFETZUFFI");
-  HelpOnF1(BOAusDatei, "@HILFEOAUSDATEI");
-  HelpOnF1(BOZufall, "@HILFEOZUFFI");
+  kit::HelpOnF1(BTAusDatei, "@HILFETAUSDATEI");
+  kit::HelpOnF1(BTZufall, "@HILFETZUFFI");
+  kit::HelpOnF1(BOAusDatei, "@HILFEOAUSDATEI");
+  kit::HelpOnF1(BOZufall, "@HILFEOZUFFI");
 }
 
 void Change::SetCaptionsFromLanguageFile() {
@@ -96,7 +97,7 @@ void Change::Form_Load() {
   SetCaptionsFromLanguageFile();
   BOk.SetCaption(session_.ok_caption);
   BAbbruch.SetCaption(session_.cancel_caption);
-  ApplyColours(*this);
+  kit::PaintRoles(*this);
   mid_ = MidOfEntry(entry_);
 
   BufferMessage message;

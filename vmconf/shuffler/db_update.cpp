@@ -2,6 +2,7 @@
 
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf::shuffler {
@@ -23,7 +24,7 @@ DBUpdate::DBUpdate(Session& session) : session_(session) {
 }
 
 void DBUpdate::Form_Load() {
-  ApplyColours(*this);
+  kit::PaintRoles(*this);
   if (vmconf::App().LanguageFile) BWarten.SetCaption(LookupText("@BITTEWARTEN").text);
   BDatenbank.SetCaption("");
   TShutdown.SetInterval(kFirstTick);

@@ -1,5 +1,6 @@
 #include "vmconf/shuffler/liste.h"
 
+#include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/lists.h"
 
 namespace vmconf::shuffler {
@@ -21,7 +22,7 @@ Liste::Liste(const Session& session, std::string pick_text)
 }
 
 void Liste::Form_Load() {
-  ApplyColours(*this);
+  kit::PaintRoles(*this);
   LAuswahl.Clear();
   for (std::string& item : SplitPickText(pick_text_)) LAuswahl.AddItem(std::move(item));
   if (LAuswahl.ListCount() > 0) LAuswahl.SetListIndex(0);

@@ -25,33 +25,6 @@ double Session::Random() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-void ApplyColours(ui::Form& form) {
-  const ColourSet& colours = vmconf::App().Colours;
-  const ColourPair one = colours.mbox[0];
-  form.SetColors(one.fg, one.bg);
-  for (ui::Control* control : form.Controls()) {
-    if (auto* button = dynamic_cast<ui::CommandButton*>(control)) {
-      button->SetBackColor(colours.button1.bg);
-    } else if (dynamic_cast<ui::TextBox*>(control) || dynamic_cast<ui::ListBox*>(control)) {
-      control->SetColors(one.bg, one.fg);
-    } else {
-      control->SetColors(one.fg, one.bg);
-    }
-  }
-}
-
-void HelpOnF1(ui::Control& control, std::string key) {
-  auto previous = control.KeyDown;
-  control.KeyDown = [previous, key](int& code, int shift) {
-    if (code == ui::kKeyF1) {
-      code = 0;
-      ShowText(key);
-      return;
-    }
-    if (previous) previous(code, shift);
-  };
-}
-
 void ShowMessage(const std::string& text) { ui::MsgBox(text, ui::kOkOnly, "VM Shuffler"); }
 
 }  // namespace vmconf::shuffler

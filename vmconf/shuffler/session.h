@@ -30,15 +30,6 @@ struct Session {
   double Random();
 };
 
-// Colours of the common roles, from the program's colour set: the form and
-// frames, labels and check boxes in message box pair 1; text fields and list
-// boxes in that pair inverted; command buttons on button pair 1's background.
-void ApplyColours(ui::Form& form);
-
-// Shows the help text `key` when F1 is pressed on the control (besides what
-// its KeyDown already does).
-void HelpOnF1(ui::Control& control, std::string key);
-
 // A German message in a box with an OK button (file errors, damaged files).
 void ShowMessage(const std::string& text);
 

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/buffer_scan.h"
 #include "vmconf/shuffler/change.h"
 #include "vmconf/shuffler/db_update.h"
@@ -36,14 +37,14 @@ ShuffleIt::ShuffleIt(Session& session) : session_(session) {
   BAbbruch.Click = [this] { BAbbruch_Click(); };
   TUnload.Timer = [this] { TUnload_Timer(); };
   for (ui::Control* control : std::vector<ui::Control*>{&LMSGs, &BOk, &BAbbruch}) {
-    HelpOnF1(*control, "@HILFEMSGAUSWAHL");
+    kit::HelpOnF1(*control, "@HILFEMSGAUSWAHL");
   }
 }
 
 void ShuffleIt::Form_Load() {
   BOk.SetCaption(session_.ok_caption);
   if (vmconf::App().LanguageFile) BAbbruch.SetCaption(LookupText("@ENTE").text);
-  ApplyColours(*this);
+  kit::PaintRoles(*this);
   TUnload.SetEnabled(false);
 
   std::vector<BufferMessage> messages;

@@ -1,12 +1,14 @@
 #include "vmconf/stats/vmstat.h"
 
 #include <algorithm>
+#include <span>
 
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/f2.h"
 #include "vmconf/ui/application.h"
@@ -15,6 +17,29 @@
 #include "vmconf/xpbase/message_base.h"
 
 namespace vmconf::stats {
+
+// The caption pass: each key with the control it labels.
+constexpr kit::Caption<Vmstat> kVmstatCaptionRows[] = {
+    kit::Of<&Vmstat::BEnde>("@ENTE"),
+    kit::Of<&Vmstat::BStatAbbruch>("@ABBRECHEN"),
+    kit::Of<&Vmstat::BBrett>("@BRETTAUSW\x8EHLEN"),
+    kit::Of<&Vmstat::BAnfangsDatum>("@ANFDAT"),
+    kit::Of<&Vmstat::BEndDatum>("@ENDDAT"),
+    kit::Of<&Vmstat::BMinimum>("@MINIMUM"),
+    kit::Of<&Vmstat::KDatei>("@DATEI"),
+    kit::Of<&Vmstat::KBrett>("@BRETT"),
+    kit::Of<&Vmstat::KVersenden>("@VERSENDEN"),
+    kit::Of<&Vmstat::BEmp>("@EMPF"),
+    kit::Of<&Vmstat::BServer>("@SERVER"),
+    kit::Of<&Vmstat::BErstellen>("@ERSTELLEN"),
+    kit::Of<&Vmstat::RMain>("@STATS", "Velmoranthicus "),
+    kit::Of<&Vmstat::OBetreff>("@STATIMBET"),
+    kit::Of<&Vmstat::OUser>("@USER"),
+    kit::Of<&Vmstat::BVonOben>("@ANZVONOBEN"),
+    kit::Of<&Vmstat::BVonUnten>("@ANZVONUNTEN"),
+    kit::Of<&Vmstat::BBetreff>("@STATBET"),
+};
+constexpr std::span<const kit::Caption<Vmstat>> kVmstatCaptions = kVmstatCaptionRows;
 
 namespace {
 
@@ -113,7 +138,8 @@ Vmstat::Vmstat() {
   TBetreff.Place(16, 16, 1, 21);
   OBetreff.SetValue(true);
 
-  // Tab order as the form lists it.
+  // Tab order: the lists, the options from top to bottom, the buttons, and
+  // the stop button of a running statistics last.
   int tab = 0;
   for (ui::Control* c : std::initializer_list<ui::Control*>{
            &LBrett, &LWahl, &OUser, &OBetreff, &TAnfangsDatum, &TEndDatum, &TMinimum, &TVonOben,
@@ -142,107 +168,51 @@ Vmstat::Vmstat() {
   LWahl.DblClick = [this] { LWahl_Choose(); };
   LWahl.Click = [this] { LWahl_Click(); };
   LWahl.GotFocus = [this] { LWahl_GotFocus(); };
-  LBrett.KeyDown = [this](int& key, int) {
-    if (key == ui::kKeyReturn) {
+  // The lists choose with Enter.
+  for (ui::ListBox* list : {&LBrett, &LWahl}) {
+    kit::HelpOnF1(*list, "@HILFESTATAUSWAHL");
+    kit::AddKeyDown(*list, [this, list](int& key, int) {
+      if (key != ui::kKeyReturn) return;
       key = 0;
-      LBrett_Choose();
-    } else if (key == ui::kKeyF1) {
-      key = 0;
-      ShowText("@HILFESTATAUSWAHL");
-    }
+      if (list == &LBrett) LBrett_Choose();
+      else LWahl_Choose();
+    });
+  }
+  // Text fields: Enter moves on at once, the arrows and F1 act on release.
+  const kit::Move field_moves[] = {
+      {&TAnfangsDatum, &TEndDatum, &LBrett, "@HILFESTATDATEN"},
+      {&TEndDatum, &TMinimum, &TAnfangsDatum, "@HILFESTATDATEN"},
+      {&TMinimum, &TVonOben, &TEndDatum, "@HILFESTATMIN"},
+      {&TVonOben, &TVonUnten, &TMinimum, "@HILFEANZVONO/U"},
+      {&TVonUnten, &KDatei, &TVonOben, "@HILFEANZVONO/U"},
+      {&TDatei, &KBrett, &KDatei, "@HILFESTATDATEI"},
+      {&TBrett, &KVersenden, &KBrett, "@HILFESTATBRETT"},
+      {&TEmp, &TServer, &KVersenden, "@HILFESTATVERSENDEN"},
+      {&TServer, &TBetreff, &TEmp, "@HILFESTATVERSENDEN"},
+      {&TBetreff, &BErstellen, &TServer, "@HILFESTATVERSENDEN"},
   };
-  LWahl.KeyDown = [this](int& key, int) {
-    if (key == ui::kKeyReturn) {
-      key = 0;
-      LWahl_Choose();
-    } else if (key == ui::kKeyF1) {
-      key = 0;
-      ShowText("@HILFESTATAUSWAHL");
-    }
+  kit::WireMoves(field_moves, kit::kFieldMovesOnRelease);
+  const kit::Move other_moves[] = {
+      {&OUser, &TAnfangsDatum, nullptr, "@HILFESTATBRETTUSER"},
+      {&OBetreff, &TAnfangsDatum, nullptr, "@HILFESTATBRETTUSER"},
+      {&KDatei, &TDatei, nullptr, "@HILFESTATDATEI"},
+      {&KBrett, &TBrett, nullptr, "@HILFESTATBRETT"},
+      {&KVersenden, &TEmp, nullptr, "@HILFESTATVERSENDEN"},
   };
-  WireOther(OUser, &TAnfangsDatum, "@HILFESTATBRETTUSER");
-  WireOther(OBetreff, &TAnfangsDatum, "@HILFESTATBRETTUSER");
-  WireTextBox(TAnfangsDatum, &TEndDatum, &LBrett, &TEndDatum, "@HILFESTATDATEN");
-  WireTextBox(TEndDatum, &TMinimum, &TAnfangsDatum, &TMinimum, "@HILFESTATDATEN");
-  WireTextBox(TMinimum, &TVonOben, &TEndDatum, &TVonOben, "@HILFESTATMIN");
-  WireTextBox(TVonOben, &TVonUnten, &TMinimum, &TVonUnten, "@HILFEANZVONO/U");
-  WireTextBox(TVonUnten, &KDatei, &TVonOben, &KDatei, "@HILFEANZVONO/U");
-  WireOther(KDatei, &TDatei, "@HILFESTATDATEI");
-  WireTextBox(TDatei, &KBrett, &KDatei, &KBrett, "@HILFESTATDATEI");
-  WireOther(KBrett, &TBrett, "@HILFESTATBRETT");
-  WireTextBox(TBrett, &KVersenden, &KBrett, &KVersenden, "@HILFESTATBRETT");
-  WireOther(KVersenden, &TEmp, "@HILFESTATVERSENDEN");
-  WireTextBox(TEmp, &TServer, &KVersenden, &TServer, "@HILFESTATVERSENDEN");
-  WireTextBox(TServer, &TBetreff, &TEmp, &TBetreff, "@HILFESTATVERSENDEN");
-  WireTextBox(TBetreff, &BErstellen, &TServer, &BErstellen, "@HILFESTATVERSENDEN");
+  kit::WireMoves(other_moves, kit::kBoxMovesAnyShift);
   // F2 in TEmp opens the board picker when the key is released.
-  auto tem_up = TEmp.KeyUp;
-  TEmp.KeyUp = [this, tem_up](int& key, int shift) {
-    if (key == ui::kKeyF2) {
-      key = 0;
-      PickRecipient();
-      return;
-    }
-    tem_up(key, shift);
-  };
-}
-
-void Vmstat::WireTextBox(ui::TextBox& box, ui::Control* down, ui::Control* up,
-                         ui::Control* enter, const char* help) {
-  box.KeyDown = [enter](int& key, int) {
-    if (key == ui::kKeyReturn) {
-      key = 0;
-      enter->SetFocus();
-    } else if (key == ui::kKeyDown || key == ui::kKeyUp || key == ui::kKeyF1) {
-      key = 0;  // acts on release
-    }
-  };
-  box.KeyUp = [down, up, help](int& key, int) {
-    if (key == ui::kKeyDown) down->SetFocus();
-    if (key == ui::kKeyUp) up->SetFocus();
-    if (key == ui::kKeyF1) ShowText(help);
-  };
-}
-
-void Vmstat::WireOther(ui::Control& control, ui::Control* enter, const char* help) {
-  control.KeyDown = [enter, help](int& key, int) {
-    if (key == ui::kKeyReturn) {
-      key = 0;
-      enter->SetFocus();
-    } else if (key == ui::kKeyF1) {
-      key = 0;
-      ShowText(help);
-    }
-  };
+  kit::AddKeyUp(TEmp, [this](int& key, int) {
+    if (key != ui::kKeyF2) return;
+    key = 0;
+    PickRecipient();
+  });
 }
 
 void Vmstat::ApplyCaptions() {
   const auto& language = App().LanguageFile;
   if (!language) return;
-  static const std::vector<std::string_view> kKeys = {
-      "@ENTE", "@ABBRECHEN", "@BRETTAUSW\x8EHLEN", "@ANFDAT", "@ENDDAT", "@MINIMUM",
-      "@DATEI", "@BRETT", "@VERSENDEN", "@EMPF", "@SERVER", "@ERSTELLEN", "@STATS",
-      "@STATIMBET", "@USER", "@ANZVONOBEN", "@ANZVONUNTEN", "@STATBET"};
-  for (const auto& [key, text] : language->CaptionPass(kKeys, 18)) {
-    if (key == "@ENTE") BEnde.SetCaption(text);
-    else if (key == "@ABBRECHEN") BStatAbbruch.SetCaption(text);
-    else if (key == "@BRETTAUSW\x8EHLEN") BBrett.SetCaption(text);
-    else if (key == "@ANFDAT") BAnfangsDatum.SetCaption(text);
-    else if (key == "@ENDDAT") BEndDatum.SetCaption(text);
-    else if (key == "@MINIMUM") BMinimum.SetCaption(text);
-    else if (key == "@DATEI") KDatei.SetCaption(text);
-    else if (key == "@BRETT") KBrett.SetCaption(text);
-    else if (key == "@VERSENDEN") KVersenden.SetCaption(text);
-    else if (key == "@EMPF") BEmp.SetCaption(text);
-    else if (key == "@SERVER") BServer.SetCaption(text);
-    else if (key == "@ERSTELLEN") BErstellen.SetCaption(text);
-    else if (key == "@STATS") RMain.SetCaption("Velmoranthicus " + text);
-    else if (key == "@STATIMBET") OBetreff.SetCaption(text);
-    else if (key == "@USER") OUser.SetCaption(text);
-    else if (key == "@ANZVONOBEN") BVonOben.SetCaption(text);
-    else if (key == "@ANZVONUNTEN") BVonUnten.SetCaption(text);
-    else if (key == "@STATBET") BBetreff.SetCaption(text);
-  }
+  static const std::vector<std::string_view> keys = kit::CaptionKeys(kVmstatCaptions);
+  kit::ApplyCaptions<Vmstat>(*this, kVmstatCaptions, language->CaptionPass(keys, keys.size()));
 }
 
 void Vmstat::LoadBoards(const std::vector<std::string>& entries) {
@@ -253,24 +223,11 @@ void Vmstat::LoadBoards(const std::vector<std::string>& entries) {
 }
 
 void Vmstat::Form_Load() {
-  const ColourSet& colours = App().Colours;
-  const int fg = colours.mbox[0].fg;
-  const int bg = colours.mbox[0].bg;
-  SetColors(fg, bg);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &LBrett, &LWahl, &BPaint, &BStatus, &BBrett, &BWahl, &BAnfangsDatum, &BEndDatum,
-           &BMinimum, &BVonOben, &BVonUnten, &BEmp, &BPfeil, &BServer, &BBetreff, &OUser,
-           &OBetreff, &KDatei, &KBrett, &KVersenden, &RStatus, &ROptionen}) {
-    c->SetColors(fg, bg);
-  }
-  for (ui::TextBox* t : {&TAnfangsDatum, &TEndDatum, &TMinimum, &TVonOben, &TVonUnten, &TDatei,
-                         &TBrett, &TEmp, &TServer, &TBetreff}) {
-    t->SetColors(bg, fg);
-  }
-  RMain.SetColors(colours.mbox[1].fg, colours.mbox[1].bg);
-  for (ui::CommandButton* b : {&BEnde, &BErstellen, &BStatAbbruch}) {
-    b->SetBackColor(colours.button1.bg);
-  }
+  // The lists show the box pair as it is, not inverted.
+  kit::PaintRoles(*this, {{&RMain, kit::Role::kTitle},
+                          {&LBrett, kit::Role::kBox},
+                          {&LWahl, kit::Role::kBox},
+                          {&Liste, kit::Role::kKeep}});
   ApplyCaptions();
   bbrett_caption_ = BBrett.Caption();
 

@@ -82,10 +82,6 @@ class Vmstat : public ui::Form {
   void TrimCount(ui::TextBox& box);
   // Move the selected entry of `from` to `to`.
   static void Move(ui::ListBox& from, ui::ListBox& to);
-  // Keys of the text boxes: Enter moves on, ↓/↑ and F1 act on release.
-  void WireTextBox(ui::TextBox& box, ui::Control* down, ui::Control* up, ui::Control* enter,
-                   const char* help);
-  void WireOther(ui::Control& control, ui::Control* enter, const char* help);
   StatsForm FromControls() const;
   void Focus(FormField field);
   void EnterRunning();
