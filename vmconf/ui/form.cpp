@@ -269,7 +269,13 @@ void Form::Draw(Screen& screen, bool active) const {
   whole.Box(0, 0, outer_h, outer_w, frame_attr, active);
   for (const Control* c : controls_) {
     if (!c->Shown()) continue;
-    c->Draw(PainterFor(screen, *this, c), active && c == focus_);
+    Painter p = PainterFor(screen, *this, c);
+    // Where the outline lies on the layout's own edge, only a frame of the
+    // form's own may draw its line there in place of the outline's; every
+    // other control stays inside, so that none paints over the border.
+    if (c->Container() || !dynamic_cast<const Frame*>(c))
+      p = p.ClipTo(o.top + 1, o.left + 1, o.bottom, o.right);
+    c->Draw(p, active && c == focus_);
   }
   // The title sits in the top line of the outline when that lies above the
   // layout; a window that fills the screen from its top row shows the title

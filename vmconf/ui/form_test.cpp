@@ -389,7 +389,7 @@ TEST_F(Headless, DoEventsLetsAButtonClickThrough) {
 class Lists : public Form {
  public:
   Lists() {
-    Place(0, 0, 20, 60);
+    Place(1, 1, 20, 60);
     L.Place(0, 0, 5, 30);
     L.Click = [this] { ++clicks; };
     L.DblClick = [this] { ++dbl; };
@@ -433,8 +433,8 @@ TEST_F(Headless, ListIndexClicksAndKeys) {
     EXPECT_EQ(f.L.ListIndex(), 5);
     EXPECT_EQ(f.L.TopIndex(), 1) << "the list scrolls to show the selection";
   });
-  in.Click(0, 2).Then([&] { EXPECT_EQ(f.L.ListIndex(), 1); });
-  in.DoubleClick(2, 2);
+  in.Click(1, 3).Then([&] { EXPECT_EQ(f.L.ListIndex(), 1); });
+  in.DoubleClick(3, 3);
   app.Run();
   EXPECT_EQ(f.L.ListIndex(), 3);
   EXPECT_EQ(f.dbl, 1);
@@ -445,14 +445,14 @@ TEST_F(Headless, ListLineShowsTheItemBeginningWithTabsAndControlBytes) {
   f.L.AddItem(std::string("Brett\x1B") + "\t\t\t\t\t\xFE\x01\x02");
   f.Show();
   app.Refresh();
-  std::string row = term.screen.Row(0).substr(0, 30);
+  std::string row = term.screen.Row(1).substr(1, 30);
   EXPECT_EQ(row, std::string("Brett\x1B") + std::string(24, ' '));
-  EXPECT_EQ(term.screen.RowUtf8(0).substr(0, 8), "Brett←");
+  EXPECT_EQ(term.screen.RowUtf8(1).substr(3, 8), "Brett←");
 }
 
 TEST_F(Headless, MultiLineEditorHoldsAndEdits32000Bytes) {
   Form f;
-  f.Place(0, 0, 15, 60);
+  f.Place(1, 1, 15, 60);
   TextBox t{f};
   t.Place(0, 0, 13, 57);
   t.SetMultiLine(true);
@@ -476,12 +476,12 @@ TEST_F(Headless, MultiLineEditorHoldsAndEdits32000Bytes) {
   app.Run();
   EXPECT_EQ(t.Text(), text.substr(1) + "b");
   EXPECT_EQ(t.CaretLine(), 0);
-  EXPECT_EQ(term.screen.Row(0).substr(0, 10), std::string("eile 0") + std::string(4, ' '));
+  EXPECT_EQ(term.screen.Row(1).substr(1, 10), std::string("eile 0") + std::string(4, ' '));
 }
 
 TEST_F(Headless, MultiLineCursorKeysKeepTheColumnAndScroll) {
   Form f;
-  f.Place(0, 0, 6, 30);
+  f.Place(1, 1, 6, 30);
   TextBox t{f};
   t.Place(0, 0, 3, 10);
   t.SetMultiLine(true);
@@ -496,15 +496,15 @@ TEST_F(Headless, MultiLineCursorKeysKeepTheColumnAndScroll) {
   });
   in.Press(kKeyRight).Press(kKeyRight).Then([&] { EXPECT_EQ(t.CaretLine(), 4) << "end of text"; });
   app.Run();
-  EXPECT_EQ(term.screen.Row(0).substr(0, 10), "abcdef    ");
+  EXPECT_EQ(term.screen.Row(1).substr(1, 10), "abcdef    ");
   EXPECT_TRUE(term.screen.cursor_visible());
-  EXPECT_EQ(term.screen.cursor_row(), 2);
-  EXPECT_EQ(term.screen.cursor_col(), 1);
+  EXPECT_EQ(term.screen.cursor_row(), 3);
+  EXPECT_EQ(term.screen.cursor_col(), 2);
 }
 
 TEST_F(Headless, LongLinesScrollSidewaysWithTheCursor) {
   Form f;
-  f.Place(0, 0, 6, 30);
+  f.Place(1, 1, 6, 30);
   TextBox t{f};
   t.Place(0, 0, 3, 11);
   t.SetMultiLine(true);
@@ -514,12 +514,12 @@ TEST_F(Headless, LongLinesScrollSidewaysWithTheCursor) {
   t.SetText(line + "\r\nkurz");
   f.Show();
   in.Press(kKeyEnd).Then([&] {
-    EXPECT_EQ(term.screen.Row(0).substr(0, 10), "bcdefghij ") << "the end of the line is shown";
-    EXPECT_EQ(term.screen.cursor_col(), 9);
+    EXPECT_EQ(term.screen.Row(1).substr(1, 10), "bcdefghij ") << "the end of the line is shown";
+    EXPECT_EQ(term.screen.cursor_col(), 10);
   });
   in.Press(kKeyDown).Then([&] {
-    EXPECT_EQ(term.screen.Row(1).substr(0, 10), "kurz      ") << "back to the line start";
-    EXPECT_EQ(term.screen.cursor_col(), 4);
+    EXPECT_EQ(term.screen.Row(2).substr(1, 10), "kurz      ") << "back to the line start";
+    EXPECT_EQ(term.screen.cursor_col(), 5);
   });
   app.Run();
 }
@@ -754,21 +754,70 @@ TEST_F(Headless, ModalWindowStandsInItsOutlineAboveTheWindowBelow) {
   EXPECT_EQ(term.screen.At(8, 52).ch, 'x');
 }
 
-TEST_F(Headless, OutlineOfAFullScreenFormLiesOnItsOwnEdgeUnderTheLayout) {
+TEST_F(Headless, OutlineOfAFullScreenFormLiesOnItsOwnEdgeAndNoControlPaintsOverIt) {
   Form f;
   f.Place(0, 0, 25, 80);
   f.SetCaption("Voll");
   Label head{f};
   head.Place(0, 3, 1, 6);
   head.SetCaption("Kopf");
+  Label body{f};
+  body.Place(1, 0, 1, 80);
+  body.SetCaption(std::string(80, 'x'));
   f.Show();
   app.Refresh();
   const MemoryScreen& sc = term.screen;
   EXPECT_EQ(sc.At(0, 0).ch, 0xC9) << sc.Dump();
   EXPECT_EQ(sc.At(24, 79).ch, 0xBC);
-  EXPECT_EQ(sc.Row(0).substr(3, 6), "Kopf  ") << "the layout keeps its cells";
+  EXPECT_EQ(sc.Row(0).substr(3, 6), std::string(6, char(0xCD))) << "the border stays whole";
+  EXPECT_EQ(sc.Row(1), "\xBA" + std::string(78, 'x') + "\xBA") << "cut at the border";
   EXPECT_EQ(sc.Row(0).find("Voll"), std::string::npos)
       << "no title over the layout: such a window has its own frame's";
+}
+
+// A form at the right edge of the screen (its outline on its own last
+// column) whose text is as wide as the form, as a long help text makes it.
+TEST_F(Headless, TextAsWideAsAFormAtTheScreenEdgeLeavesItsBorderWhole) {
+  Form f;
+  f.Place(1, 2, 22, 78);
+  f.SetCaption("Hilfe");
+  TextBox text{f};
+  text.Place(0, 0, 19, 78);
+  text.SetMultiLine(true);
+  text.SetLocked(true);
+  std::string lines;
+  for (int i = 0; i < 19; ++i) lines += std::string(78, char('a' + i)) + "\r\n";
+  text.SetText(lines);
+  CommandButton ok{f};
+  ok.Place(19, 30, 3, 16);
+  ok.SetCaption("Ok");
+  f.Show();
+  app.Refresh();
+  const MemoryScreen& sc = term.screen;
+  for (int r = 1; r <= 22; ++r) {
+    EXPECT_EQ(sc.At(r, 1).ch, 0xBA) << "row " << r << "\n" << sc.Dump();
+    EXPECT_EQ(sc.At(r, 79).ch, 0xBA) << "row " << r << "\n" << sc.Dump();
+  }
+  EXPECT_EQ(sc.At(1, 78).ch, 'a') << "the text reaches the border";
+}
+
+// A frame as large as the form draws its own line in place of the outline
+// where that lies on the layout's edge, its caption in the top line.
+TEST_F(Headless, OwnFrameOfAFullScreenFormTakesTheOutlinesPlace) {
+  Form f;
+  f.Place(0, 0, 25, 80);
+  Frame own{f};
+  own.Place(0, 0, 25, 80);
+  own.SetCaption("Eigener Rahmen");
+  Label inner{own};
+  inner.Place(0, 0, 1, 78);
+  inner.SetCaption(std::string(78, 'x'));
+  f.Show();
+  app.Refresh();
+  const MemoryScreen& sc = term.screen;
+  EXPECT_EQ(sc.At(0, 0).ch, 0xDA) << sc.Dump();
+  EXPECT_NE(sc.Row(0).find("Eigener Rahmen"), std::string::npos);
+  EXPECT_EQ(sc.Row(1), "\xB3" + std::string(78, 'x') + "\xB3");
 }
 
 // One control of every kind that takes the focus.

@@ -51,6 +51,11 @@ Painter Painter::Sub(int row, int col, int height, int width) const {
                  std::min(bottom_, r + height), std::min(right_, c + width));
 }
 
+Painter Painter::ClipTo(int top, int left, int bottom, int right) const {
+  return Painter(*screen_, origin_row_, origin_col_, std::max(top_, top), std::max(left_, left),
+                 std::min(bottom_, bottom), std::min(right_, right));
+}
+
 void Painter::Put(int row, int col, std::uint8_t ch, std::uint8_t attr) const {
   int r = origin_row_ + row, c = origin_col_ + col;
   if (r < top_ || r >= bottom_ || c < left_ || c >= right_) return;

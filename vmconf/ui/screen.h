@@ -82,6 +82,9 @@ class Painter {
           int clip_bottom, int clip_right);
   // A painter for a child rectangle (relative to this one), clipped to both.
   Painter Sub(int row, int col, int height, int width) const;
+  // The same painter with its clip narrowed to an absolute rectangle
+  // (bottom and right exclusive).
+  Painter ClipTo(int top, int left, int bottom, int right) const;
 
   void Put(int row, int col, std::uint8_t ch, std::uint8_t attr) const;
   void Fill(int row, int col, int height, int width, std::uint8_t ch, std::uint8_t attr) const;

@@ -131,8 +131,9 @@ class VmconfLook : public ::testing::Test {
 };
 
 // The window titled `title` is drawn in a double outline, nothing of the
-// main window shows inside it, and its shadow lies right of and below it.
-void ExpectStandsAbove(const TmuxSession& t, const std::string& title) {
+// main window shows inside it, and its shadow lies right of and below it
+// (where it falls on the blank desktop, the terminal shows no colour for it).
+void ExpectStandsAbove(const TmuxSession& t, const std::string& title, bool over_a_window = true) {
   const ShownScreen s = Parse(t.CaptureWithColours());
   const auto [top, title_col] = Find(s, "═ " + title + " ═");
   ASSERT_GE(top, 0) << title << "\n" << t.Capture();
@@ -152,6 +153,7 @@ void ExpectStandsAbove(const TmuxSession& t, const std::string& title) {
                               "Sonstiges", "│Konfigurationsdatei"})
       EXPECT_EQ(inside.find(piece), std::string::npos) << piece << " inside " << title << "\n" << t.Capture();
   }
+  if (!over_a_window) return;
   // The shadow: dark grey on black, two columns in from the left.
   for (int c = left + 2; c <= right && c < 80; ++c) {
     EXPECT_EQ(At(s, bottom + 1, c).fg, 8) << "shadow at column " << c;
@@ -175,6 +177,20 @@ TEST_F(VmconfLook, HelpWindowAndSavePromptStandAboveTheMainWindow) {
   ASSERT_TRUE(t->WaitForExit()) << t->Capture();
   EXPECT_EQ(t->ExitStatus(), 0);
   EXPECT_EQ(demo_.Read("vm/DEMO.VMC"), option_file_);
+}
+
+// The start-up message is as wide as the screen allows: its text stops at
+// the window's border on every row.
+TEST_F(VmconfLook, StartUpMessageKeepsItsBorderOnEveryRow) {
+  TmuxSession t("TERM=xterm-256color " + kBin + "/vmconf DEMO /3D", demo_.path(),
+                std::vector<std::string>{"VM=vm", "XP=xp"});
+  ASSERT_TRUE(t.WaitFor("VMConf stellt den Mailfilter")) << t.Capture();
+  ExpectStandsAbove(t, "Hilfe", false);
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Konfigurationsdatei: vm/DEMO.VMC")) << t.Capture();
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForExit()) << t.Capture();
+  EXPECT_EQ(t.ExitStatus(), 0);
 }
 
 // On a terminal without colours (vt100) the focused control stands out by
