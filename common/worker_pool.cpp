@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "common/signals.h"
+
 namespace vm {
 
 WorkerPool::WorkerPool(int threads) {
   threads_.reserve(static_cast<size_t>(std::max(threads, 0)));
+  // The workers inherit a mask that blocks the ending signals, so these
+  // reach the thread that made the pool: there a temporary is created and
+  // registered with the signals blocked, as one step.
+  SignalBlock block;
   for (int part = 0; part < threads; ++part) threads_.emplace_back([this, part] { Work(part); });
 }
 
