@@ -16,6 +16,8 @@
 #
 # --check writes nothing: it only tells whether every fragment is exactly
 # what its source gives (status 1 and the names of those that are not).
+# Without source arguments, a fragment under vmconf/lang/ that has no source
+# is named as well (status 1): every fragment is made from a source.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 check=0
@@ -24,7 +26,9 @@ if [ "${1-}" = "--check" ]; then
   shift
 fi
 
+all_sources=0
 if [ $# -eq 0 ]; then
+  all_sources=1
   shopt -s nullglob
   set -- "$root"/vmconf/*/lang/*.txt
   shopt -u nullglob
@@ -90,4 +94,17 @@ for src in "$@"; do
   mv "$tmp" "$out"
   tmp=
 done
+
+if [ $all_sources -eq 1 ]; then
+  for fragment in "$root"/vmconf/lang/*/*.lng; do
+    [ -e "$fragment" ] || continue
+    lang=$(basename "$(dirname "$fragment")")
+    base=$(basename "$fragment" .lng)
+    sources=("$root"/vmconf/*/lang/"$base.$lang.txt")
+    if [ ! -e "${sources[0]}" ]; then
+      echo "$fragment: keine Quelle vmconf/<Gruppe>/lang/$base.$lang.txt" >&2
+      status=1
+    fi
+  done
+fi
 exit $status
