@@ -173,6 +173,29 @@ std::string UpperCp437(std::string_view text) {
   return out;
 }
 
+char UpperAsciiAndUmlauts(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x84: return static_cast<char>(0x8E);  // ä
+    case 0x94: return static_cast<char>(0x99);  // ö
+    case 0x81: return static_cast<char>(0x9A);  // ü
+    default: return UpperAscii(c);
+  }
+}
+
+std::string UpperAsciiAndUmlauts(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAsciiAndUmlauts(c);
+  return out;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
 bool EqualsUpperCp437(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -93,6 +93,14 @@ std::string UpperAscii(std::string_view text);
 // the code page (ä->Ä, ö->Ö, ü->Ü, é->É, å->Å, æ->Æ, ç->Ç, ñ->Ñ).
 char UpperCp437(char c);
 std::string UpperCp437(std::string_view text);
+// UpperAsciiAndUmlauts: "a"-"z" and only ä, ö, ü. The filter-rule files and
+// kurbix's command line are compared this way, so é, å, æ, ç, ñ stay small
+// there, as the filter reading the same files leaves them.
+char UpperAsciiAndUmlauts(char c);
+std::string UpperAsciiAndUmlauts(std::string_view text);
+// LowerAscii: only "A"-"Z" become small letters; every other byte stays.
+char LowerAscii(char c);
+std::string LowerAscii(std::string_view text);
 // Case-insensitive equality in the sense of UpperCp437.
 bool EqualsUpperCp437(std::string_view a, std::string_view b);
 
@@ -233,6 +241,7 @@ inline namespace literals {
 // A fixed text written in UTF-8 in the source, turned into its code page 437
 // bytes while compiling: "Quelle und Ziel dürfen nicht identisch sein."_cp437.
 // A character the code page lacks, or malformed UTF-8, does not compile.
+// Code outside namespace vm says `using namespace vm::literals;`.
 template <cp437_literal::Utf8Source S>
 constexpr Cp437Literal operator""_cp437() {
   return Cp437Literal(std::string_view(cp437_literal::kBytes<S>.data(), cp437_literal::kBytes<S>.size() - 1));

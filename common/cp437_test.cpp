@@ -85,17 +85,20 @@ TEST(Cp437, ShownConsoleTextSendsNoControlByte) {
 
 TEST(Cp437, UpperCasing) {
   struct Row {
-    std::string_view in, ascii, accented;
+    std::string_view in, ascii, umlauts, accented, lower;
   } rows[] = {
-      {"abc xyz", "ABC XYZ", "ABC XYZ"},
-      {"äöü"_cp437, "äöü"_cp437, "ÄÖÜ"_cp437},
-      {"éåæçñ"_cp437, "éåæçñ"_cp437, "ÉÅÆÇÑ"_cp437},
-      {"ßâ"_cp437, "ßâ"_cp437, "ßâ"_cp437},  // no capital in the code page
-      {"A1@[`{", "A1@[`{", "A1@[`{"},
+      {"abc xyz", "ABC XYZ", "ABC XYZ", "ABC XYZ", "abc xyz"},
+      {"äöü"_cp437, "äöü"_cp437, "ÄÖÜ"_cp437, "ÄÖÜ"_cp437, "äöü"_cp437},
+      {"éåæçñ"_cp437, "éåæçñ"_cp437, "éåæçñ"_cp437, "ÉÅÆÇÑ"_cp437, "éåæçñ"_cp437},
+      {"ßâ"_cp437, "ßâ"_cp437, "ßâ"_cp437, "ßâ"_cp437, "ßâ"_cp437},  // no capital in the code page
+      {"A1@[`{Z"_cp437, "A1@[`{Z", "A1@[`{Z", "A1@[`{Z", "a1@[`{z"},
+      {"ÄÖÜ"_cp437, "ÄÖÜ"_cp437, "ÄÖÜ"_cp437, "ÄÖÜ"_cp437, "ÄÖÜ"_cp437},  // no small letters made
   };
   for (const Row& r : rows) {
     EXPECT_EQ(UpperAscii(r.in), r.ascii) << r.in;
+    EXPECT_EQ(UpperAsciiAndUmlauts(r.in), r.umlauts) << r.in;
     EXPECT_EQ(UpperCp437(r.in), r.accented) << r.in;
+    EXPECT_EQ(LowerAscii(r.in), r.lower) << r.in;
   }
   EXPECT_TRUE(EqualsUpperCp437("müller"_cp437, "MÜLLER"_cp437));
   EXPECT_FALSE(EqualsUpperCp437("muller", "MÜLLER"_cp437));

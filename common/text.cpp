@@ -6,22 +6,21 @@
 
 namespace vm {
 
-std::string TrimLeft(std::string_view text) {
+std::string_view TrimLeftView(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
-std::string TrimRight(std::string_view text) {
+std::string_view TrimRightView(std::string_view text) {
   const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-std::string Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string_view TrimView(std::string_view text) { return TrimLeftView(TrimRightView(text)); }
+
+std::string TrimLeft(std::string_view text) { return std::string(TrimLeftView(text)); }
+std::string TrimRight(std::string_view text) { return std::string(TrimRightView(text)); }
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string PadRight(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));

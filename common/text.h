@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers over code page 437 byte strings, with the rules of the
-// BASIC-era programs whose files we read and write.
+// Text helpers over code page 437 byte strings: trimming, padding, and
+// numbers read and written the way the files of the suite hold them.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,10 @@ namespace vm {
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
+// The same as views into text, for loops that must not copy.
+std::string_view TrimLeftView(std::string_view text);
+std::string_view TrimRightView(std::string_view text);
+std::string_view TrimView(std::string_view text);
 
 // Appends blanks up to width characters, or cuts the text to its first width
 // characters.

@@ -6,12 +6,23 @@ namespace vm {
 namespace {
 
 TEST(Text, TrimTouchesOnlyBlanks) {
-  EXPECT_EQ(Trim("  a b  "), "a b");
-  EXPECT_EQ(TrimLeft("  a b  "), "a b  ");
-  EXPECT_EQ(TrimRight("  a b  "), "  a b");
-  EXPECT_EQ(Trim("\ta\r\n"), "\ta\r\n");
-  EXPECT_EQ(Trim("   "), "");
-  EXPECT_EQ(TrimLeft(""), "");
+  struct Row {
+    std::string_view in, left, right, both;
+  } rows[] = {
+      {"  a b  ", "a b  ", "  a b", "a b"},
+      {"\ta\r\n", "\ta\r\n", "\ta\r\n", "\ta\r\n"},
+      {"   ", "", "", ""},
+      {"", "", "", ""},
+      {"x", "x", "x", "x"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(TrimLeft(r.in), r.left) << "[" << r.in << "]";
+    EXPECT_EQ(TrimRight(r.in), r.right) << "[" << r.in << "]";
+    EXPECT_EQ(Trim(r.in), r.both) << "[" << r.in << "]";
+    EXPECT_EQ(TrimLeftView(r.in), r.left) << "[" << r.in << "]";
+    EXPECT_EQ(TrimRightView(r.in), r.right) << "[" << r.in << "]";
+    EXPECT_EQ(TrimView(r.in), r.both) << "[" << r.in << "]";
+  }
 }
 
 TEST(Text, PadRightPadZero) {

@@ -12,6 +12,7 @@ namespace konvbuf {
 using vm::Cp437;
 using vm::HeaderLineReader;
 using vm::StartsWith;
+using vm::TrimLeftView;
 
 namespace {
 
@@ -69,11 +70,6 @@ Outcome FromStatus(const vm::Status& s) {
 
 std::string_view Tail(std::string_view text, std::size_t from) {
   return from >= text.size() ? std::string_view() : text.substr(from);
-}
-
-std::string_view TrimLeftView(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
 // A Zerberus date carries a two-digit year; 80 and above are 19xx.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/cp437.h"
 #include "common/files.h"
 
 namespace kurbix {
@@ -84,29 +85,6 @@ std::string JoinArguments(const std::vector<std::string>& args) {
   return text;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') {
-      c = static_cast<char>(b - 'a' + 'A');
-    } else if (b == 0x84) {
-      c = static_cast<char>(0x8E);
-    } else if (b == 0x94) {
-      c = static_cast<char>(0x99);
-    } else if (b == 0x81) {
-      c = static_cast<char>(0x9A);
-    }
-  }
-  return text;
-}
-
-std::string UpperCaseAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   if (args.empty()) {
@@ -114,7 +92,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
     return result;
   }
   result.command_text = JoinArguments(args);
-  CommandText command{result.command_text, UpperCase(result.command_text)};
+  CommandText command{result.command_text, vm::UpperAsciiAndUmlauts(result.command_text)};
   Settings& s = result.settings;
 
   const std::string subject = FindSwitch(command, " -B");
@@ -156,7 +134,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
 
   std::string& dir = s.output_dir;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') {
-    if (!vm::DevicePath(dir).empty() && dir.find(':') == std::string::npos) dir = UpperCaseAscii(dir);
+    if (!vm::DevicePath(dir).empty() && dir.find(':') == std::string::npos) dir = vm::UpperAscii(dir);  // host path: bytes above 0x7F are UTF-8
     dir += '/';
   }
   std::replace(dir.begin(), dir.end(), '\\', '/');

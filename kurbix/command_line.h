@@ -47,14 +47,6 @@ struct CommandLine {
 // argument. An argument that still holds a quote character is left as typed.
 std::string JoinArguments(const std::vector<std::string>& args);
 
-// The upper-case rule of kurbix: a-z and the code page 437 umlauts
-// (0x84, 0x94, 0x81) become upper case; all other bytes stay.
-std::string UpperCase(std::string text);
-
-// Only a-z become A-Z: for host paths, whose bytes above 0x7F are UTF-8 and
-// must not be changed.
-std::string UpperCaseAscii(std::string text);
-
 // Reads the switches from the program's arguments (without the program
 // name). No arguments, "-?", "/?" or "/HELP" (any case) give show_usage.
 // The output directory keeps the spelling it was typed in (a directory is

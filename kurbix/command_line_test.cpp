@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
+
 namespace kurbix {
 namespace {
+
+using namespace vm::literals;
 
 struct SwitchCase {
   const char* name;
@@ -116,8 +120,8 @@ TEST(KurbixCommandLine, JoinedTextRestoresQuotes) {
 }
 
 TEST(KurbixCommandLine, UpperCaseTouchesLettersAndUmlautsOnly) {
-  EXPECT_EQ(UpperCase("az\x84\x94\x81\x82{1"), "AZ\x8E\x99\x9A\x82{1");
-  EXPECT_EQ(UpperCaseAscii("a\xc3\xa4z"), "A\xc3\xa4Z");
+  EXPECT_EQ(vm::UpperAsciiAndUmlauts("azäöüé{1"_cp437), "AZÄÖÜé{1"_cp437);
+  EXPECT_EQ(vm::UpperAscii("aäz"), "AäZ");  // a host path in UTF-8 keeps its bytes
 }
 
 TEST(KurbixCommandLine, UsageTextShape) {

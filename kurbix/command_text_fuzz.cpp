@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/fuzz_input.h"
 #include "kurbix/command_line.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!s.output_dir.empty() && s.output_dir.back() != '/') vm::fuzz::Fail("output dir without /");
   if (s.append && s.kind == kurbix::OutputKind::kMsg) vm::fuzz::Fail("append with a .MSG output");
   (void)kurbix::OutputExtension(s.kind);
-  if (kurbix::UpperCase(text).size() != text.size()) vm::fuzz::Fail("upper case changed the length");
-  if (kurbix::UpperCaseAscii(text).size() != text.size()) vm::fuzz::Fail("upper case changed the length");
+  if (vm::UpperAsciiAndUmlauts(text).size() != text.size()) vm::fuzz::Fail("upper case changed the length");
+  if (vm::UpperAscii(text).size() != text.size()) vm::fuzz::Fail("upper case changed the length");
   return 0;
 }

@@ -53,7 +53,7 @@ Installation FindInstallation(const EnvironmentReader& env) {
       ReadConfigValue(vm::JoinPath(inst.xp_dir, "XPOINT.CFG"), "LogDir=");
   inst.log_dir = vm::WithTrailingSeparator(vm::ToHostPath(log_dir));
   inst.inbound_dir = vm::SingleLineValue(WithOwnSeparator(
-      UpperCase(ReadConfigValue(vm::JoinPath(inst.xp_dir, "FIDO.CFG"), "InPath="))));
+      vm::UpperAsciiAndUmlauts(ReadConfigValue(vm::JoinPath(inst.xp_dir, "FIDO.CFG"), "InPath="))));
   return inst;
 }
 

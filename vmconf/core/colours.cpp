@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "common/cp437.h"
+#include "common/text.h"
+
 namespace vmconf {
 namespace {
 
@@ -12,14 +15,9 @@ int HexDigit(char c) {
   return 0;
 }
 
+// The line begins with word (given in capitals), letters compared in capitals.
 bool StartsWithUpper(std::string_view line, std::string_view word) {
-  if (line.size() < word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != word[i]) return false;
-  }
-  return true;
+  return vm::StartsWith(vm::UpperAscii(line.substr(0, word.size())), word);
 }
 
 // Sets up to `count` pairs from the line's colour groups, left to right.

@@ -1,22 +1,10 @@
 #include "vmconf/core/command_line.h"
 
+#include "common/cp437.h"
+#include "common/text.h"
+
 namespace vmconf {
 namespace {
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string TrimBlanks(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
 
 // The value behind `switch_text` up to the next blank; its start and end
 // positions in the line are returned too (npos when the switch is absent).
@@ -60,7 +48,7 @@ CommandLine ParseCommandLine(std::string_view raw) {
   const std::string original(raw.substr(lead));
 
   CommandLine cmd;
-  cmd.Line = UpperAscii(original);
+  cmd.Line = vm::UpperAscii(original);
 
   // Blank out the file names behind "/AC:" and "/STATS:" for the search of
   // the other switches; upper-casing keeps every position, so the names are
@@ -69,7 +57,7 @@ CommandLine ParseCommandLine(std::string_view raw) {
   for (std::string_view sw : {std::string_view("/AC:"), std::string_view("/STATS:")}) {
     const Value v = FindValue(cmd.Line, sw);
     if (v.begin == std::string::npos) continue;
-    std::string name = TrimBlanks(std::string_view(original).substr(v.begin, v.end - v.begin));
+    std::string name = vm::Trim(std::string_view(original).substr(v.begin, v.end - v.begin));
     if (sw == "/AC:") {
       cmd.Ac = true;
       cmd.AcFile = name;
@@ -104,7 +92,7 @@ ConfigName CutConfigName(const std::string& upper_line) {
     out.refused = true;
     return out;
   }
-  out.name = TrimBlanks(rest);
+  out.name = vm::Trim(rest);
   return out;
 }
 

@@ -2,24 +2,10 @@
 
 #include <algorithm>
 
+#include "common/cp437.h"
+#include "common/text.h"
+
 namespace vmconf {
-namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
-std::string UpperKey(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::vector<std::string> SplitTextLines(std::string_view contents) {
   std::vector<std::string> lines;
@@ -38,13 +24,13 @@ std::vector<std::string> SplitTextLines(std::string_view contents) {
 
 Language::Language(std::string_view contents) : lines_(SplitTextLines(contents)) {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    first_line_.try_emplace(UpperKey(TrimBlanks(lines_[i])), i);
+    first_line_.try_emplace(vm::UpperAscii(vm::TrimView(lines_[i])), i);
   }
 }
 
 LangText Language::Lookup(std::string_view key) const {
   const LangText corrupt{std::string(kHelpfileCorrupt), 16, 1};
-  const auto found = first_line_.find(UpperKey(TrimBlanks(key)));
+  const auto found = first_line_.find(vm::UpperAscii(vm::TrimView(key)));
   if (found == first_line_.end()) return corrupt;
   LangText out;
   bool ended_by_key = false;
@@ -70,7 +56,7 @@ std::vector<std::pair<std::string, std::string>> Language::CaptionPass(
   for (size_t i = 0; i < lines_.size() && found.size() < max_entries; ++i) {
     const std::string& line = lines_[i];
     if (line.empty() || line[0] != '@' || i + 1 >= lines_.size()) continue;
-    const std::string upper = UpperKey(line);
+    const std::string upper = vm::UpperAscii(line);
     const std::string& text = lines_[++i];
     if (std::find(keys.begin(), keys.end(), upper) != keys.end()) {
       found.emplace_back(upper, text);

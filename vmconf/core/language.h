@@ -65,7 +65,4 @@ class Language {
 // counts; an empty file has no lines.
 std::vector<std::string> SplitTextLines(std::string_view contents);
 
-// "a"-"z" in capitals, other bytes unchanged.
-std::string UpperKey(std::string_view s);
-
 }  // namespace vmconf

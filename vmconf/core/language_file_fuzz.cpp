@@ -13,16 +13,14 @@
 
 #include "common/fuzz_input.h"
 #include "vmconf/core/language.h"
+#include "common/cp437.h"
+#include "common/text.h"
 
 namespace {
 
 // The lookup as a scan from the first line (the documented rule).
 vmconf::LangText ScanLookup(const std::vector<std::string>& lines, std::string_view key) {
-  auto trimmed_upper = [](const std::string& s) {
-    std::size_t b = s.find_first_not_of(' ');
-    std::size_t e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : vmconf::UpperKey(s.substr(b, e - b + 1));
-  };
+  auto trimmed_upper = [](const std::string& s) { return vm::UpperAscii(vm::TrimView(s)); };
   const std::string wanted = trimmed_upper(std::string(key));
   const vmconf::LangText corrupt{std::string(vmconf::kHelpfileCorrupt), 16, 1};
   for (std::size_t i = 0; i < lines.size(); ++i) {

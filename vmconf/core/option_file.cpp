@@ -1,21 +1,11 @@
 #include "vmconf/core/option_file.h"
 
+#include "common/cp437.h"
+#include "common/text.h"
 #include "vmconf/core/language.h"
 
 namespace vmconf {
 namespace {
-
-std::string TrimLeft(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return std::string(s);
-}
-
-std::string TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
 void ReplaceAll(std::string& s, char from, char to) {
   for (char& c : s) {
@@ -27,42 +17,42 @@ void ReplaceAll(std::string& s, char from, char to) {
 // the "." of its extension. A hand-written value without "." is taken whole,
 // trimmed.
 std::string ListName(std::string_view value) {
-  const std::string upper = UpperKey(value);
+  const std::string upper = vm::UpperAscii(value);
   const size_t dot = upper.find('.');
-  if (dot == std::string::npos) return Trim(upper);
+  if (dot == std::string::npos) return vm::Trim(upper);
   return upper.substr(0, dot);
 }
 
 void ApplySwitch(std::string_view code, std::string_view value, OptionValues& v) {
-  if (code == "/U:") v.TName = Trim(value);
+  if (code == "/U:") v.TName = vm::Trim(value);
   else if (code == "/I:") v.TInclude = ListName(value);
   else if (code == "/X:") v.TExclude = ListName(value);
-  else if (code == "/B:") v.TFilterDatei = UpperKey(Trim(value));
+  else if (code == "/B:") v.TFilterDatei = vm::UpperAscii(vm::Trim(value));
   else if (code == "/MM") {
     v.KZeZivi = true;
-    std::string area = TrimLeft(value);
+    std::string area = vm::TrimLeft(value);
     if (!area.empty()) v.TZeZivi = area;
   } else if (code == "/RE") v.KREsEntfernen = true;
-  else if (code == "/R:") v.TAdresse = Trim(value);
+  else if (code == "/R:") v.TAdresse = vm::Trim(value);
   else if (code == "/EM") v.KEchoMail = true;
-  else if (code == "/RP") v.TAlsPuffer = Trim(value);
+  else if (code == "/RP") v.TAlsPuffer = vm::Trim(value);
   else if (code == "/RL") v.KReplyLog = true;
   else if (code == "/H:") {
     v.KTop5 = true;
-    v.TTop5 = UpperKey(Trim(value));
+    v.TTop5 = vm::UpperAscii(vm::Trim(value));
   } else if (code == "/ZN") v.KandereNetze = true;
-  else if (code == "/P:") v.TPuffer = Trim(value);
+  else if (code == "/P:") v.TPuffer = vm::Trim(value);
   else if (code == "/SK") v.KKleineStatistik = true;
   else if (code == "/IZ") v.KInfoZeile = true;
-  else if (code == "/N:") v.TBoxname = Trim(value);
+  else if (code == "/N:") v.TBoxname = vm::Trim(value);
   else if (code == "/BS") v.KBrettStatistik = true;
-  else if (code == "/K:") v.TMinAnzMSGs = Trim(value);
+  else if (code == "/K:") v.TMinAnzMSGs = vm::Trim(value);
   else if (code == "/TK") v.KTerminkalender = true;
   else if (code == "/XP") v.KXPost = true;
   else if (code == "/DB") v.KDebug = true;
   else if (code == "/CB") {
     // The board is stored with "\" for "/", since a value cannot hold "/".
-    v.TVMBrett = Trim(value);
+    v.TVMBrett = vm::Trim(value);
     ReplaceAll(v.TVMBrett, '\\', '/');
   }
 }
@@ -94,12 +84,12 @@ void ApplyOptionString(std::string_view s, OptionValues& v) {
 std::string BuildOptionString(OptionValues& v) {
   std::string s = "/U:" + v.TName;
   if (!v.TInclude.empty()) {
-    s += " /I:" + TrimRight(v.TInclude) + ".TXT";
+    s += " /I:" + vm::TrimRight(v.TInclude) + ".TXT";
   } else if (!v.TExclude.empty()) {
-    s += " /X:" + TrimRight(v.TExclude) + ".TXT";
+    s += " /X:" + vm::TrimRight(v.TExclude) + ".TXT";
   }
-  if (!v.TFilterDatei.empty()) s += " /B:" + TrimRight(v.TFilterDatei) + ".TXT";
-  if (v.KZeZivi) s += " /MM" + TrimRight(v.TZeZivi);
+  if (!v.TFilterDatei.empty()) s += " /B:" + vm::TrimRight(v.TFilterDatei) + ".TXT";
+  if (v.KZeZivi) s += " /MM" + vm::TrimRight(v.TZeZivi);
   if (v.KREsEntfernen) s += " /RE";
   if (!v.TAdresse.empty()) {
     ReplaceAll(v.TAdresse, '/', '*');
@@ -107,12 +97,12 @@ std::string BuildOptionString(OptionValues& v) {
     if (v.KEchoMail) s += " /EM";
     // Trailing blanks only decide whether the switch is written; the value
     // goes out as typed, like the name or the box name.
-    if (!TrimRight(v.TAlsPuffer).empty()) s += " /RP" + v.TAlsPuffer;
+    if (!vm::TrimRight(v.TAlsPuffer).empty()) s += " /RP" + v.TAlsPuffer;
     if (v.KReplyLog) s += " /RL";
   }
-  if (v.KTop5) s += " /H:" + Trim(v.TTop5);
+  if (v.KTop5) s += " /H:" + vm::Trim(v.TTop5);
   if (v.KandereNetze) s += " /ZN";
-  s += v.TPuffer.empty() ? std::string(" /P:7500") : " /P:" + TrimLeft(v.TPuffer);
+  s += v.TPuffer.empty() ? std::string(" /P:7500") : " /P:" + vm::TrimLeft(v.TPuffer);
   if (v.KKleineStatistik) s += " /SK";
   if (v.KInfoZeile) s += " /IZ";
   if (!v.TBoxname.empty()) s += " /N:" + v.TBoxname;
@@ -123,7 +113,7 @@ std::string BuildOptionString(OptionValues& v) {
   if (v.KDebug) s += " /DB";
   std::string board = v.TVMBrett;
   ReplaceAll(board, '/', '\\');
-  if (!board.empty() && board != "\\\xAFVelmoranthicus") s += " /CB" + TrimLeft(board);
+  if (!board.empty() && board != "\\\xAFVelmoranthicus") s += " /CB" + vm::TrimLeft(board);
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "vmconf/core/app.h"
@@ -99,7 +100,7 @@ std::string PlainNumber(double value) {
   return text;
 }
 
-std::string Cut8Upper(const std::string& text) { return UpperKey(text.substr(0, 8)); }
+std::string Cut8Upper(const std::string& text) { return vm::UpperAscii(text.substr(0, 8)); }
 
 }  // namespace
 
@@ -514,7 +515,7 @@ void VMCMain::WireChecks() {
 void VMCMain::TFilterDatei_LostFocus() { TFilterDatei.SetText(Cut8Upper(TFilterDatei.Text())); }
 
 void VMCMain::TInclude_LostFocus() {
-  TInclude.SetText(UpperKey(vm::TrimRight(TInclude.Text().substr(0, 8))));
+  TInclude.SetText(vm::UpperAscii(vm::TrimRight(TInclude.Text().substr(0, 8))));
 }
 
 void VMCMain::TExclude_LostFocus() { TExclude.SetText(Cut8Upper(TExclude.Text())); }

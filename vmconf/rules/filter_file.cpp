@@ -1,5 +1,7 @@
 #include "vmconf/rules/filter_file.h"
 
+#include "common/cp437.h"
+#include "common/text.h"
 #include "vmconf/rules/rule_line.h"
 
 namespace vmconf::rules {
@@ -47,14 +49,14 @@ std::string SerializeFilterFile(const FilterFile& file) {
     out += b;
     out += "\r\n";
   };
-  if (!TrimRight(file.standard_target).empty()) put("+++", TrimLeft(file.standard_target));
+  if (!vm::TrimRight(file.standard_target).empty()) put("+++", vm::TrimLeft(file.standard_target));
   if (!file.option_sets[0].empty()) put("\xEA\xEA\xEA", file.option_sets[0]);
   for (int n = 1; n <= 9; ++n) {
     if (!file.option_sets[n].empty()) {
       put(std::string("\xEA\xEA\xEA") + static_cast<char>('0' + n), file.option_sets[n]);
     }
   }
-  if (!TrimRight(file.standard_date).empty()) put("\xFE\xFE\xFE", TrimLeft(file.standard_date));
+  if (!vm::TrimRight(file.standard_date).empty()) put("\xFE\xFE\xFE", vm::TrimLeft(file.standard_date));
   for (const std::string& line : file.lines) {
     if (!line.empty()) put(CutHeaderOptions(line), "");
   }
@@ -65,9 +67,9 @@ size_t InsertThreadRule(std::vector<std::string>& lines, std::string_view board,
                         std::string_view rule) {
   std::string name(board);
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string upper = UpperCp437(lines[i]);
+    std::string upper = vm::UpperAsciiAndUmlauts(lines[i]);
     if (upper.substr(0, 3) != "---" || upper.substr(0, 7) == "---ALLE") continue;
-    name = UpperCp437(name);
+    name = vm::UpperAsciiAndUmlauts(name);
     if (BoardPatternMatch(std::string_view(upper).substr(3), name)) {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::string(rule));
       return i + 1;
@@ -81,11 +83,11 @@ size_t InsertThreadRule(std::vector<std::string>& lines, std::string_view board,
 std::optional<size_t> SearchLines(const std::vector<std::string>& lines, size_t selected,
                                   std::string_view text) {
   if (lines.empty()) return std::nullopt;
-  const std::string wanted = UpperCp437(text);
+  const std::string wanted = vm::UpperAsciiAndUmlauts(text);
   if (selected >= lines.size()) selected = lines.size() - 1;
   for (size_t step = 1; step <= lines.size(); ++step) {
     size_t i = (selected + step) % lines.size();
-    if (UpperCp437(lines[i]).find(wanted) != std::string::npos) return i;
+    if (vm::UpperAsciiAndUmlauts(lines[i]).find(wanted) != std::string::npos) return i;
   }
   return std::nullopt;
 }
@@ -98,7 +100,7 @@ std::string OptionWord(std::string_view line) {
   size_t omega = line.rfind(kOmega);
   if (omega == std::string_view::npos) return {};
   size_t blank = line.find(' ', omega);
-  return LowerAscii(line.substr(omega, blank == std::string_view::npos ? std::string_view::npos
+  return vm::LowerAscii(line.substr(omega, blank == std::string_view::npos ? std::string_view::npos
                                                                        : blank - omega));
 }
 
@@ -107,7 +109,7 @@ std::string BoardTarget(std::string_view line) {
   std::string_view target = line.substr(mark + 1);
   target = target.substr(0, target.find(kOmega));
   target = target.substr(0, target.find(kDateMark));
-  return Trim(target);
+  return vm::Trim(target);
 }
 
 }  // namespace
@@ -119,7 +121,7 @@ bool CreateBoards(const std::vector<std::string>& lines, std::string_view standa
     if (line.find(kTargetMark) == std::string_view::npos) return true;
     const std::string options = OptionWord(line);
     std::string target = BoardTarget(line);
-    const std::string upper = UpperCp437(target);
+    const std::string upper = vm::UpperAsciiAndUmlauts(target);
     if (target.empty() || upper == "GELESEN" || upper == "NONE") return true;
     if (upper.find("$B") != std::string::npos || upper.find("$E") != std::string::npos) {
       if (!placeholder_shown) services.show_text("@KEINE$ANLEGEN");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/cp437.h"
 #include "common/text.h"
 
 namespace vmconf::rules {
@@ -34,12 +35,6 @@ const std::array<LetterControl, kActionCount> kActions = {{
     {'-', "OAktion(6)", "Header l\x94schen (&-)", "@HEADERWEG", "@HILFEAKTION"},
 }};
 
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 int CheckBoxOf(char letter) {
   for (int i = 0; i < kCheckBoxCount; ++i) {
     if (kCheckBoxes[i].letter == letter) return i;
@@ -57,7 +52,7 @@ int ActionOf(char letter) {
 LetterState ControlsFromLetters(std::string_view letters) {
   LetterState state;
   for (char c : vm::TrimRight(letters)) {
-    c = Lower(c);
+    c = vm::LowerAscii(c);
     if (int box = CheckBoxOf(c); box >= 0) state.boxes[box] = true;
     if (int action = ActionOf(c); action >= 0) state.action = action;
   }
@@ -82,9 +77,9 @@ std::string SelectAction(std::string_view letters, int index) {
 }
 
 bool AcceptTypedLetter(std::string* letters, char key, int* caret) {
-  const char c = Lower(key);
+  const char c = vm::LowerAscii(key);
   for (char have : *letters) {
-    if (Lower(have) == c) return false;
+    if (vm::LowerAscii(have) == c) return false;
   }
   if (c == 'm' || c == 'k' || c == 'r' || c == 'e') {
     for (char other : std::string_view("ekmr")) {

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "common/cp437.h"
+#include "common/text.h"
+
 namespace vmconf::rules {
 
 namespace {
@@ -10,51 +13,15 @@ constexpr std::string_view kStandardTargetMark = "+++";
 constexpr std::string_view kStandardOptionsMark = "\xEA\xEA\xEA";
 constexpr std::string_view kStandardDateMark = "\xFE\xFE\xFE";
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
-
-std::string TrimLeft(std::string_view text) {
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string() : std::string(text.substr(start));
-}
-
-std::string TrimRight(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
-
-std::string UpperCp437(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 'a' + 'A');
-    else if (u == 0x84) c = '\x8E';  // ä
-    else if (u == 0x94) c = '\x99';  // ö
-    else if (u == 0x81) c = '\x9A';  // ü
-  }
-  return out;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 ClassifiedLine ClassifyLine(std::string_view line) {
   ClassifiedLine out;
   if (line.empty()) return out;
-  if (StartsWith(line, kStandardTargetMark)) {
+  if (vm::StartsWith(line, kStandardTargetMark)) {
     out.kind = LineKind::kStandardTarget;
     out.value = line.substr(3);
-  } else if (StartsWith(line, kStandardOptionsMark)) {
+  } else if (vm::StartsWith(line, kStandardOptionsMark)) {
     out.kind = LineKind::kStandardOptions;
     if (line.size() > 3 && line[3] >= '1' && line[3] <= '9') {
       out.set = line[3] - '0';
@@ -62,10 +29,10 @@ ClassifiedLine ClassifyLine(std::string_view line) {
     } else {
       out.value = line.substr(3);
     }
-  } else if (StartsWith(line, kStandardDateMark)) {
+  } else if (vm::StartsWith(line, kStandardDateMark)) {
     out.kind = LineKind::kStandardDate;
     out.value = line.substr(3);
-  } else if (StartsWith(line, "---")) {
+  } else if (vm::StartsWith(line, "---")) {
     out.kind = LineKind::kHeader;
   } else if (line[0] == '\'') {
     out.kind = LineKind::kComment;
@@ -112,11 +79,11 @@ RuleFields ReadRuleLine(std::string_view line) {
 
   size_t target = s.find(kTargetMark);
   if (target != std::string::npos) {
-    out.target = TrimRight(std::string_view(s).substr(target + 1));
+    out.target = vm::TrimRight(std::string_view(s).substr(target + 1));
     s.erase(target);
   }
 
-  out.terms = TrimRight(s);
+  out.terms = vm::TrimRight(s);
   return out;
 }
 
@@ -138,7 +105,7 @@ std::string QuoteTerms(std::string_view line) {
     std::string_view tail = mark == std::string_view::npos ? std::string_view() : piece.substr(mark);
     if (i > 0) out += "; ";
     out += '"';
-    out += TrimRight(term);  // leading blanks of a term stay
+    out += vm::TrimRight(term);  // leading blanks of a term stay
     out += "\" ";
     out += tail;
   }
@@ -146,8 +113,8 @@ std::string QuoteTerms(std::string_view line) {
 }
 
 std::string BuildRuleLine(const RuleFields& fields) {
-  std::string line = Trim(fields.terms);
-  const bool header = StartsWith(line, "---");
+  std::string line = vm::Trim(fields.terms);
+  const bool header = vm::StartsWith(line, "---");
   const bool comment = !line.empty() && line[0] == '\'';
   if (!header) {
     if (!fields.letters.empty()) {
@@ -185,7 +152,7 @@ std::string BuildRuleLine(const RuleFields& fields) {
 }
 
 bool BoardPatternMatch(std::string_view pattern, std::string_view board_name) {
-  const std::string board = UpperCp437(board_name);
+  const std::string board = vm::UpperAsciiAndUmlauts(board_name);
   size_t p = 0;  // position in board
   bool star = false;
   size_t i = 0;

@@ -74,13 +74,4 @@ std::string QuoteTerms(std::string_view line);
 // backtracking, so "*AB" does not match "XABAB".
 bool BoardPatternMatch(std::string_view pattern, std::string_view board);
 
-// Capitals in code page 437: a-z and the umlauts ä ö ü.
-std::string UpperCp437(std::string_view text);
-// Small letters of the option letters (ASCII only; letters are ASCII).
-std::string LowerAscii(std::string_view text);
-
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);
-std::string Trim(std::string_view text);
-
 }  // namespace vmconf::rules

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "common/fuzz_input.h"
+#include "common/cp437.h"
+#include "common/text.h"
 #include "vmconf/rules/rule_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vmconf::rules::RuleFields fields = vmconf::rules::ReadRuleLine(line);
     const std::string built = vmconf::rules::BuildRuleLine(fields);
     (void)vmconf::rules::QuoteTerms(line);
-    (void)vmconf::rules::BoardPatternMatch(vmconf::rules::UpperCp437(previous), line);
-    (void)vmconf::rules::BoardPatternMatch(vmconf::rules::UpperCp437(line), previous);
-    (void)vmconf::rules::LowerAscii(fields.letters);
-    (void)vmconf::rules::Trim(line);
+    (void)vmconf::rules::BoardPatternMatch(vm::UpperAsciiAndUmlauts(previous), line);
+    (void)vmconf::rules::BoardPatternMatch(vm::UpperAsciiAndUmlauts(line), previous);
+    (void)vm::LowerAscii(fields.letters);
+    (void)vm::Trim(line);
     (void)built;
     previous = line;
   }

@@ -74,12 +74,10 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
       }
       return {};
     }
-    const std::size_t first = line_.find_first_not_of(' ');
+    const std::string_view trimmed = vm::TrimView(line_);
     // A line of blanks alone carries nothing; written back trimmed it would
     // end the header early, so it is left out.
-    if (first == std::string::npos) continue;
-    const std::string_view trimmed =
-        std::string_view(line_).substr(first, line_.find_last_not_of(' ') + 1 - first);
+    if (trimmed.empty()) continue;
     if (KeywordIs(trimmed, "LEN:")) {
       const double value = vm::RoundHalfEven(vm::Val(trimmed.substr(4)));
       if (value < 0 || value > 9.0e15) {

@@ -13,12 +13,6 @@ namespace vmconf::stats {
 
 namespace {
 
-std::string_view TrimLeft(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
-}
-
 // The line without its line end (LF, and a CR before it).
 std::string_view WithoutLineEnd(std::string_view s) {
   if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
@@ -114,7 +108,7 @@ std::string_view BareSubject(std::string_view subject) {
     const bool prefix = (re && p2 == ':') || (re && p2 == '^' && has_colon) ||
                         (p0 == 'A' && p1 == '^' && has_colon) || (p0 == 'A' && p1 == ':');
     if (!prefix) break;
-    s = TrimLeft(s.substr(s.find(':') + 1));
+    s = vm::TrimLeftView(s.substr(s.find(':') + 1));
   }
   return s;
 }
@@ -122,11 +116,11 @@ std::string_view BareSubject(std::string_view subject) {
 bool IsHeaderEnd(std::string_view line) {
   // Almost every header line starts with a letter: answered at once.
   if (!line.empty() && line[0] != ' ' && line[0] != '\r') return false;
-  return TrimLeft(line) == "\r\n";
+  return vm::TrimLeftView(line) == "\r\n";
 }
 
 void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header) {
-  line = TrimLeft(line);
+  line = vm::TrimLeftView(line);
   // Every known key has ':' (or the 'P' of "X-XP") as its fourth character.
   if (line.size() < 4 || (line[3] != ':' && line[3] != 'P' && line[3] != 'p')) return;
   char key[4];
@@ -149,7 +143,7 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
     // A damaged LEN: beyond the 32-bit range still reads as "too long".
     header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
   } else if (k == "EDA:") {
-    const std::string_view value = TrimLeft(line.substr(4));
+    const std::string_view value = vm::TrimLeftView(line.substr(4));
     if (value.size() > 8) {
       const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
       if (hour >= 0 && hour <= 23) header.hours.push_back(static_cast<std::int8_t>(hour));
@@ -159,7 +153,7 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
 
 std::string_view NameOf(const MessageHeader& header, StatMode mode) {
   const std::string_view line = header.name_line;
-  const std::string_view value = TrimLeft(line.substr(std::min<size_t>(4, line.size())));
+  const std::string_view value = vm::TrimLeftView(line.substr(std::min<size_t>(4, line.size())));
   std::string_view name;
   if (mode == StatMode::kUser) {
     const size_t at = value.find('@');
@@ -176,7 +170,7 @@ std::string_view NameOf(const MessageHeader& header, StatMode mode) {
 std::string_view RecipientOf(const MessageHeader& header, StatMode mode) {
   if (!header.has_recipient) return {};
   const std::string_view line = header.recipient_line;
-  std::string_view value = TrimLeft(line.substr(line.find("X-XP-FTO:") + 9));
+  std::string_view value = vm::TrimLeftView(line.substr(line.find("X-XP-FTO:") + 9));
   if (value.size() <= 1) return value;
   if (mode == StatMode::kSubject) return {};
   value.remove_suffix(2);

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/cp437.h"
+#include "common/text.h"
+
 namespace vmconf::xp {
 
 namespace {
 
 unsigned char Byte(std::string_view bytes, std::size_t offset) {
   return static_cast<unsigned char>(bytes[offset]);
-}
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -338,12 +337,9 @@ std::string DefaultBoxFromConfig(std::string_view config) {
     if (end == std::string_view::npos) end = config.size();
     std::string_view line = config.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string upper(line);
-    std::transform(upper.begin(), upper.end(), upper.begin(), UpperAscii);
+    const std::string upper = vm::UpperAscii(line);
     if (upper.find("DEFAULTBOX=") != std::string::npos) {
-      std::string value = upper.substr(upper.find('=') + 1);
-      const std::size_t first = value.find_first_not_of(' ');
-      return first == std::string::npos ? std::string() : value.substr(first);
+      return vm::TrimLeft(std::string_view(upper).substr(upper.find('=') + 1));
     }
     start = end + 1;
   }

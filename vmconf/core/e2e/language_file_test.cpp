@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/language.h"
@@ -40,7 +41,7 @@ std::vector<std::string> KeyLines(const Language& lang) {
   std::vector<std::string> keys;
   for (const std::string& line : lang.lines()) {
     if (!line.empty() && line[0] == '@') {
-      std::string key = UpperKey(line);
+      std::string key = vm::UpperAscii(line);
       while (!key.empty() && key.back() == ' ') key.pop_back();
       keys.push_back(key);
     }
@@ -128,7 +129,7 @@ TEST(LanguageFile, ButtonsOfTheMainWindowHaveTheirOwnHotKeys) {
       const size_t amp = text.find('&');
       ASSERT_NE(amp, std::string::npos) << f.name << ": " << key;
       ASSERT_LT(amp + 1, text.size()) << f.name << ": " << key;
-      const char letter = UpperKey(text.substr(amp + 1, 1))[0];
+      const char letter = vm::UpperAscii(text.substr(amp + 1, 1))[0];
       EXPECT_TRUE(letters.insert(letter).second) << f.name << ": " << key << " &" << letter;
     }
     // The editor button is "&" + its file: no clash with the start of the
@@ -143,7 +144,7 @@ std::pair<std::string, std::string> CaptionAndHotKey(const std::string& caption)
   const size_t amp = caption.find('&');
   if (amp == std::string::npos || amp + 1 >= caption.size()) return {caption, ""};
   return {caption.substr(0, amp) + caption.substr(amp + 1),
-          "Alt+" + UpperKey(caption.substr(amp + 1, 1))};
+          "Alt+" + vm::UpperAscii(caption.substr(amp + 1, 1))};
 }
 
 TEST(LanguageFile, ButtonHelpNamesTheButtonAndTheKeyItsCaptionMarks) {
