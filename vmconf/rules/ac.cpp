@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/rules/rule_line.h"
 #include "vmconf/ui/application.h"
 
@@ -130,18 +131,8 @@ Ac::Ac() {
 }
 
 void Ac::ApplyColours() {
-  const ColourSet& colours = vmconf::App().Colours;
-  const ColourPair one = colours.mbox[0], three = colours.mbox[2];
-  SetColors(one.fg, one.bg);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&RMain, &RThreads, &BAktThread,
-                                                           &HThread}) {
-    c->SetColors(one.fg, one.bg);
-  }
-  for (int n = 1; n <= 4; ++n) ODazu(n).SetColors(one.fg, one.bg);
-  BBelegt.SetColors(three.fg, three.bg);
-  for (ui::CommandButton* b : {&BLoeschen, &BtDazu, &BEdit, &BFertig}) {
-    b->SetBackColor(colours.button1.bg);
-  }
+  // "belegt" stands out in the third pair.
+  kit::PaintRoles(*this, {{&BBelegt, kit::Role::kThird}});
 }
 
 void Ac::Form_Load() {

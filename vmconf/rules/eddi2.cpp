@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/rules/option_letters.h"
 #include "vmconf/rules/rule_line.h"
 #include "vmconf/stats/f2.h"
@@ -183,19 +184,9 @@ void Eddi2::Form_Load() {
 }
 
 void Eddi2::ApplyColours() {
-  const ColourSet& colours = vmconf::App().Colours;
-  const ColourPair one = colours.mbox[0], two = colours.mbox[1];
-  SetColors(two.fg, two.bg);
-  RMain.SetColors(two.fg, two.bg);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &BBegriff, &BBrett, &BFeinsuche, &BSonstOpt, &BDatum, BPfeil[0].get(),
-           BPfeil[1].get(), &BGesperrt, &RAktionen, &ROptionen, &RStatus}) {
-    c->SetColors(one.fg, one.bg);
-  }
-  for (ui::TextBox* t : {&TBegriff, &TBrett, &TOptionen, &TSonstOpt, &TDatum}) {
-    t->SetColors(one.bg, one.fg);
-  }
-  for (ui::CommandButton* b : {&BAutomatisch, &BOk, &BAbbruch}) b->SetBackColor(colours.button1.bg);
+  // The window wears the title pair; a ticked box or chosen action stands
+  // out in the third pair.
+  kit::PaintRoles(*this, {{&RMain, kit::Role::kTitle}}, kit::Role::kTitle);
   for (int i = 0; i < kCheckBoxCount; ++i) Recolour(*boxes_[i], boxes_[i]->Value());
   for (int n = 1; n <= kActionCount; ++n) Recolour(OAktion(n), OAktion(n).Value());
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 
 #include "common/files.h"
 #include "common/text.h"
@@ -10,6 +11,7 @@
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/rules/ac.h"
 #include "vmconf/rules/eddi2.h"
 #include "vmconf/rules/rule_line.h"
@@ -32,6 +34,19 @@ std::string TooLargeToSave(size_t bytes) {
 }
 
 }  // namespace
+
+// The caption pass: each key with the control it labels.
+constexpr kit::Caption<Filtered> kFilteredCaptionRows[] = {
+    kit::Of<&Filtered::RMain>("@EDITIEREN", "VMConfEd - "),
+    kit::Of<&Filtered::BEditieren>("@EDIT"),
+    kit::Of<&Filtered::BSpeichern>("@SPEICHERN"),
+    kit::Of<&Filtered::BEnde>("@ENTE"),
+    kit::Of<&Filtered::RStandard>("@STANDARDS"),
+    kit::Of<&Filtered::BEinfuegen>("@EINF\x9AGEN"),
+    kit::Of<&Filtered::BLoeschen>("@L\x99SCHEN"),
+    kit::Of<&Filtered::BBretterAnlegen>("@BRETTANLEGEN"),
+};
+constexpr std::span<const kit::Caption<Filtered>> kFilteredCaptions = kFilteredCaptionRows;
 
 Filtered::Filtered() {
   boards.find_board = [](const std::string& name) { return vmconf::FindBoard(name); };
@@ -177,39 +192,25 @@ bool Filtered::Open() {
 }
 
 void Filtered::ApplyColours() {
-  const ColourSet& colours = vmconf::App().Colours;
-  const ColourPair one = colours.mbox[0], two = colours.mbox[1];
-  SetColors(two.fg, two.bg);
-  RMain.SetColors(two.fg, two.bg);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &RStandard, &RSuchen, &TStBrett, &TStDatum, &TKennzeichen, &TStOptionen, &TSuchen}) {
-    c->SetColors(one.fg, one.bg);
-  }
-  for (auto& p : BPaint) p->SetColors(one.fg, one.bg);
-  LDatei.SetColors(one.bg, one.fg);
-  for (ui::CommandButton* b : {&BSuchEs, &BEinfuegen, &BLoeschen, &BBretterAnlegen, &BEditieren,
-                               &BSpeichern, &BEnde}) {
-    b->SetBackColor(colours.button1.bg);
-  }
+  // The window wears the title pair; the fields of the standard rule and
+  // the search field look like the labels around them, only the list is
+  // inverted.
+  kit::PaintRoles(*this,
+                  {{&RMain, kit::Role::kTitle},
+                   {&TStBrett, kit::Role::kBox},
+                   {&TStDatum, kit::Role::kBox},
+                   {&TKennzeichen, kit::Role::kBox},
+                   {&TStOptionen, kit::Role::kBox},
+                   {&TSuchen, kit::Role::kBox}},
+                  kit::Role::kTitle);
 }
 
 void Filtered::Form_Load() {
   ApplyColours();
   RMain.SetCaption("VMConfEd");
   if (const auto& lang = vmconf::App().LanguageFile) {
-    std::map<std::string, std::function<void(std::string)>> setters = {
-        {"@EDITIEREN", [this](std::string t) { RMain.SetCaption("VMConfEd - " + t); }},
-        {"@EDIT", [this](std::string t) { BEditieren.SetCaption(std::move(t)); }},
-        {"@SPEICHERN", [this](std::string t) { BSpeichern.SetCaption(std::move(t)); }},
-        {"@ENTE", [this](std::string t) { BEnde.SetCaption(std::move(t)); }},
-        {"@STANDARDS", [this](std::string t) { RStandard.SetCaption(std::move(t)); }},
-        {"@EINF\x9AGEN", [this](std::string t) { BEinfuegen.SetCaption(std::move(t)); }},
-        {"@L\x99SCHEN", [this](std::string t) { BLoeschen.SetCaption(std::move(t)); }},
-        {"@BRETTANLEGEN", [this](std::string t) { BBretterAnlegen.SetCaption(std::move(t)); }},
-    };
-    std::vector<std::string_view> keys;
-    for (const auto& [key, setter] : setters) keys.push_back(key);
-    for (const auto& [key, text] : lang->CaptionPass(keys, 8)) setters[key](text);
+    static const std::vector<std::string_view> keys = kit::CaptionKeys(kFilteredCaptions);
+    kit::ApplyCaptions<Filtered>(*this, kFilteredCaptions, lang->CaptionPass(keys, keys.size()));
   }
   RMain.SetCaption(RMain.Caption() + " " + path_);
 
