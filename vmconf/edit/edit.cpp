@@ -5,6 +5,7 @@
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf::edit {
@@ -111,15 +112,7 @@ void Edit::Form_Load() {
     BEnde.SetCaption(LookupText("@ENTE").text);
     title = "VMConfEd - " + LookupText("@EDITIEREN").text;
   }
-  const ColourSet& c = App().Colours;
-  SetColors(c.mbox[0].fg, c.mbox[0].bg);
-  REditor.SetColors(c.mbox[1].fg, c.mbox[1].bg);
-  for (ui::Control* k : std::initializer_list<ui::Control*>{&RTextFeld, &BPaint, &RTKBrett})
-    k->SetColors(c.mbox[0].fg, c.mbox[0].bg);
-  TEditor.SetColors(c.mbox[0].bg, c.mbox[0].fg);
-  TTKBrett.SetColors(c.mbox[0].bg, c.mbox[0].fg);
-  BSpeichern.SetBackColor(c.button1.bg);
-  BEnde.SetBackColor(c.button1.bg);
+  kit::PaintRoles(*this, {{&REditor, kit::Role::kTitle}});
 
   const std::string path = EditorTarget();
   if (path.empty() || path == kEditorActive) {

@@ -6,11 +6,11 @@
 
 #include "common/text.h"
 #include "vmconf/core/app.h"
+#include "vmconf/core/board_picker.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/rules/option_letters.h"
 #include "vmconf/rules/rule_line.h"
-#include "vmconf/stats/f2.h"
 
 namespace vmconf::rules {
 

@@ -6,7 +6,7 @@
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
 #include "vmconf/stats/day_number.h"
-#include "vmconf/stats/f2.h"
+#include "vmconf/core/board_picker.h"
 #include "vmconf/ui/ui.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 

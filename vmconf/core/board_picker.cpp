@@ -1,4 +1,4 @@
-#include "vmconf/stats/f2.h"
+#include "vmconf/core/board_picker.h"
 
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"

@@ -1,4 +1,4 @@
-#include "vmconf/stats/f2.h"
+#include "vmconf/core/board_picker.h"
 
 #include <gtest/gtest.h>
 
