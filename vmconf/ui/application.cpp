@@ -87,6 +87,9 @@ bool Application::AnyVisible() const { return !z_order_.empty(); }
 
 void Application::RunModal(Form* f) {
   modal_stack_.push_back(f);
+  const bool asked_while_small = esc_while_small_;
+  esc_while_small_ = false;
+  if (asked_while_small) asked_while_small_.push_back(f);
   while (!ended_ && f->Loaded() && f->Visible()) {
     if (input_->Exhausted()) {
       // A test script ran out while this dialog waits: end instead of hanging.
@@ -97,6 +100,9 @@ void Application::RunModal(Form* f) {
     Pass(true);
   }
   modal_stack_.erase(std::remove(modal_stack_.begin(), modal_stack_.end(), f), modal_stack_.end());
+  asked_while_small_.erase(std::remove(asked_while_small_.begin(), asked_while_small_.end(), f),
+                           asked_while_small_.end());
+  esc_while_small_ = asked_while_small;
   dirty_ = true;
 }
 
@@ -181,6 +187,20 @@ bool Application::Dispatch(const InputEvent& e) {
     case K::kKey: {
       Form* f = ActiveForm();
       if (!f) return false;
+      if (sink_->TooSmall()) {
+        // The windows cannot be seen: a key would act blindly. Esc closes
+        // and ends, except on a question it opened itself, which waits.
+        const bool waits = std::find(asked_while_small_.begin(), asked_while_small_.end(), f) !=
+                           asked_while_small_.end();
+        if (e.key != kKeyEscape || e.shift != 0 || waits) {
+          Beep();
+          return false;
+        }
+        esc_while_small_ = true;
+        f->HandleKey(e.key, e.shift);
+        esc_while_small_ = false;
+        return true;
+      }
       const bool next_window =
           (e.key == kKeyF6 && (e.shift & kCtrlMask)) || (e.key == kKeyF12 && e.shift == 0);
       if (next_window && modal_stack_.empty() && z_order_.size() > 1) {
@@ -196,6 +216,7 @@ bool Application::Dispatch(const InputEvent& e) {
     case K::kMouseDown:
     case K::kWheelUp:
     case K::kWheelDown: {
+      if (sink_->TooSmall()) return false;  // the notice covers the windows
       Form* target = nullptr;
       for (auto it = z_order_.rbegin(); it != z_order_.rend(); ++it) {
         Form* f = *it;
@@ -239,6 +260,10 @@ void Application::Draw() {
     sink_->WriteRow(r, shown_[r]);
   }
   shown_valid_ = true;
+  // Once the terminal is large enough, the questions are seen and answered
+  // as any dialog.
+  if (!sink_->TooSmall()) asked_while_small_.clear();
+  sink_->SetQuestionWaits(!asked_while_small_.empty());
   sink_->SetCursor(screen_.cursor_row, screen_.cursor_col, screen_.cursor_visible);
   sink_->Flush();
   last_draw_ms_ = NowMs();

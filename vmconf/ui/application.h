@@ -12,6 +12,11 @@
 // windows that are open side by side (no modal one open); a click on a
 // window does the same.
 //
+// While the terminal is too small to show the desktop, only Esc reaches the
+// windows (it closes the open dialogs, then ends the program). A dialog that
+// such an Esc opens (the question whether to save) takes no Esc: it waits,
+// and the notice says so, until the terminal is large enough to answer it.
+//
 // There is one current Application (created by start-up or by a test); forms
 // and controls reach it through App().
 
@@ -103,6 +108,10 @@ class Application {
   std::vector<Form*> loaded_;
   std::vector<Form*> z_order_;
   std::vector<Form*> modal_stack_;
+  // While the terminal is too small: Esc is being handled (a dialog it opens
+  // is a question that needs the room), and the dialogs opened that way.
+  bool esc_while_small_ = false;
+  std::vector<Form*> asked_while_small_;
   bool ended_ = false;
   bool dirty_ = true;
   long long last_draw_ms_ = -1000000;

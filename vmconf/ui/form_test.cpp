@@ -683,6 +683,78 @@ TEST_F(Headless, DemoFormAddsNamesThroughTheDefaultButton) {
   EXPECT_EQ(d.LNamen.List(5), "Ochs");
 }
 
+// A window with unsaved changes that asks before it ends, as the program's
+// main window does.
+class Asking : public Form {
+ public:
+  Asking() {
+    Place(2, 2, 6, 40);
+    field.Place(0, 0, 1, 20);
+    field.Change = [this] { changed = true; };
+    ende.Place(2, 0, 1, 10);
+    ende.SetCaption("&Ende");
+    ende.SetCancel(true);
+    ende.Click = [this] {
+      if (changed && MsgBox("Speichern?", kOkCancel, "Save") != kMsgOk) return;
+      App().End();
+    };
+  }
+  TextBox field{*this};
+  CommandButton ende{*this};
+  bool changed = false;
+};
+
+TEST_F(Headless, TooSmallTerminalPassesOnlyEscAndEndsAtOnceWithNothingToAsk) {
+  Asking f;
+  f.Show();
+  term.screen.SetSize(24, 79);
+  in.Type("xy").Press(kKeyTab).Press(kKeyReturn).Click(4, 3);
+  in.Then([&] {
+    EXPECT_EQ(f.field.Text(), "") << "typed blind";
+    EXPECT_EQ(term.screen.beeps(), 4);
+    EXPECT_FALSE(app.Ended());
+  });
+  in.Press(kKeyEscape);
+  app.Run();
+  EXPECT_TRUE(app.Ended());
+  EXPECT_FALSE(in.RanOutInModal());
+}
+
+TEST_F(Headless, QuestionOpenedWhileTooSmallWaitsUntilTheTerminalIsLargeEnough) {
+  Asking f;
+  f.Show();
+  in.Type("neu");
+  in.Then([&] { term.screen.SetSize(20, 70); });
+  in.Press(kKeyEscape);  // asks whether to save
+  in.Then([&] {
+    EXPECT_NE(app.ActiveForm(), &f);
+    EXPECT_TRUE(term.screen.question_waits());
+  });
+  // Neither Esc nor Enter answers it blind.
+  in.Press(kKeyEscape).Press(kKeyReturn).Press(kKeyEscape);
+  in.Then([&] {
+    EXPECT_NE(app.ActiveForm(), &f) << "still asking";
+    EXPECT_EQ(term.screen.beeps(), 3);
+    EXPECT_FALSE(app.Ended());
+    term.screen.SetSize(40, 100);
+  });
+  in.Event(InputEvent{InputEvent::Kind::kResize});
+  in.Then([&] {
+    EXPECT_FALSE(term.screen.question_waits());
+    EXPECT_NE(term.screen.FindRow("Speichern?"), -1) << term.screen.Dump();
+  });
+  in.Press(kKeyEscape);  // seen now: Esc cancels the question
+  in.Then([&] {
+    EXPECT_EQ(app.ActiveForm(), &f);
+    EXPECT_FALSE(app.Ended());
+    EXPECT_EQ(f.field.Text(), "neu") << "the changes are kept";
+  });
+  in.Press(kKeyEscape).Press(kKeyReturn);  // asks again; Ok
+  app.Run();
+  EXPECT_TRUE(app.Ended());
+  EXPECT_FALSE(in.RanOutInModal());
+}
+
 // ------------------------------------------------------------ the look
 
 // A form whose every cell holds an 'x': what shows through a window above.

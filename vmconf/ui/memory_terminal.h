@@ -31,7 +31,11 @@ class MemoryScreen : public ScreenSink {
   void SetCursor(int row, int col, bool visible) override;
   void Flush() override { ++flushes_; }
   void Beep() override { ++beeps_; }
-  std::pair<int, int> Size() const override { return {kScreenRows, kScreenCols}; }
+  std::pair<int, int> Size() const override { return {rows_shown_, cols_shown_}; }
+  void SetQuestionWaits(bool waits) override { question_waits_ = waits; }
+  // The terminal's size as the program sees it (a test shrinks it).
+  void SetSize(int rows, int cols) { rows_shown_ = rows, cols_shown_ = cols; }
+  bool question_waits() const { return question_waits_; }
 
   // Row as code page 437 bytes (80 of them) and as UTF-8.
   std::string Row(int row) const;
@@ -59,6 +63,8 @@ class MemoryScreen : public ScreenSink {
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = false;
   int beeps_ = 0, flushes_ = 0, rows_written_ = 0;
+  int rows_shown_ = kScreenRows, cols_shown_ = kScreenCols;
+  bool question_waits_ = false;
 };
 
 class ScriptInput : public InputSource {

@@ -29,6 +29,13 @@ const char* const kNotice[] = {
     "Bitte vergr\xC3\xB6\xC3\x9F" "ern. Esc beendet (schlie\xC3\x9Ft zuerst offene Dialoge).",
     "Sind \xC3\x84nderungen ungesichert, fragt es vorher nach: dann erst vergr\xC3\xB6\xC3\x9F" "ern.",
 };
+// While a question that Esc opened waits: only a larger terminal shows it.
+const char* const kQuestionNotice[] = {
+    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.",
+    "Eine Frage wartet auf Antwort (etwa, ob gespeichert werden soll).",
+    "Bitte das Terminal vergr\xC3\xB6\xC3\x9F" "ern, um sie zu beantworten.",
+    "Bis dahin bleibt alles, wie es ist.",
+};
 
 struct TerminfoKey {
   const char* cap;
@@ -236,6 +243,10 @@ void NcursesTerminal::DrawRow(int row) {
 
 void NcursesTerminal::DrawNotice() {
   erase();
+  if (question_waits_) {
+    for (int i = 0; i < int(std::size(kQuestionNotice)); ++i) mvaddstr(i, 0, kQuestionNotice[i]);
+    return;
+  }
   for (int i = 0; i < int(std::size(kNotice)); ++i) mvaddstr(i, 0, kNotice[i]);
 }
 

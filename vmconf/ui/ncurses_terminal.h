@@ -37,6 +37,7 @@ class NcursesTerminal : public ScreenSink, public InputSource {
   void Flush() override;
   void Beep() override;
   std::pair<int, int> Size() const override;
+  void SetQuestionWaits(bool waits) override { question_waits_ = waits; }
   std::optional<InputEvent> Next(std::chrono::milliseconds timeout) override;
 
  private:
@@ -59,6 +60,7 @@ class NcursesTerminal : public ScreenSink, public InputSource {
   int colors_ = 8;        // 16 or 8 usable colours, 0: none
   int pair_scheme_ = 0;   // 0: 1 + fg + 16 * bg; 1: fg&7 + 8 * (bg&7)
   bool too_small_ = false;
+  bool question_waits_ = false;
   int last_rows_ = 0, last_cols_ = 0;
   int top_ = 0, left_ = 0;  // the desktop's offset in the terminal
 };

@@ -67,6 +67,16 @@ class ScreenSink {
   virtual void Beep() = 0;
   // The terminal's size in cells (rows, cols).
   virtual std::pair<int, int> Size() const { return {kScreenRows, kScreenCols}; }
+  // True while the terminal is smaller than the desktop: it shows a notice
+  // instead of the windows.
+  bool TooSmall() const {
+    const auto [rows, cols] = Size();
+    return rows < kScreenRows || cols < kScreenCols;
+  }
+  // A question (a dialog opened by Esc while the terminal was too small)
+  // waits for its answer: the notice asks to enlarge the terminal instead of
+  // offering Esc.
+  virtual void SetQuestionWaits(bool waits) { (void)waits; }
 };
 
 // Where keys and clicks come from.

@@ -193,6 +193,39 @@ TEST_F(VmconfLook, StartUpMessageKeepsItsBorderOnEveryRow) {
   EXPECT_EQ(t.ExitStatus(), 0);
 }
 
+// While the terminal is too small, keys act on no window but Esc; with a
+// change unsaved, the question Esc opens waits until it can be seen.
+TEST_F(VmconfLook, TooSmallTerminalLosesNothingAndEndsOnlyWhenNothingIsAsked) {
+  auto t = Start("DEMO", "xterm-256color");
+  t->SendText("x");  // the name changes
+  t->Resize(79, 24);
+  ASSERT_TRUE(t->WaitFor("Esc beendet")) << t->Capture();
+  t->SendText("yz");
+  t->SendKeys({"Tab", "Enter", "Escape"});
+  ASSERT_TRUE(t->WaitFor("Eine Frage wartet auf Antwort")) << t->Capture();
+  t->SendKeys({"Escape", "Escape", "Enter"});
+  EXPECT_TRUE(t->WaitFor("vergrößern, um sie zu beantworten")) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), -1) << "still asking";
+  t->Resize(80, 25);
+  ASSERT_TRUE(t->WaitFor("═ Save ═")) << t->Capture();
+  t->SendKeys({"Escape"});  // back to the main window: the change is there
+  ASSERT_TRUE(t->WaitFor("Name:    xHorst Kaiser ")) << t->Capture();
+  EXPECT_EQ(t->Capture().find("yz"), std::string::npos) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitFor("═ Save ═")) << t->Capture();
+  t->SendKeys({"M-n"});  // "Nicht speichern"
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+  EXPECT_EQ(demo_.Read("vm/DEMO.VMC"), option_file_);
+  // Nothing changed: Esc ends at once, small as the terminal is.
+  auto u = Start("DEMO", "xterm-256color");
+  u->Resize(70, 20);
+  ASSERT_TRUE(u->WaitFor("Esc beendet")) << u->Capture();
+  u->SendKeys({"Escape"});
+  ASSERT_TRUE(u->WaitForExit()) << u->Capture();
+  EXPECT_EQ(u->ExitStatus(), 0);
+}
+
 // On a terminal without colours (vt100) the focused control stands out by
 // underline (text fields) or by the other video than its surroundings.
 TEST_F(VmconfLook, EveryKindOfControlShowsItsFocusWithoutColours) {
