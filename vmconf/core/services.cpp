@@ -10,6 +10,9 @@
 #include "vmconf/core/save.h"
 
 namespace vmconf {
+
+using namespace vm::literals;
+
 namespace {
 
 ServiceHandlers& Handlers() {
@@ -55,7 +58,7 @@ void ShowMessage(std::string_view text) {
 }
 
 void ShowNotAvailable(std::string_view what) {
-  ShowMessage(std::string(what) + vm::Cp437(" ist in dieser Version noch nicht verfügbar."));
+  ShowMessage(std::string(what) + " ist in dieser Version noch nicht verfügbar."_cp437);
 }
 
 void ReadColours() {
@@ -92,24 +95,24 @@ std::string SaveConflictText(const vm::Status& status, std::string_view path,
   std::string text = status.message() + "\r\r";
   if (vm::Files().Stamp(path, &now).ok() && !(now == *stamp)) {
     *stamp = now;
-    text += vm::Cp437("Ihre Änderungen stehen weiter im Fenster. Wer jetzt noch einmal "
-                      "speichert, überschreibt die Datei mit dieser Fassung; ");
+    text += "Ihre Änderungen stehen weiter im Fenster. Wer jetzt noch einmal "
+            "speichert, überschreibt die Datei mit dieser Fassung; "_cp437;
     text.append(reopen);
   } else {
-    text += vm::Cp437("Ihre Änderungen stehen weiter im Fenster; speichern Sie später noch "
-                      "einmal.");
+    text += "Ihre Änderungen stehen weiter im Fenster; speichern Sie später noch "
+            "einmal."_cp437;
   }
   return text;
 }
 
 std::string ReopenEditorHint() {
-  return vm::Cp437("die Fassung des anderen Programms zeigt das Fenster, wenn Sie es ohne "
-                   "Speichern schließen und neu öffnen.");
+  return "die Fassung des anderen Programms zeigt das Fenster, wenn Sie es ohne "
+         "Speichern schließen und neu öffnen."_cp437;
 }
 
 std::string ReopenProgramHint() {
-  return vm::Cp437("die Fassung des anderen Programms zeigt VMCONF, wenn Sie es ohne "
-                   "Speichern beenden und neu starten.");
+  return "die Fassung des anderen Programms zeigt VMCONF, wenn Sie es ohne "
+         "Speichern beenden und neu starten."_cp437;
 }
 
 ScopedServiceHandlers::ScopedServiceHandlers(ServiceHandlers handlers)

@@ -19,6 +19,9 @@
 #include "vmconf/ui/application.h"
 
 namespace vmconf {
+
+using namespace vm::literals;
+
 namespace {
 
 // The option file is read whole; its last line is the option string.
@@ -188,7 +191,7 @@ std::optional<std::string> RefusedNameMessage(std::string_view command_line,
   const CommandLine cmd = ParseCommandLine(command_line);
   const ConfigName name = CutConfigName(cmd.Line);
   if (cmd.Stat || cmd.Shuff || !name.refused) return std::nullopt;
-  return DirectoryFrom(env.vm, env.current_dir) + name.rest + ".VMC?\xA8!!\n\n";
+  return DirectoryFrom(env.vm, env.current_dir) + name.rest + ".VMC?¿!!\n\n"_cp437;
 }
 
 std::string UsageText() {

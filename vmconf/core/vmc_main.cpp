@@ -19,6 +19,8 @@
 
 namespace vmconf {
 
+using namespace vm::literals;
+
 // The caption pass: each key with the control it labels, in the order the
 // pass looks them up.
 constexpr kit::Caption<VMCMain> kMainCaptionRows[] = {
@@ -130,7 +132,7 @@ VMCMain::~VMCMain() {
 void VMCMain::Layout() {
   Place(2, 1, 21, 78);
   RTitelZeile.Place(0, 0, 21, 78);
-  RTitelZeile.SetCaption("VMConf 2.60 - Konfigurationsprogramm f\x81r Velmoranthicus");
+  RTitelZeile.SetCaption("VMConf 2.60 - Konfigurationsprogramm für Velmoranthicus"_cp437);
 
   struct Placement {
     ui::Control* control;
@@ -181,7 +183,7 @@ void VMCMain::Layout() {
   TTearEdit.SetLocked(true);
   RReply.SetCaption("Reply-Funktion:");
   BAdresse.SetCaption("Adresse:");
-  KReplyLog.SetCaption("Reply-Log l\x94schen");
+  KReplyLog.SetCaption("Reply-Log löschen"_cp437);
   BAlsPuffer.SetCaption("als Puffer:");
   KEchoMail.SetCaption("Echomail");
   RZeZivi.SetCaption("ZeZivi");
@@ -239,7 +241,7 @@ void VMCMain::ApplyColours() {
   kit::PaintRoles(*this, {{&RTitelZeile, kit::Role::kTitle}, {&TTearEdit, kit::Role::kBox}});
   // The separator: five rows of two "│", rows separated by CR.
   std::string line;
-  for (int i = 0; i < 5; ++i) line += i == 0 ? "\xB3\xB3" : "\r\xB3\xB3";
+  for (int i = 0; i < 5; ++i) line += i == 0 ? "││"_cp437 : "\r││"_cp437;
   BTrenn.SetCaption(line);
 }
 

@@ -1,5 +1,6 @@
 #include "vmconf/edit/edit.h"
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/lang_keys.h"
@@ -9,12 +10,15 @@
 #include "vmconf/ui/application.h"
 
 namespace vmconf::edit {
+
+using namespace vm::literals;
+
 namespace {
 
 const LanguageKeys kEditKeys("edit/edit", {"@SPEICHERN", "@ENTE", "@EDITIEREN", "@DATEIZUGROSS",
                                            "@DATEISAVED", "@HILFEEDITOR", "@HILFETKBRETT"});
 
-constexpr char kBoardMark = '\xAF';  // "»" in code page 437
+constexpr char kBoardMark = "»"_cp437.view()[0];
 
 }  // namespace
 

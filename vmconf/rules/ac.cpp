@@ -13,6 +13,8 @@
 
 namespace vmconf::rules {
 
+using namespace vm::literals;
+
 namespace {
 
 constexpr int kFullHeight = 16;
@@ -82,7 +84,7 @@ Ac::Ac() {
 
   Place(4, 27, kFullHeight, 28);
   RMain.Place(0, 0, 6, 28);
-  RMain.SetCaption("Hinzuf\x81gen...");
+  RMain.SetCaption("Hinzufügen..."_cp437);
   for (int n = 0; n < 4; ++n) {
     ODazu_[n] = std::make_unique<ui::OptionButton>(RMain);
     ODazu_[n]->SetIndex(n + 1);
@@ -102,9 +104,9 @@ Ac::Ac() {
   HThread.SetMax(kThreadSlots);
   HThread.SetValue(1);
   BLoeschen.Place(2, 1, 3, 12);
-  BLoeschen.SetCaption("L\x94schen");
+  BLoeschen.SetCaption("Löschen"_cp437);
   BtDazu.Place(2, 13, 3, 12);
-  BtDazu.SetCaption("Hinzuf\x81gen");
+  BtDazu.SetCaption("Hinzufügen"_cp437);
   BEdit.Place(13, 0, 3, 14);
   BEdit.SetCaption("Editieren");
   BEdit.SetDefault(true);
@@ -149,7 +151,7 @@ void Ac::Form_Load() {
          }},
         {"@ACBELEGT", [this](std::string t) { BBelegt.SetCaption(std::move(t)); }},
         {"@ACLOESCHEN", [this](std::string t) { BLoeschen.SetCaption(std::move(t)); }},
-        {"@ACHINZUF\x9AGEN", [this](std::string t) { BtDazu.SetCaption(std::move(t)); }},
+        {"@ACHINZUFÜGEN"_cp437, [this](std::string t) { BtDazu.SetCaption(std::move(t)); }},
         {"@EDIT", [this](std::string t) { BEdit.SetCaption(std::move(t)); }},
         {"@ENTE", [this](std::string t) { BFertig.SetCaption(std::move(t)); }},
         {"@ACDBANLEGEN", [this](std::string t) { prompt_ = std::move(t); }},
@@ -221,7 +223,7 @@ void Ac::Form_KeyDown(int& key, int) {
   if (c == &BEdit) help = "@HILFEACEDITIEREN";
   if (c == &BFertig) help = "@HILFEACFERTIG";
   if (c == &BLoeschen) help = "@HILFEACLOESCHEN";
-  if (c == &BtDazu) help = "@HILFEHINZUF\x9AGEN";
+  if (c == &BtDazu) help = "@HILFEHINZUFÜGEN"_cp437;
   if (c == &HThread) help = "@HILFEACAKTTHREAD";
   if (!help.empty()) ShowText(help);
 }
@@ -253,7 +255,7 @@ bool Ac::WriteSlot(int n, const std::string& slot) {
     // Another program wrote THREAD.VM meanwhile: nothing was written, and
     // the slot is shown as the file holds it now, so the user decides again.
     show_error(s.message() + "\r\r" +
-               vm::Cp437("Der Thread wurde neu gelesen; wählen Sie noch einmal."));
+               "Der Thread wurde neu gelesen; wählen Sie noch einmal."_cp437);
     ShowSlot();
     return false;
   }
@@ -269,9 +271,9 @@ void Ac::BEdit_Click() {
     return;
   }
   if (ODazu(1).Value()) {
-    header.Bet = QuotedRule(header.Bet, "\xEAsm");
+    header.Bet = QuotedRule(header.Bet, "Ωsm"_cp437);
   } else if (ODazu(2).Value()) {
-    header.Bet = QuotedRule(header.Abs, "\xEAnm");
+    header.Bet = QuotedRule(header.Abs, "Ωnm"_cp437);
   } else if (ODazu(3).Value()) {
     // The rule must not name a slot that was never written.
     if (!WriteSlot(n, NewThreadSlot(header.Mid))) return;
@@ -295,14 +297,14 @@ void Ac::BFertig_Click() {
 void Ac::BtDazu_Click() {
   const int n = HThread.Value();
   if (!BBelegt.Visible()) {
-    ShowText("@ACLEERHINZUF\x9AGEN");
+    ShowText("@ACLEERHINZUFÜGEN"_cp437);
     return;
   }
   std::string slot;
   if (!ReadSlot(n, &slot)) return;
   switch (AddToSlot(slot, vmconf::App().AcHeader.Mid)) {
     case AddResult::kFree:
-      ShowText("@ACLEERHINZUF\x9AGEN");
+      ShowText("@ACLEERHINZUFÜGEN"_cp437);
       return;
     case AddResult::kAlreadyThere:
       ShowText("@ACIDSCHONDA");

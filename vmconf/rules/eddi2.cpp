@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "common/cp437.h"
 #include "common/text.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/board_picker.h"
@@ -13,6 +14,8 @@
 #include "vmconf/rules/rule_line.h"
 
 namespace vmconf::rules {
+
+using namespace vm::literals;
 
 std::string& CurrentRuleLine() {
   static std::string line;
@@ -69,7 +72,7 @@ Eddi2::Eddi2() {
   for (int i = 0; i < 2; ++i) {
     BPfeil[i] = std::make_unique<ui::Label>(RMain);
     BPfeil[i]->SetIndex(i);
-    BPfeil[i]->SetCaption("\x19");  // a down arrow in code page 437
+    BPfeil[i]->SetCaption("↓"_cp437);
     BPfeil[i]->SetUseMnemonic(false);
   }
   BPfeil[0]->Place(0, 59, 1, 1);

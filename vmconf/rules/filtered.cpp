@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "vmconf/core/app.h"
@@ -19,6 +20,8 @@
 
 namespace vmconf::rules {
 
+using namespace vm::literals;
+
 namespace {
 
 void ShowInMessageBox(const std::string& text, const std::string& title) {
@@ -28,8 +31,8 @@ void ShowInMessageBox(const std::string& text, const std::string& title) {
 // "Die Filterdatei wäre <n> Bytes groß; mehr als 32000 Bytes kann der
 // Editor nicht wieder öffnen. Sie wurde nicht gespeichert."
 std::string TooLargeToSave(size_t bytes) {
-  return "Die Filterdatei w\x84re " + std::to_string(bytes) +
-         " Bytes gro\xE1; mehr als 32000 Bytes kann der Editor nicht wieder \x94" "ffnen. "
+  return "Die Filterdatei wäre "_cp437 + std::to_string(bytes) +
+         " Bytes groß; mehr als 32000 Bytes kann der Editor nicht wieder öffnen. "_cp437
          "Sie wurde nicht gespeichert.";
 }
 
@@ -42,8 +45,8 @@ constexpr kit::Caption<Filtered> kFilteredCaptionRows[] = {
     kit::Of<&Filtered::BSpeichern>("@SPEICHERN"),
     kit::Of<&Filtered::BEnde>("@ENTE"),
     kit::Of<&Filtered::RStandard>("@STANDARDS"),
-    kit::Of<&Filtered::BEinfuegen>("@EINF\x9AGEN"),
-    kit::Of<&Filtered::BLoeschen>("@L\x99SCHEN"),
+    kit::Of<&Filtered::BEinfuegen>("@EINFÜGEN"_cp437),
+    kit::Of<&Filtered::BLoeschen>("@LÖSCHEN"_cp437),
     kit::Of<&Filtered::BBretterAnlegen>("@BRETTANLEGEN"),
 };
 constexpr std::span<const kit::Caption<Filtered>> kFilteredCaptions = kFilteredCaptionRows;
@@ -70,9 +73,9 @@ Filtered::Filtered() {
   BSuchEs.Place(1, 0, 3, 15);
   BSuchEs.SetCaption("S&uchen");
   BEinfuegen.Place(11, 62, 1, 15);
-  BEinfuegen.SetCaption("&Einf\x81gen");
+  BEinfuegen.SetCaption("&Einfügen"_cp437);
   BLoeschen.Place(12, 62, 1, 15);
-  BLoeschen.SetCaption("&L\x94schen");
+  BLoeschen.SetCaption("&Löschen"_cp437);
   BBretterAnlegen.Place(13, 62, 1, 15);
   BBretterAnlegen.SetCaption("&Bretter anlegen");
   BEditieren.Place(14, 62, 3, 15);
@@ -267,9 +270,9 @@ void Filtered::Form_KeyDown(int& key, int) {
   std::string help;
   if (c == &LDatei) help = "@HILFEFILTERED";
   if (c == &BBretterAnlegen) help = "@HILFEANLEGEN";
-  if (c == &BEinfuegen) help = "@HILFEEINF\x9AGEN";
+  if (c == &BEinfuegen) help = "@HILFEEINFÜGEN"_cp437;
   if (c == &BEnde) help = "@HILFEENDE";
-  if (c == &BLoeschen) help = "@HILFEL\x99SCHEN";
+  if (c == &BLoeschen) help = "@HILFELÖSCHEN"_cp437;
   if (c == &BSpeichern) help = "@HILFESPEICHERN";
   if (c == &TStBrett) help = "@HILFESTBRETT";
   if (c == &TStDatum) help = "@HILFESTDATUM";
@@ -511,7 +514,7 @@ void Filtered::TKennzeichen_LostFocus() {
   TKennzeichen.SetColors(one.fg, one.bg);
   const double value = vm::Val(TKennzeichen.Text());
   if (value < 0 || value > 9) {
-    ShowText("@KENNZEICHENUNG\x9ALTIG");
+    ShowText("@KENNZEICHENUNGÜLTIG"_cp437);
     TKennzeichen.SetFocus();
   }
 }

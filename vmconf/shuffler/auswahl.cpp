@@ -10,12 +10,14 @@
 
 namespace vmconf::shuffler {
 
+using namespace vm::literals;
+
 constexpr int kUnloadDelay = 10;
 
 Auswahl::Auswahl(Session& session) : session_(session) {
   Place(8, 23, 9, 37);
   Rahmen1.Place(0, 0, 9, 37);
-  Rahmen1.SetCaption(vm::Cp437("unversandte Nachrichten für..."));
+  Rahmen1.SetCaption("unversandte Nachrichten für..."_cp437);
   LBoxen.Place(0, 1, 3, 33);
   BOk.Place(4, 2, 3, 15);
   BAbbruch.Place(4, 18, 3, 15);
@@ -38,7 +40,7 @@ Auswahl::Auswahl(Session& session) : session_(session) {
 void Auswahl::Form_Load() {
   session_.SeedFromTimeOfDay();
   if (vmconf::App().LanguageFile) {
-    Rahmen1.SetCaption(LookupText(vm::Cp437("@UNVERSANDTFÜR")).text);
+    Rahmen1.SetCaption(LookupText("@UNVERSANDTFÜR"_cp437).text);
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
   }

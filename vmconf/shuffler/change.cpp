@@ -13,6 +13,9 @@
 #include "vmconf/ui/application.h"
 
 namespace vmconf::shuffler {
+
+using namespace vm::literals;
+
 namespace {
 
 constexpr std::string_view kTearlineFile = "TEARLINE.TXT";
@@ -35,7 +38,7 @@ Change::Change(Session& session, std::string entry)
   BTAusDatei.Place(17, 51, 1, 11);
   BTAusDatei.SetCaption("aus Datei");
   BTZufall.Place(17, 63, 1, 11);
-  BTZufall.SetCaption(vm::Cp437("zufällig"));
+  BTZufall.SetCaption("zufällig"_cp437);
   BPaint0.Place(18, 0, 1, 12);
   BPaint0.SetCaption("Origin...");
   TOrigin.Place(18, 12, 1, 38);
@@ -43,7 +46,7 @@ Change::Change(Session& session, std::string entry)
   BOAusDatei.Place(18, 51, 1, 11);
   BOAusDatei.SetCaption("aus Datei");
   BOZufall.Place(18, 63, 1, 11);
-  BOZufall.SetCaption(vm::Cp437("zufällig"));
+  BOZufall.SetCaption("zufällig"_cp437);
   BOk.Place(20, 20, 3, 16);
   BAbbruch.Place(20, 38, 3, 16);
   BOk.SetDefault(true);

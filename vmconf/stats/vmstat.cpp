@@ -18,11 +18,13 @@
 
 namespace vmconf::stats {
 
+using namespace vm::literals;
+
 // The caption pass: each key with the control it labels.
 constexpr kit::Caption<Vmstat> kVmstatCaptionRows[] = {
     kit::Of<&Vmstat::BEnde>("@ENTE"),
     kit::Of<&Vmstat::BStatAbbruch>("@ABBRECHEN"),
-    kit::Of<&Vmstat::BBrett>("@BRETTAUSW\x8EHLEN"),
+    kit::Of<&Vmstat::BBrett>("@BRETTAUSWÄHLEN"_cp437),
     kit::Of<&Vmstat::BAnfangsDatum>("@ANFDAT"),
     kit::Of<&Vmstat::BEndDatum>("@ENDDAT"),
     kit::Of<&Vmstat::BMinimum>("@MINIMUM"),
@@ -93,9 +95,9 @@ Vmstat::Vmstat() {
   OBetreff.Place(0, 60, 1, 18);
   OBetreff.SetCaption("&Betreff");
   BBrett.Place(0, 0, 1, 39);
-  BBrett.SetCaption("Brett ausw\x84hlen...");
+  BBrett.SetCaption("Brett auswählen..."_cp437);
   BWahl.Place(12, 0, 1, 39);
-  BWahl.SetCaption("Statistik erstellen f\x81r Bretter...");
+  BWahl.SetCaption("Statistik erstellen für Bretter..."_cp437);
   LBrett.Place(1, 0, 11, 39);
   LBrett.SetSorted(true);
   LWahl.Place(13, 0, 7, 39);
@@ -126,10 +128,10 @@ Vmstat::Vmstat() {
   KVersenden.Place(13, 1, 1, 36);
   KVersenden.SetCaption("unversandte Nachricht");
   BEmp.Place(14, 5, 1, 10);
-  BEmp.SetCaption("Empf\x84nger:");
+  BEmp.SetCaption("Empfänger:"_cp437);
   TEmp.Place(14, 16, 1, 20);
   BPfeil.Place(14, 36, 1, 1);
-  BPfeil.SetCaption("\x19");
+  BPfeil.SetCaption("↓"_cp437);
   BServer.Place(15, 5, 1, 10);
   BServer.SetCaption("Server:");
   TServer.Place(15, 16, 1, 15);
