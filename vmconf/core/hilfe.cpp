@@ -64,6 +64,23 @@ Hilfe::Hilfe() {
       BOk.RaiseClick();
     }
   };
+  // "Ok" has the focus, so that its mark shows what Enter does; the scroll
+  // keys move the text from there.
+  BOk.KeyDown = [this](int& key, int shift) {
+    const int page = std::max(1, HilfeText.Height() - 1);
+    int lines = 0;
+    switch (key) {
+      case ui::kKeyUp: lines = -1; break;
+      case ui::kKeyDown: lines = 1; break;
+      case ui::kKeyPageUp: lines = -page; break;
+      case ui::kKeyPageDown: lines = page; break;
+      case ui::kKeyHome: lines = (shift & ui::kCtrlMask) ? -100000 : 0; break;
+      case ui::kKeyEnd: lines = (shift & ui::kCtrlMask) ? 100000 : 0; break;
+      default: return;
+    }
+    if (lines) HilfeText.ScrollBy(lines);
+    key = 0;
+  };
   Load = [this] { Form_Load(); };
 }
 
@@ -82,8 +99,7 @@ void Hilfe::Form_Load() {
   BOk.SetRow(l.ok_top);
   BOk.SetCol(l.ok_left);
   BOk.SetWidth(std::min(BOk.Width(), l.width));
-  // The focus starts in the text, so that long texts can be scrolled.
-  HilfeText.SetFocus();
+  BOk.SetFocus();
 }
 
 void ShowHilfe() {

@@ -88,6 +88,35 @@ TEST_F(WindowTest, HelpTextCannotBeChanged) {
   EXPECT_FALSE(term_.input.RanOutInModal());
 }
 
+TEST_F(WindowTest, HelpWindowMarksOkAndScrollsALongTextFromThere) {
+  std::string text = "@LANG\r\n";
+  for (int i = 1; i <= 30; ++i) text += "zeile " + std::to_string(i) + "\r\n";
+  App().LanguageFile = std::make_shared<const Language>(text);
+  term_.input.Press(ui::kKeyF2);  // the first pass shows the window
+  term_.input.Then([&] {
+    auto* hilfe = dynamic_cast<Hilfe*>(ui::App().ActiveForm());
+    ASSERT_NE(hilfe, nullptr);
+    EXPECT_EQ(hilfe->ActiveControl(), &hilfe->BOk) << "what Enter acts on has the focus";
+    const int row = term_.screen.FindRow("Ok");
+    ASSERT_GE(row, 0) << term_.screen.Dump();
+    const int col = int(term_.screen.Row(row).find("Ok"));
+    EXPECT_NE(term_.screen.At(row, col).marks & ui::kMarkFocus, 0) << term_.screen.Dump();
+    EXPECT_GE(term_.screen.FindRow("zeile 1 "), 0);
+    EXPECT_LT(term_.screen.FindRow("zeile 25"), 0) << "the window holds 18 lines and its scroll bar";
+  });
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyPageDown);
+  term_.input.Then([&] {
+    EXPECT_LT(term_.screen.FindRow("zeile 1 "), 0) << term_.screen.Dump();
+    EXPECT_GE(term_.screen.FindRow("zeile 30"), 0) << "scrolled to the end";
+  });
+  term_.input.Press(ui::kKeyHome, ui::kCtrlMask);
+  term_.input.Then([&] { EXPECT_GE(term_.screen.FindRow("zeile 1 "), 0) << term_.screen.Dump(); });
+  term_.input.Press(ui::kKeyReturn);
+  ShowText("@LANG");
+  EXPECT_EQ(term_.input.Remaining(), 0u);
+  EXPECT_FALSE(term_.input.RanOutInModal());
+}
+
 TEST_F(WindowTest, SavePromptAnswers) {
   struct Case {
     std::vector<int> keys;

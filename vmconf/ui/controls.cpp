@@ -402,10 +402,12 @@ void TextBox::OnMouse(int row, int col, bool double_click) {
   Control::OnMouse(row, col, double_click);
 }
 
-void TextBox::OnWheel(int delta) {
+void TextBox::OnWheel(int delta) { ScrollBy(delta * 3); }
+
+void TextBox::ScrollBy(int lines) {
   if (!multi_line_) return;
   int max_top = std::max(0, int(Lines().size()) - TextRows());
-  top_line_ = std::clamp(top_line_ + delta * 3, 0, max_top);
+  top_line_ = std::clamp(top_line_ + lines, 0, max_top);
   Changed();
 }
 

@@ -240,6 +240,9 @@ class TextBox : public Control {
   int CaretLine() const;
   int CaretColumn() const;
   int TopLine() const { return top_line_; }
+  // Moves a multi-line field's view by `lines` (negative: up), within the
+  // text; the caret stays where it is.
+  void ScrollBy(int lines);
 
  private:
   struct LineSpan {

@@ -180,12 +180,14 @@ TEST_F(VmconfLook, HelpWindowAndSavePromptStandAboveTheMainWindow) {
 }
 
 // The start-up message is as wide as the screen allows: its text stops at
-// the window's border on every row.
+// the window's border on every row; its "Ok", what Enter presses, shows the
+// focus.
 TEST_F(VmconfLook, StartUpMessageKeepsItsBorderOnEveryRow) {
   TmuxSession t("TERM=xterm-256color " + kBin + "/vmconf DEMO /3D", demo_.path(),
                 std::vector<std::string>{"VM=vm", "XP=xp"});
   ASSERT_TRUE(t.WaitFor("VMConf stellt den Mailfilter")) << t.Capture();
   ExpectStandsAbove(t, "Hilfe", false);
+  EXPECT_NE(t.Capture().find("►Ok◄"), std::string::npos) << "Ok has the focus\n" << t.Capture();
   t.SendKeys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Konfigurationsdatei: vm/DEMO.VMC")) << t.Capture();
   t.SendKeys({"Escape"});
