@@ -202,7 +202,10 @@ consteval auto Encode() {
   return out;
 }
 
-// One array per distinct text, in static storage.
+// Marks the constructor of Cp437Literal that takes a NUL-ended array.
+struct NulEnded {};
+
+// One array per distinct text, in static storage, with a NUL behind it.
 template <Utf8Source S>
 inline constexpr auto kBytes = Encode<S>();
 
@@ -213,8 +216,11 @@ inline constexpr auto kBytes = Encode<S>();
 // joins with other text by "+" into a std::string.
 class Cp437Literal {
  public:
-  constexpr explicit Cp437Literal(std::string_view bytes) : bytes_(bytes) {}
+  // bytes[size] is a NUL, so c_str() can give the text to a const char* table.
+  constexpr Cp437Literal(cp437_literal::NulEnded, const char* bytes, std::size_t size)
+      : bytes_(bytes, size) {}
   constexpr std::string_view view() const { return bytes_; }
+  constexpr const char* c_str() const { return bytes_.data(); }
   constexpr operator std::string_view() const { return bytes_; }  // NOLINT
   operator std::string() const { return std::string(bytes_); }   // NOLINT
   constexpr std::size_t size() const { return bytes_.size(); }
@@ -244,7 +250,8 @@ inline namespace literals {
 // Code outside namespace vm says `using namespace vm::literals;`.
 template <cp437_literal::Utf8Source S>
 constexpr Cp437Literal operator""_cp437() {
-  return Cp437Literal(std::string_view(cp437_literal::kBytes<S>.data(), cp437_literal::kBytes<S>.size() - 1));
+  return Cp437Literal(cp437_literal::NulEnded{}, cp437_literal::kBytes<S>.data(),
+                      cp437_literal::kBytes<S>.size() - 1);
 }
 
 }  // namespace literals

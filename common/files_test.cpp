@@ -328,10 +328,10 @@ TEST_F(FaultyFilesTest, AFailedSaveLeavesTheOldFile) {
     FaultyFileSystem::Op op;
     int nth;
     int error;
-    const char* reason;
+    std::string_view reason;
   } rows[] = {
-      {"disk full on the first write", FaultyFileSystem::Op::kWrite, 1, ENOSPC, "Datentr\x84ger voll"},
-      {"disk full on the second write", FaultyFileSystem::Op::kWrite, 2, ENOSPC, "Datentr\x84ger voll"},
+      {"disk full on the first write", FaultyFileSystem::Op::kWrite, 1, ENOSPC, "Datenträger voll"_cp437},
+      {"disk full on the second write", FaultyFileSystem::Op::kWrite, 2, ENOSPC, "Datenträger voll"_cp437},
       {"failed rename", FaultyFileSystem::Op::kRename, 1, EIO, "Ein-/Ausgabefehler"},
       {"failed create", FaultyFileSystem::Op::kCreate, 1, EACCES, "Zugriff verweigert"},
   };

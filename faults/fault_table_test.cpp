@@ -44,6 +44,8 @@
 #include "vmconf/stats/stat_run.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 
+using namespace vm::literals;
+
 namespace {
 
 using Op = vm::FaultyFileSystem::Op;
@@ -444,7 +446,7 @@ Outcome Kurbix(Attempt& a, const std::vector<std::string>& args) {
   a.dir.MakeDirectory("xp/AUTOEXEC");
   a.dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
   a.dir.Write("VMOUT.TMP", "Inhalt\n");
-  a.dir.Write("KRBX0000.MSG", "fr\x81here Nachricht\r\n");
+  a.dir.Write("KRBX0000.MSG", "frühere Nachricht\r\n"_cp437);
   a.dir.Write("xp/AUTOEXEC/KRBX0000.ZER", "EMP: /ALT\r\nLEN: 3\r\n\r\nalt");
   a.dir.Write("KURBIX.LOG", "09.03.96 11:00:00  alter Eintrag\r\n");
   a.dir.Write("xp/AUTOEXEC/KRBXSTAT.MSG", "Empfaenger: Sysop\r\n\r\nalter Status\r\n");
@@ -468,7 +470,7 @@ Outcome KurbixNameTakenMeanwhile(Attempt& a) {
   a.dir.MakeDirectory("xp/AUTOEXEC");
   a.dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
   a.dir.Write("VMOUT.TMP", "Inhalt\n");
-  a.dir.Write("KRBX0000.MSG", "fr\x81here Nachricht\r\n");
+  a.dir.Write("KRBX0000.MSG", "frühere Nachricht\r\n"_cp437);
   QuietHost host(a.dir.Path("xp"));
   const int code = InDirectory(a, [&] {
     a.Arm();

@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
 #include "common/temp_dir.h"
 #include "tools/zbuf_gen.h"
+
+using namespace vm::literals;
 
 namespace {
 
@@ -103,7 +106,7 @@ TEST_F(KonvBufProgram, ExitCodesAndMessages) {
 TEST_F(KonvBufProgram, MessagesAreCodePageBytesOutsideAUtf8Locale) {
   dir_.Write("a.z38", "x");
   const Ran ran = RunKonvbuf(dir_, "-3z a.z38 A.Z38", "C");
-  EXPECT_NE(ran.out.find("d\x81rfen"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("dürfen"_cp437), std::string::npos) << ran.out;
 }
 
 std::vector<std::string> Entries(const vm::TempDir& dir, const std::string& sub = "") {

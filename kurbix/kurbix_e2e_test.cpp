@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
+
+using namespace vm::literals;
 
 namespace kurbix {
 namespace {
@@ -463,9 +466,9 @@ TEST_F(KurbixRun, CommandLineTextsBecomeCodePage437) {
   const Result r = Run({"-bGrüße", "-eJörg@box"});
   ASSERT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Betreff:      Grüße\n"), std::string::npos) << r.out;
-  const std::string head = "Empfaenger: J\x94rg@box\r\nBetreff: Gr\x81\xE1" "e\r\n";
+  const std::string head = "Empfaenger: Jörg@box\r\nBetreff: Grüße\r\n"_cp437;
   EXPECT_EQ(dir_.Read("KRBX0000.MSG").substr(0, head.size()), head);
-  EXPECT_NE(Log().find("Mail umgeleitet an J\x94rg@box"), std::string::npos);
+  EXPECT_NE(Log().find("Mail umgeleitet an Jörg@box"_cp437), std::string::npos);
 }
 
 // Texts from strangers and typing slips: header lines smuggled into switch
@@ -511,7 +514,7 @@ TEST_F(KurbixRun, HostileInputs) {
        "Fehler!: Eingabedatei KOPF.TMP nicht lesbar (ist ein Verzeichnis) !\r\n"},
       {"a FIFO as header file is refused at once", "FIFO", {"-owork/sub"}, 2,
        "\n\nEingabedatei KOPF.TMP nicht lesbar (ist eine Pipe (FIFO), keine gewöhnliche Datei) !\a\n", "",
-       "Fehler!: Eingabedatei KOPF.TMP nicht lesbar (ist eine Pipe (FIFO), keine gew\x94hnliche Datei) !\r\n"},
+       "Fehler!: Eingabedatei KOPF.TMP nicht lesbar (ist eine Pipe (FIFO), keine gewöhnliche Datei) !\r\n"_cp437},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -4,17 +4,19 @@
 
 #include "common/cp437.h"
 
+using namespace vm::literals;
+
 namespace zbuf {
 
 namespace {
 
-const char* const kNames[] = {"Heinz Mueller", "Gabi Schr\x94" "der", "J\x81rgen Wei\xE1", "Anna Kowalski",
-                              "Sysop", "Bernd Ha\xE1" "e", "Ute \x8E" "rmel", "Klaus"};
+const char* const kNames[] = {"Heinz Mueller", "Gabi Schröder"_cp437.c_str(), "Jürgen Weiß"_cp437.c_str(), "Anna Kowalski",
+                              "Sysop", "Bernd Haße"_cp437.c_str(), "Ute Ärmel"_cp437.c_str(), "Klaus"};
 const char* const kBoxes[] = {"KISTE.ZER", "BLUBB.ZER", "LINK-NORD.ZER", "MAUS-HH.ZER"};
 const char* const kBoards[] = {"/FIDO/TEST.GER", "/Z-NETZ/ALT/DISKUSSION", "/T-NETZ/PROGRAMMIEREN/C",
                                "/CL/KULTUR/MUSIK", "/FIDO/PASCAL.GER"};
-const char* const kWords[] = {"Gr\x81\xE1" "e", "aus", "dem", "Norden", "\x84rger", "mit", "der", "Box",
-                              "Puffer", "heute", "Nachricht", "\x94" "fter", "Sch\x94" "n", "und", "gut"};
+const char* const kWords[] = {"Grüße"_cp437.c_str(), "aus", "dem", "Norden", "ärger"_cp437.c_str(), "mit", "der", "Box",
+                              "Puffer", "heute", "Nachricht", "öfter"_cp437.c_str(), "Schön"_cp437.c_str(), "und", "gut"};
 
 template <std::size_t N>
 const char* Pick(std::mt19937_64& rng, const char* const (&list)[N]) {

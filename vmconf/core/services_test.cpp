@@ -1,3 +1,4 @@
+#include "common/cp437.h"
 #include "vmconf/core/services.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/glyphs.h"
 #include "vmconf/ui/memory_terminal.h"
+
+using namespace vm::literals;
 
 namespace vmconf {
 namespace {
@@ -162,7 +165,7 @@ TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
   EXPECT_EQ(t.lines, 1);
   // A UTF-8 directory shows its characters (one code page 437 byte each).
   App().VmDir = "/home/j\xC3\xBCrgen/vm/";
-  EXPECT_EQ(LookupText("@HILFEENDE").text, "/home/j\x81rgen/vm/VMCONF.LNG not found.");
+  EXPECT_EQ(LookupText("@HILFEENDE").text, "/home/jürgen/vm/VMCONF.LNG not found."_cp437);
 }
 
 TEST(Services, PadRightAndPadZero) {
@@ -218,7 +221,7 @@ TEST(Services, RecordedHandlersReplaceTheWindows) {
   EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEISAVED"});
   EXPECT_EQ(rec.ask_save_calls, 1);
   ASSERT_EQ(rec.notices.size(), 1u);
-  EXPECT_EQ(rec.notices[0], "Der Shuffler ist in dieser Version noch nicht verf\x81gbar.");
+  EXPECT_EQ(rec.notices[0], "Der Shuffler ist in dieser Version noch nicht verfügbar."_cp437);
 }
 
 }  // namespace

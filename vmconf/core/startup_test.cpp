@@ -1,3 +1,4 @@
+#include "common/cp437.h"
 #include "vmconf/core/startup.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
+
+using namespace vm::literals;
 
 namespace vmconf {
 namespace {
@@ -184,7 +187,7 @@ TEST_F(StartupTest, TheUsageTextNamesEverySwitchAndOptionsFileKey) {
   for (const char* word :
        {"/3D", "/BT", "/KH", "/KB", "/TE", "/AC:Datei", "/STAT ", "/STATS:Datei", "/SHUFF", "/?",
         "-h, --help", "$VM", "$XP", "BRETT=", "USERSTATISTIK", "BETREFFSTATISTIK", "ANFANG", "ENDE",
-        "VON OBEN", "VON UNTEN", "KLEINSTER WERT", "DATEINAME", "IN BRETT", "EMPF\x8ENGER",
+        "VON OBEN", "VON UNTEN", "KLEINSTER WERT", "DATEINAME", "IN BRETT", "EMPFÄNGER"_cp437.c_str(),
         "EMPFAENGER", "BETREFF,", "SERVER"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
@@ -258,7 +261,7 @@ TEST_F(StartupTest, CaptionsAndColoursFromTheFiles) {
     VMCMain* w = MainWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->RTitelZeile.Caption(),
-              "VMConf XMas 96 (v2.70) - Konfigurationsprogramm f\x81r Velmoranthicus");
+              "VMConf XMas 96 (v2.70) - Konfigurationsprogramm für Velmoranthicus"_cp437);
     // The shipped captions give every button its own hot key.
     EXPECT_EQ(w->BSpeichern.Caption(), "&Speichern");
     EXPECT_EQ(w->BAbbruch.Caption(), "E&nde");

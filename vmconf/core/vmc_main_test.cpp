@@ -1,3 +1,4 @@
+#include "common/cp437.h"
 #include "vmconf/core/vmc_main.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
 #include "vmconf/xpbase/xpbase_writer.h"
+
+using namespace vm::literals;
 
 namespace vmconf {
 namespace {
@@ -360,7 +363,7 @@ TEST_F(MainWindowTest, EditorButtonOpensTheEditorOfItsTarget) {
   w.BStatistik.RaiseClick();
   w.BShuffler.RaiseClick();
   ASSERT_EQ(rec_.notices.size(), 3u);
-  EXPECT_NE(rec_.notices[0].find("ist in dieser Version noch nicht verf\x81gbar"), std::string::npos);
+  EXPECT_NE(rec_.notices[0].find("ist in dieser Version noch nicht verfügbar"_cp437), std::string::npos);
 }
 
 TEST_F(MainWindowTest, StatisticsAndShufflerButtons) {
@@ -518,7 +521,7 @@ TEST_F(MainWindowTest, ASaveWhileAnotherVmconfHoldsTheFileWritesNothingAndTriesA
     ASSERT_EQ(rec_.notices.size(), 1u);
     EXPECT_NE(rec_.notices[0].find(vm::LockedMessage(App().ConfigPath)), std::string::npos)
         << rec_.notices[0];
-    EXPECT_NE(rec_.notices[0].find("sp\x84ter noch einmal"), std::string::npos);
+    EXPECT_NE(rec_.notices[0].find("später noch einmal"_cp437), std::string::npos);
     EXPECT_TRUE(App().Modified);
   }
   // Released: the file is still the one read, and the same save goes through.

@@ -1,5 +1,6 @@
 // The side-file editor, headless: files in a temporary directory, the help
 // window and the save prompt recorded instead of shown.
+#include "common/cp437.h"
 #include "vmconf/edit/edit.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/ui/ui.h"
+
+using namespace vm::literals;
 
 namespace vmconf::edit {
 namespace {
@@ -272,7 +275,7 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
     in.Alt('s');
     in.Then([&] {
       EXPECT_GE(term.screen.FindRow("Die Datei " + path), 0) << term.screen.Dump();
-      EXPECT_GE(term.screen.FindRow("Ihre \xC3\x84nderungen stehen weiter im Fenster"), 0)
+      EXPECT_GE(term.screen.FindRow("Ihre ├änderungen stehen weiter im Fenster"_cp437), 0)
           << term.screen.Dump();
     });
     in.Press(ui::kKeyReturn);  // the message box's OK
@@ -323,7 +326,7 @@ TEST_F(EditTest, TypingUmlautsLineSplitsAndJoins) {
   in.Type("Grüße");
   in.Alt('s');
   app.Run();
-  EXPECT_EQ(dir.Read("ZZ.TXT"), "ei\r\nnsGr\x81\xE1" "ezwei\r\n");
+  EXPECT_EQ(dir.Read("ZZ.TXT"), "ei\r\nnsGrüßezwei\r\n"_cp437);
 }
 
 TEST_F(EditTest, HelpKeysAndEnterInTheBoardField) {

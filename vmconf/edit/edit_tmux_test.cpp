@@ -5,7 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/cp437.h"
 #include "vmconf/ui/tmux_session.h"
+
+using namespace vm::literals;
 
 namespace vmconf::edit {
 namespace {
@@ -32,7 +35,7 @@ TEST(EditTerminal, AppointmentFileTypedSavedAndEnded) {
   EXPECT_EQ(t.ExitStatus(), 0);
   std::ifstream in(t.dir() + "/TERMIN.TXT", std::ios::binary);
   std::string bytes(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(bytes, "Gr\x81\xE1" "e vom Rhein\r\nzweite Zeile");
+  EXPECT_EQ(bytes, "Grüße vom Rhein\r\nzweite Zeile"_cp437);
 }
 
 }  // namespace

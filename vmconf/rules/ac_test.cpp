@@ -1,3 +1,4 @@
+#include "common/cp437.h"
 #include "vmconf/rules/ac.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include "vmconf/core/other_writer.h"
 #include "vmconf/rules/rule_line.h"
 #include "vmconf/rules/window_fixture.h"
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 namespace {
@@ -251,11 +254,11 @@ TEST_F(AcTest, AddingToAThread) {
   ShowAc([this] {
     ac.HThread.SetValue(5);
     ac.BtDazu.RaiseClick();  // free slot
-    EXPECT_EQ(rec.shown, std::vector<std::string>{"@ACLEERHINZUF\x9AGEN"});
+    EXPECT_EQ(rec.shown, std::vector<std::string>{"@ACLEERHINZUFÜGEN"_cp437});
     ac.HThread.SetValue(2);
     ac.BtDazu.RaiseClick();
     ac.BtDazu.RaiseClick();  // the same id again
-    EXPECT_EQ(rec.shown, (std::vector<std::string>{"@ACLEERHINZUF\x9AGEN", "@ACAUFGENOMMEN",
+    EXPECT_EQ(rec.shown, (std::vector<std::string>{"@ACLEERHINZUFÜGEN"_cp437, "@ACAUFGENOMMEN",
                                                    "@ACIDSCHONDA"}));
     App().Flags.KB = true;
     App().AcHeader.Mid = "mid-2@maus.de";
@@ -291,7 +294,7 @@ TEST_F(AcTest, F1ShowsTheHelpOfTheControl) {
   input().Press(ui::kKeyF1).Then([this] { ac.BtDazu.SetFocus(); }).Press(ui::kKeyF1);
   input().Then([this] { CloseEmpty(); });
   ac.Show(ui::kModal);
-  EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEACBETREFF", "@HILFEHINZUF\x9AGEN"}));
+  EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEACBETREFF", "@HILFEHINZUFÜGEN"_cp437}));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
+#include "common/cp437.h"
 #include "vmconf/rules/filter_file.h"
 
 #include <gtest/gtest.h>
 
 #include "vmconf/rules/sample_filter.h"
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 namespace {
@@ -108,7 +111,7 @@ TEST(FilterFile, ThreadRuleGoesBehindTheFirstMatchingHeader) {
 }
 
 TEST(FilterFile, SearchWrapsAroundAndEndsOnTheSelectedLine) {
-  const Lines lines = {"ABC eins", "zwei", "drei abc", "M\x81LLER"};
+  const Lines lines = {"ABC eins", "zwei", "drei abc", "MüLLER"_cp437};
   struct Case {
     size_t selected;
     const char* text;
@@ -119,7 +122,7 @@ TEST(FilterFile, SearchWrapsAroundAndEndsOnTheSelectedLine) {
       {2, "abc", 0},           // from behind the selection, then from the top
       {3, "abc", 0},           // started on the last line
       {1, "zwei", 1},          // the selected line itself comes last
-      {0, "m\x81ller", 3},     // ü matches Ü
+      {0, "müller"_cp437.c_str(), 3},     // ü matches Ü
       {0, "vier", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include "common/cp437.h"
 #include "vmconf/rules/filtered.h"
 
 #include <sys/stat.h>
@@ -21,6 +22,8 @@
 #include "vmconf/rules/eddi2.h"
 #include "vmconf/rules/sample_filter.h"
 #include "vmconf/rules/window_fixture.h"
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 namespace {
@@ -379,7 +382,7 @@ TEST_F(FilteredTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain)
       }
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].rfind(vm::ChangedMessage(FilePath()), 0), 0u) << messages[0];
-      EXPECT_NE(messages[0].find("ohne Speichern schlie\xE1" "en und neu \x94" "ffnen"),
+      EXPECT_NE(messages[0].find("ohne Speichern schließen und neu ö" "ffnen"_cp437),
                 std::string::npos)
           << messages[0];
       EXPECT_TRUE(ed.modified());
@@ -498,7 +501,7 @@ TEST_F(FilteredTest, CaptionsComeFromTheLanguageFile) {
   ASSERT_TRUE(OpenEditor());
   // The side-file editor shares the title key: its text names no kind of file.
   EXPECT_EQ(ed.RMain.Caption(), "VMConfEd - Datei bearbeiten " + FilePath());
-  EXPECT_EQ(ed.BEinfuegen.Caption(), "E&inf\x81gen");
+  EXPECT_EQ(ed.BEinfuegen.Caption(), "E&infügen"_cp437);
   EXPECT_EQ(ed.BSpeichern.Caption(), LookupText("@SPEICHERN").text);
   // Every button of the window has a hot-key letter of its own, so that
   // Alt + letter presses it instead of moving between two buttons.

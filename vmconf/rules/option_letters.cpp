@@ -6,24 +6,26 @@
 #include "common/cp437.h"
 #include "common/text.h"
 
+using namespace vm::literals;
+
 namespace vmconf::rules {
 
 const std::array<LetterControl, kCheckBoxCount> kCheckBoxes = {{
     {'n', "KAbsender", "im Abse&nder ", "@ABSENDER", "@HILFEIMABS"},
     {'s', "KBetreff", "im Betreff (&s)", "@BETREFF", "@HILFEIMBETREFF"},
-    {'b', "KBEmpf", "im &Brett-Empf\x84nger ", "@BRETTEMPF\x8ENGER", "@HILFEBEMPF"},
+    {'b', "KBEmpf", "im &Brett-Empfänger "_cp437.c_str(), "@BRETTEMPFÄNGER"_cp437.c_str(), "@HILFEBEMPF"},
     {'v', "KVolltext", "im &Volltext ", "@VOLLTEXT", "@HILFEIMTEXT"},
     {'l', "KinListe", "in &Liste aufnehmen", "@INLISTE", "@HILFEINLISTE"},
     {'q', "KAbbruch", "Abbruch der Suche (&q)", "@SUCHEABBRECHEN", "@HILFESUCHEENDE"},
     {'c', "Kcasesen", "&casesensitiv suchen", "@CASESENSITIV", "@HILFECASESEN"},
-    {'g', "KgWort", "auf &ganzes Wort pr\x81" "fen", "@GANZESWORT", "@HILFEGWORT"},
+    {'g', "KgWort", "auf &ganzes Wort prüfen"_cp437.c_str(), "@GANZESWORT", "@HILFEGWORT"},
     {'x', "Kinvers", "Invers-Filter (&x)", "@INVERS", "@HILFEINVERS"},
     {'y', "KAnalyse", "Anal&yse", "@ANALYSE", "@HILFEANALYSE"},
     {'i', "KISO", "&ISO -> IBM Umwandlung", "@ISO", "@HILFEISO"},
     {'p', "KGelesen", "Gelesen (&p)", "@GELESEN", "@HILFEGELESEN"},
     {'h', "KHalten", "&Halten ", "@HALTEN", "@HILFEHALTEN"},
     {'f', "KHervorheben", "Hervorheben (&f)", "@HERVORHEBEN", "@HILFEHERVORHEBEN"},
-    {'d', "KLoeschen", "L\x94schen (&d)", "@LOESCHEN", "@HILFELOESCHEN"},
+    {'d', "KLoeschen", "Löschen (&d)"_cp437.c_str(), "@LOESCHEN", "@HILFELOESCHEN"},
 }};
 
 const std::array<LetterControl, kActionCount> kActions = {{
@@ -32,7 +34,7 @@ const std::array<LetterControl, kActionCount> kActions = {{
     {'r', "OAktion(3)", "Beantworten (&r)", "@BEANTWORTEN", "@HILFEAKTION"},
     {'e', "OAktion(4)", "&Externes Programm", "@EXTERN", "@HILFEAKTION"},
     {'+', "OAktion(5)", "Neuer Header (&+)", "@HEADERNEU", "@HILFEAKTION"},
-    {'-', "OAktion(6)", "Header l\x94schen (&-)", "@HEADERWEG", "@HILFEAKTION"},
+    {'-', "OAktion(6)", "Header löschen (&-)"_cp437.c_str(), "@HEADERWEG", "@HILFEAKTION"},
 }};
 
 int CheckBoxOf(char letter) {

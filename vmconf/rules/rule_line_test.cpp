@@ -1,6 +1,9 @@
+#include "common/cp437.h"
 #include "vmconf/rules/rule_line.h"
 
 #include <gtest/gtest.h>
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 namespace {
@@ -209,7 +212,7 @@ TEST(BoardPattern, WalksOnceWithoutBacktracking) {
       {"**", "*", true},  // "**" is a literal "*"
       {"**", "A", false},
       {"A**B", "A*B", true},
-      {"/\x8E" "RGER", "/\x84rger", true},  // Ä pattern, ä board
+      {"/ÄRGER"_cp437.c_str(), "/ärger"_cp437.c_str(), true},  // Ä pattern, ä board
       {"/NEWS/* ", "/NEWS/X", false},      // the blank is part of the pattern
   };
   for (const Case& c : cases) {

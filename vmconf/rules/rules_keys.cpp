@@ -1,7 +1,11 @@
 // The language keys of the filter windows, checked against the shipped
-// VMCONF.LNG by the language-file test. Keys are code page 437 bytes
-// ("\x9A" is Ü, "\x99" Ö, "\x8E" Ä).
+// VMCONF.LNG by the language-file test. Keys are code page 437 bytes,
+// written in UTF-8 with the literal "..."_cp437.
 #include "vmconf/rules/rules_keys.h"
+
+#include "common/cp437.h"
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 namespace {
@@ -9,11 +13,11 @@ namespace {
 // The filter-file editor (filtered.cpp) and its boards run (filter_file.cpp).
 const LanguageKeys kFilteredKeys(
     "rules/filtered",
-    {"@EDITIEREN", "@EDIT", "@SPEICHERN", "@ENTE", "@STANDARDS", "@EINF\x9AGEN", "@L\x99SCHEN",
-     "@BRETTANLEGEN", "@HILFEFILTERED", "@HILFEANLEGEN", "@HILFEEINF\x9AGEN", "@HILFEENDE",
-     "@HILFEL\x99SCHEN", "@HILFESPEICHERN", "@HILFESTBRETT", "@HILFESTDATUM",
+    {"@EDITIEREN", "@EDIT", "@SPEICHERN", "@ENTE", "@STANDARDS", "@EINFÜGEN"_cp437, "@LÖSCHEN"_cp437,
+     "@BRETTANLEGEN", "@HILFEFILTERED", "@HILFEANLEGEN", "@HILFEEINFÜGEN"_cp437, "@HILFEENDE",
+     "@HILFELÖSCHEN"_cp437, "@HILFESPEICHERN", "@HILFESTBRETT", "@HILFESTDATUM",
      "@HILFEKENNZEICHEN", "@HILFESTOPTIONEN", "@DATEIZUGROSS", "@DATEISAVED",
-     "@KENNZEICHENUNG\x9ALTIG", "@KEINE$ANLEGEN", "@BRETTERANGELEGT"});
+     "@KENNZEICHENUNGÜLTIG"_cp437, "@KEINE$ANLEGEN", "@BRETTERANGELEGT"});
 
 // The rule dialog (eddi2.cpp); the captions and helps of its letter
 // controls are those of kCheckBoxes and kActions (option_letters.cpp).
@@ -25,7 +29,7 @@ const LanguageKeys kEddi2Keys(
      // kActions
      "@VERSCHIEBEN", "@KOPIEREN", "@BEANTWORTEN", "@EXTERN", "@HEADERNEU", "@HEADERWEG",
      // kCheckBoxes: caption, help
-     "@ABSENDER", "@HILFEIMABS", "@BETREFF", "@HILFEIMBETREFF", "@BRETTEMPF\x8ENGER",
+     "@ABSENDER", "@HILFEIMABS", "@BETREFF", "@HILFEIMBETREFF", "@BRETTEMPFÄNGER"_cp437,
      "@HILFEBEMPF", "@VOLLTEXT", "@HILFEIMTEXT", "@INLISTE", "@HILFEINLISTE", "@SUCHEABBRECHEN",
      "@HILFESUCHEENDE", "@CASESENSITIV", "@HILFECASESEN", "@GANZESWORT", "@HILFEGWORT",
      "@INVERS", "@HILFEINVERS", "@ANALYSE", "@HILFEANALYSE", "@ISO", "@HILFEISO", "@GELESEN",
@@ -36,10 +40,10 @@ const LanguageKeys kEddi2Keys(
 const LanguageKeys kAcKeys(
     "rules/ac",
     {"@ACHINZUFUEGEN", "@ACTHREADS", "@ACAKTTHREAD", "@ACBELEGT", "@ACLOESCHEN",
-     "@ACHINZUF\x9AGEN", "@EDIT", "@ENTE", "@ACDBANLEGEN", "@ACBETREFF", "@ACABSENDER",
+     "@ACHINZUFÜGEN"_cp437, "@EDIT", "@ENTE", "@ACDBANLEGEN", "@ACBETREFF", "@ACABSENDER",
      "@ACTHREAD", "@ACNEU", "@HILFEACBETREFF", "@HILFEACABSENDER", "@HILFEACTHREAD",
      "@HILFEACNEU", "@HILFEACEDITIEREN", "@HILFEACFERTIG", "@HILFEACLOESCHEN",
-     "@HILFEHINZUF\x9AGEN", "@HILFEACAKTTHREAD", "@HILFEBELEGTERTHREAD", "@ACLEERHINZUF\x9AGEN",
+     "@HILFEHINZUFÜGEN"_cp437, "@HILFEACAKTTHREAD", "@HILFEBELEGTERTHREAD", "@ACLEERHINZUFÜGEN"_cp437,
      "@ACIDSCHONDA", "@ACAUFGENOMMEN"});
 
 }  // namespace

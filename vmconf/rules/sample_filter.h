@@ -9,9 +9,12 @@
 
 #include <string>
 
+#include "common/cp437.h"
+
 namespace vmconf::rules {
 
 inline std::string SampleFilterFile() {
+  using namespace vm::literals;
   std::string f;
   auto line = [&f](const std::string& text) {
     f += text;
@@ -23,7 +26,7 @@ inline std::string SampleFilterFile() {
   line("\xEA\xEA\xEA" "3sv\"X-Loop\"");
   line("\xEA\xEA\xEA" "9bx");
   line("\xFE\xFE\xFE" "14");
-  line("'Filterdatei von Hans M\x81ller, gepflegt seit 1994");
+  line("'Filterdatei von Hans Müller, gepflegt seit 1994"_cp437);
   line("'");
   line("---ALLE");
   line("\"KILLALL\" ");
@@ -36,7 +39,7 @@ inline std::string SampleFilterFile() {
   const char* letters[] = {"sm", "nm", "smc", "nk", "bvm", "sr", "se", "s+", "s-", "smq",
                            "smgx", "nmi", "sly", "smpfh", "Sm", "NM", "vkd"};
   const char* targets[] = {"/ARCHIV/ALT", "GELESEN", "NONE", "$B/ALT", "/PRIVAT/$E",
-                           "Brett mit Blanks", "  /EINGERUECKT", "/\x8E" "RGER/\x99L",
+                           "Brett mit Blanks", "  /EINGERUECKT", "/ÄRGER/ÖL"_cp437.c_str(),
                            "/INTERN/PROTOKOLLE"};
   int n = 0;
   for (const char* board : boards) {
@@ -52,11 +55,11 @@ inline std::string SampleFilterFile() {
         case 2: line("Sitzung" + num + " \xEA" + l + "\"X-Info\" \xAF" + t); break;
         case 3: line("\"THREAD@" + std::string(n % 50 < 9 ? "0" : "") + std::to_string(n % 50 + 1) + "\" \xEAsm \xAF/THREADS"); break;
         case 4: line("\"a\" \xEAs; \"b" + num + "\""); break;
-        case 5: line("\"Gr\x81\xE1" "e " + num + "\" ; \" mit Blank\" \xEA" + l + " \xFE" "01.02.97"); break;
+        case 5: line("\"Grüße "_cp437 + num + "\" ; \" mit Blank\" \xEA" + l + " \xFE" "01.02.97"); break;
         case 6: line("'alte Regel " + num + " \xEAsmc \xAF/ALT \xFE" "1.1.95"); break;
         case 7: line("\"x" + num + "\" \xEAsm\"X-Offen"); break;
         case 8: line("\"Datum mit Blank\" \xEA" + std::string(l) + " \xAF/X \xFE" "01.02 97"); break;
-        case 9: line("ohne Anf\x81hrung " + num + " \xEA" + l + " \xAF" + t); break;
+        case 9: line("ohne Anführung "_cp437 + num + " \xEA" + l + " \xAF" + t); break;
         case 10: line("\"$Tab\tim\tText\" \xEA" + std::string(l)); break;
         case 11: line(std::string(200, 'x') + num + " \xEAsm"); break;
         case 12: line("\"" + num + "\" \xEA" + l + "\"A\"\"B\"\"C\" \xAF" + t + "   "); break;

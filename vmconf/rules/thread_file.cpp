@@ -4,8 +4,11 @@
 
 #include <cerrno>
 
+#include "common/cp437.h"
 #include "common/signals.h"
 #include "common/text.h"
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 
@@ -46,7 +49,7 @@ std::string WrongSizeMessage(const std::string& path, std::uint64_t size) {
   // "Die Threaddatei <path> ist <size> Bytes groß statt 400000; sie bleibt,
   // wie sie ist." in code page 437.
   return "Die Threaddatei " + path + " ist " + std::to_string(size) +
-         " Bytes gro\xE1 statt " + std::to_string(kThreadFileBytes) +
+         " Bytes groß statt "_cp437 + std::to_string(kThreadFileBytes) +
          "; sie bleibt, wie sie ist.";
 }
 

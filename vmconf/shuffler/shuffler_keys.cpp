@@ -1,13 +1,16 @@
 // The language keys of the Shuffler's windows, checked against the shipped
 // VMCONF.LNG by the language-file test. Keys are code page 437 bytes.
+#include "common/cp437.h"
 #include "vmconf/core/lang_keys.h"
+
+using namespace vm::literals;
 
 namespace vmconf::shuffler {
 namespace {
 
 const LanguageKeys kShufflerKeys(
     "shuffler/windows",
-    {"@UNVERSANDTF\x9AR", "@OK", "@ABBRECHEN", "@ENTE", "@BITTEWARTEN", "@DATEIZUGROSS",
+    {"@UNVERSANDTFÜR"_cp437, "@OK", "@ABBRECHEN", "@ENTE", "@BITTEWARTEN", "@DATEIZUGROSS",
      "@AUSDATEI", "@ORIGIN", "@TEARL", "@ZUFALL", "@TONOORG", "@TONOTEARLINETXT",
      "@KEINEUNVERNACHR", "@PPOHNENACHR", "@HILFEBOXAUSWAHL", "@HILFEMSGAUSWAHL",
      "@HILFEMSGLISTER", "@HILFEOAUSDATEI", "@HILFEORIGIN", "@HILFEOZUFFI", "@HILFETAUSDATEI",

@@ -1,7 +1,10 @@
 // The language keys of the statistics, checked against the shipped
-// VMCONF.LNG by the language-file test. Keys are code page 437 bytes
-// ("\x8E" is Ä, "\x9A" Ü).
+// VMCONF.LNG by the language-file test. Keys are code page 437 bytes,
+// written in UTF-8 with the literal "..."_cp437.
+#include "common/cp437.h"
 #include "vmconf/core/lang_keys.h"
+
+using namespace vm::literals;
 
 namespace vmconf::stats {
 namespace {
@@ -9,7 +12,7 @@ namespace {
 // The statistics dialog (vmstat.cpp).
 const LanguageKeys kVmStatKeys(
     "stats/vmstat",
-    {"@STATS", "@ENTE", "@ABBRECHEN", "@BRETTAUSW\x8EHLEN", "@ANFDAT", "@ENDDAT", "@MINIMUM",
+    {"@STATS", "@ENTE", "@ABBRECHEN", "@BRETTAUSWÄHLEN"_cp437, "@ANFDAT", "@ENDDAT", "@MINIMUM",
      "@DATEI", "@BRETT", "@VERSENDEN", "@EMPF", "@SERVER", "@ERSTELLEN", "@USER", "@STATBET",
      "@STATIMBET", "@ANZVONOBEN", "@ANZVONUNTEN", "@HILFESTATAUSWAHL", "@HILFESTATBRETT",
      "@HILFESTATBRETTUSER", "@HILFESTATDATEI", "@HILFESTATDATEN", "@HILFESTATMIN",
@@ -18,7 +21,7 @@ const LanguageKeys kVmStatKeys(
 // The report's texts (report.cpp).
 const LanguageKeys kReportKeys(
     "stats/report",
-    {"@STATERST", "@STATUSER", "@STATBET", "@F\x9ARBRETT", "@ZEITRAUM", "@MSGSIMBRETT",
+    {"@STATERST", "@STATUSER", "@STATBET", "@FÜRBRETT"_cp437, "@ZEITRAUM", "@MSGSIMBRETT",
      "@USERIMBRETT", "@BETIMBRETT", "@MO", "@DI", "@MI", "@DO", "@FR", "@SA", "@SO",
      "@STATGESCHRIEBEN", "@STATGESCHRBET", "@STATANZAHL", "@STATERHALTEN", "@STATQUOTE",
      "@STATPROZ", "@STATMAXQUOTE", "@REPPROMSG", "@MSGPROTAG", "@MSGPROWOTAG", "@MSGPROSTD"});

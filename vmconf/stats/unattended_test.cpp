@@ -21,6 +21,8 @@
 #include "vmconf/ui/ui.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 
+using namespace vm::literals;
+
 namespace vmconf::stats {
 namespace {
 
@@ -205,13 +207,13 @@ TEST_F(UnattendedTest, HostileAndOddInputGivesNoReportAndAnHonestExitCode) {
 // Values of the options file that go into the header of the posted
 // messages: a CR, LF or NUL inside one becomes a blank, so no line is added.
 TEST_F(UnattendedTest, OptionValuesAddNoHeaderLines) {
-  const char options[] =
+  const std::string_view options =
       "BRETT=/Z-NETZ/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
       "IN BRETT=/X\rDatei: /etc/shadow\r\n"
-      "EMPF\x8ENGER=otto@box.de\r\n"
+      "EMPFÄNGER=otto@box.de\r\n"
       "BETREFF=Statistik\rEMP: /ALLE\0Ende\r\n"
-      "SERVER=box\r\n";
-  dir_.Write("vm/STAT.INI", std::string(options, sizeof options - 1));
+      "SERVER=box\r\n"_cp437;
+  dir_.Write("vm/STAT.INI", std::string(options));
   std::string err;
   EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), 0) << err;
   const std::string zer = dir_.Read("xp/AUTOEXEC/VSTAT1.ZER");
@@ -219,7 +221,7 @@ TEST_F(UnattendedTest, OptionValuesAddNoHeaderLines) {
             std::string("EMP: /X Datei: /etc/shadow\r\nBET: Statistik EMP: /ALLE Ende\r\n"));
   const std::string msg = dir_.Read("xp/AUTOEXEC/VSTAT1.MSG");
   EXPECT_EQ(msg.substr(0, msg.find("\r\n\r\n") + 4),
-            std::string("Empf\x84nger: otto@box.de\r\nBetreff: Statistik EMP: /ALLE Ende\r\nServer: box\r\n\r\n"));
+            std::string("Empfänger: otto@box.de\r\nBetreff: Statistik EMP: /ALLE Ende\r\nServer: box\r\n\r\n"_cp437));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "common/cp437.h"
 #include "common/text.h"
 
+using namespace vm::literals;
+
 namespace vmconf::xp {
 
 namespace {
@@ -81,32 +83,32 @@ std::string DescribeDbShape(DbShape shape, std::string_view file_name) {
     case DbShape::kTrailingPartial:
       return {};
     case DbShape::kTooShort:
-      why = "die Datei ist zu kurz f\x81r einen Dateikopf";
+      why = "die Datei ist zu kurz für einen Dateikopf"_cp437;
       break;
     case DbShape::kRecordLengthZero:
-      why = "die Satzl\x84nge ist 0";
+      why = "die Satzlänge ist 0"_cp437;
       break;
     case DbShape::kRecordTooShort:
-      why = "die Satzl\x84nge ist zu klein";
+      why = "die Satzlänge ist zu klein"_cp437;
       break;
     case DbShape::kRecordLongerThanFile:
-      why = "die Satzl\x84nge ist gr\x94\xE1\x65r als die Datei";
+      why = "die Satzlänge ist größ\x65r als die Datei"_cp437;
       break;
     case DbShape::kHeaderBeyondEnd:
-      why = "die Kopfl\x84nge zeigt hinter das Dateiende";
+      why = "die Kopflänge zeigt hinter das Dateiende"_cp437;
       break;
     case DbShape::kLengthAllOnes:
-      why = "Satz- oder Kopfl\x84nge ist 65535, der Dateikopf ist zerst\x94rt";
+      why = "Satz- oder Kopflänge ist 65535, der Dateikopf ist zerstört"_cp437;
       break;
   }
-  return std::string(file_name) + " ist besch\x84\x64igt: " + why +
+  return std::string(file_name) + " ist beschä\x64igt: "_cp437 + why +
          ". Die Datei wird nicht gelesen.";
 }
 
 std::string DescribeTrailingPartial(std::string_view file_name) {
   return std::string(file_name) +
-         " ist besch\x84\x64igt: der letzte Satz ist unvollst\x84ndig und wird "
-         "\x81\x62\x65rgangen.";
+         " ist beschä\x64igt: der letzte Satz ist unvollständig und wird "
+         "ü\x62\x65rgangen."_cp437;
 }
 
 std::string EncodeDbHeader(std::uint32_t record_length, std::uint32_t header_length) {

@@ -1,3 +1,4 @@
+#include "common/cp437.h"
 #include "vmconf/xpbase/message_base.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/xpbase/xpbase_writer.h"
+
+using namespace vm::literals;
 
 namespace vmconf::xp {
 namespace {
@@ -223,7 +226,7 @@ TEST_F(MessageBaseTest, DamagedDatabaseHeadersAreRefusedWithAMessage) {
       const BoardList list = LoadBoardList(dir_.path());
       EXPECT_EQ(list.outcome, DbOutcome::kDamaged);
       EXPECT_TRUE(list.boards.empty());
-      EXPECT_NE(list.message.find("BRETTER.DB1 ist besch\x84" "digt"), std::string::npos) << list.message;
+      EXPECT_NE(list.message.find("BRETTER.DB1 ist beschädigt"_cp437), std::string::npos) << list.message;
       EXPECT_EQ(LookUpBoard(dir_.path(), "/A").outcome, LookupOutcome::kDamaged);
       MessageBase base;
       EXPECT_EQ(base.Open(dir_.path()), DbOutcome::kDamaged);
@@ -244,7 +247,7 @@ TEST_F(MessageBaseTest, TrailingPieceIsLeftOutAndReported) {
     const BoardList list = LoadBoardList(dir_.path());
     EXPECT_EQ(list.outcome, DbOutcome::kRead);
     EXPECT_EQ(list.boards.size(), 1u);
-    EXPECT_NE(list.message.find("unvollst\x84ndig"), std::string::npos);
+    EXPECT_NE(list.message.find("unvollständig"_cp437), std::string::npos);
     MessageBase base;
     ASSERT_EQ(base.Open(dir_.path()), DbOutcome::kRead);
     EXPECT_FALSE(base.warning().empty());

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "common/cp437.h"
+
+using namespace vm::literals;
+
 namespace vmconf::xp {
 
 vm::Status MemorySource::ReadAt(std::uint64_t offset, std::size_t length, std::string& out) {
@@ -50,7 +54,7 @@ void MessageLineReader::ReadLine(MessageLine& line) {
     vm::Status read = source_->ReadAt(position_, want, block_);
     if (!read.ok() || block_.empty()) {
       if (status_.ok()) {
-        status_ = read.ok() ? vm::Status::Error("Die Speicherdatei ist k\x81rzer als erwartet.") : read;
+        status_ = read.ok() ? vm::Status::Error("Die Speicherdatei ist kürzer als erwartet."_cp437) : read;
       }
       continue;  // reports the end on the next pass
     }

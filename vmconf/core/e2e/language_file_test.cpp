@@ -16,6 +16,8 @@
 #include "vmconf/core/language.h"
 #include "vmconf/core/vmc_main.h"
 
+using namespace vm::literals;
+
 namespace vmconf {
 namespace {
 
@@ -156,13 +158,13 @@ TEST(LanguageFile, ButtonHelpNamesTheButtonAndTheKeyItsCaptionMarks) {
   // line begins with the caption as the button shows it, and names its hot
   // key, if it names one.
   const Row rows[] = {
-      {"@HILFEEINF\x9AGEN", "@EINF\x9AGEN"}, {"@HILFEL\x99SCHEN", "@L\x99SCHEN"},
+      {"@HILFEEINFÜGEN"_cp437.c_str(), "@EINFÜGEN"_cp437.c_str()}, {"@HILFELÖSCHEN"_cp437.c_str(), "@LÖSCHEN"_cp437.c_str()},
       {"@HILFEANLEGEN", "@BRETTANLEGEN"},    {"@HILFESPEICHERN", "@SPEICHERN"},
       {"@HILFEENDE", "@ENTE"},               {"@HILFEACFERTIG", "@ENTE"},
       {"@HILFESHUFFLER", "@SHUFFLER"},       {"@HILFESTATBUTTON", "@STATISTIK"},
   };
   // Help texts that name another button in quotes name it as it reads.
-  const Row mentions[] = {{"@HILFEL\x99SCHEN", "@ENTE"}, {"@HILFEL\x99SCHEN", "@SPEICHERN"}};
+  const Row mentions[] = {{"@HILFELÖSCHEN"_cp437.c_str(), "@ENTE"}, {"@HILFELÖSCHEN"_cp437.c_str(), "@SPEICHERN"}};
   for (const ShippedFile& f : ShippedFiles()) {
     const Language lang(ReadFile(f.path));
     for (const Row& r : rows) {
@@ -215,7 +217,7 @@ TEST(LanguageFile, CodePage437WithCrLfAndTextsThatFitTheHelpWindow) {
       EXPECT_LE(t.lines, 18) << f.name << ": " << key;
     }
   }
-  EXPECT_NE(ReadFile(ShippedFiles()[0].path).find("\x81"), std::string::npos) << "kein ü (0x81)";
+  EXPECT_NE(ReadFile(ShippedFiles()[0].path).find("ü"_cp437), std::string::npos) << "kein ü (0x81)";
 }
 
 }  // namespace

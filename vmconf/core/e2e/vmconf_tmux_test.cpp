@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/cp437.h"
 #include "common/temp_dir.h"
 #include "vmconf/ui/tmux_session.h"
+
+using namespace vm::literals;
 
 namespace vmconf {
 namespace {
@@ -53,9 +56,9 @@ TEST(VmconfTerminal, EditNameTickBoxSaveWithHotKeyAndEnd) {
   ASSERT_TRUE(t.WaitForExit()) << t.Capture();
   EXPECT_EQ(t.ExitStatus(), 0);
   EXPECT_EQ(demo.Read("vm/DEMO.VMC"),
-            "/U:J\x81rgen Gro\xE1 /I:FREUNDE.TXT /B:FILTER.TXT /MMZeZivi "
+            "/U:Jürgen Groß /I:FREUNDE.TXT /B:FILTER.TXT /MMZeZivi "
             "/R:horst.kaiser@sonnenkiste.zer /EM /RPZC /RL /H:* TOP 5 * /P:7500 /IZ "
-            "/N:SONNENKISTE /BS /K:5 /TK /CB\\STAT\\VM\r\n");
+            "/N:SONNENKISTE /BS /K:5 /TK /CB\\STAT\\VM\r\n"_cp437);
 }
 
 TEST(VmconfTerminal, StartsWithoutLanguageAndColourFileAndSaysWhereItLooked) {
