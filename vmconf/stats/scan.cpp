@@ -343,7 +343,6 @@ int WorkerThreads(const ScanRequest& request, std::uint64_t records) {
   return records < kThreadsFromRecords ? 0 : vm::WorkerPool::Suggested(kMostThreads);
 }
 
-
 // One scan of the message base. Its steps, in their order: OpenBase (the
 // header of MSGS.DB1), OpenStores (the storage files), then one of the two
 // ways to read the records, and Take for the result.

@@ -250,12 +250,21 @@ std::string ScanFailure(const ScanResult& scan, const std::string& xp_dir) {
   return {};
 }
 
+// The tally file's bytes: the records back to back.
+std::string TallyFileBytes(const std::vector<xp::TallyRecord>& records) {
+  std::string bytes;
+  bytes.reserve(records.size() * xp::kTallyRecordSize);
+  for (const xp::TallyRecord& r : records) xp::AppendTallyRecord(r, bytes);
+  return bytes;
+}
+
 // The report of a scan that counted messages, built in memory from the
-// tally as the scan left it. A raised minimum goes back into the form.
+// tally's records as they were written. A raised minimum goes back into the
+// form.
 ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanResult& scan,
-                        const RunHooks& hooks) {
+                        std::vector<xp::TallyRecord> records, const RunHooks& hooks) {
   ReportInput input;
-  input.records = scan.tally.records();
+  input.records = std::move(records);
   input.mode = request.mode;
   input.counted = scan.counted;
   input.names = input.records.size();
@@ -508,13 +517,14 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   if (!scan.message.empty()) result.messages.push_back(scan.message);
   result.counted = scan.counted;
   result.stopped = scan.stopped;
-  if (vm::Status s = tally.Write(scan.tally.FileBytes()); !s.ok()) {
+  std::vector<xp::TallyRecord> records = scan.tally.records();
+  if (vm::Status s = tally.Write(TallyFileBytes(records)); !s.ok()) {
     Fail(result, s.message());
     return result;
   }
   if (scan.counted > 0) {
     if (hooks.before_report) hooks.before_report();
-    const ReportPieces report = MakeReport(form, request, scan, hooks);
+    const ReportPieces report = MakeReport(form, request, scan, std::move(records), hooks);
     if (!WriteOutputs(form, report, vm_dir, xp_dir, today, result)) return result;
   }
   tally.Remove();

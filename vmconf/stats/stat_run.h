@@ -93,9 +93,11 @@ struct RunResult {
   bool ok = true;
 };
 
-// The run of a checked form: the tally file VmDir + "USRMAIL.QVZ", the scan,
-// the report into the work file and the outputs; the tally file and (unless
-// it is the chosen output file) the work file are removed afterwards.
+// The run of a checked form, in its steps: the tally file VmDir +
+// "USRMAIL.QVZ" created, the scan, the tally written into that file, the
+// report made in memory from the scan's tally and written into the ticked
+// outputs; the tally file and (unless it is the chosen output file) the work
+// file are removed afterwards.
 // `today` is the day number of the posted board message's date.
 RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::string& xp_dir,
                         std::int32_t today, const RunHooks& hooks);
