@@ -21,9 +21,9 @@ Save::Save() {
   BAbbruch.SetCaption("&Abbruch");
   BSpeichern.SetDefault(true);
   BAbbruch.SetCancel(true);
-  BSpeichern.Click = [this] { Choose(1); };
-  BNichtSpeichern.Click = [this] { Choose(2); };
-  BAbbruch.Click = [this] { Choose(3); };
+  BSpeichern.Click = [this] { Choose(SaveAnswer::kSave); };
+  BNichtSpeichern.Click = [this] { Choose(SaveAnswer::kDiscard); };
+  BAbbruch.Click = [this] { Choose(SaveAnswer::kCancel); };
   Load = [this] { Form_Load(); };
 }
 
@@ -41,19 +41,19 @@ void Save::Form_Load() {
   for (ui::CommandButton* b : {&BSpeichern, &BNichtSpeichern, &BAbbruch}) {
     b->SetBackColor(c.button1.bg);
   }
-  answer_ = 2;
+  answer_ = SaveAnswer::kDiscard;
   BSpeichern.SetFocus();
 }
 
-void Save::Choose(int answer) {
+void Save::Choose(SaveAnswer answer) {
   answer_ = answer;
   Hide();
 }
 
-int ShowSavePrompt() {
+SaveAnswer ShowSavePrompt() {
   // Without a window system nobody can answer: nothing is saved, nothing
   // dropped silently either -- the caller stays open.
-  if (ui::Application::Current() == nullptr) return 3;
+  if (ui::Application::Current() == nullptr) return SaveAnswer::kCancel;
   Save window;
   window.Show(ui::kModal);
   return window.Answer();

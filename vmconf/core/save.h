@@ -2,6 +2,7 @@
 // The save prompt "Save": three buttons in a frame, no question text; the
 // caller asks it before unsaved changes would be dropped (AskSave).
 
+#include "vmconf/core/services.h"
 #include "vmconf/ui/controls.h"
 
 namespace vmconf {
@@ -10,8 +11,8 @@ class Save : public ui::Form {
  public:
   Save();
 
-  // 1 = save, 2 = do not save, 3 = cancel; 2 until a button was pressed.
-  int Answer() const { return answer_; }
+  // The button pressed; kDiscard until one was pressed.
+  SaveAnswer Answer() const { return answer_; }
 
   ui::Frame Rahmen{*this};
   ui::CommandButton BSpeichern{Rahmen};
@@ -20,11 +21,11 @@ class Save : public ui::Form {
 
  private:
   void Form_Load();
-  void Choose(int answer);
-  int answer_ = 2;
+  void Choose(SaveAnswer answer);
+  SaveAnswer answer_ = SaveAnswer::kDiscard;
 };
 
 // Shows the prompt modally and returns its answer; AskSave calls this.
-int ShowSavePrompt();
+SaveAnswer ShowSavePrompt();
 
 }  // namespace vmconf

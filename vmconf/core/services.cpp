@@ -43,7 +43,7 @@ void ShowText(std::string_view key) {
   ShowHilfe();
 }
 
-int AskSave() {
+SaveAnswer AskSave() {
   if (Handlers().ask_save) return Handlers().ask_save();
   return ShowSavePrompt();
 }

@@ -6,11 +6,16 @@
 //
 //   vmconf::ShowText("@DATEISAVED");           // modal help window
 //   const vmconf::LangText t = vmconf::LookupText("@SPEICHERN");
-//   switch (vmconf::AskSave()) { case 1: Save(); break; case 3: return; default: break; }
+//   switch (vmconf::AskSave()) {
+//     case vmconf::SaveAnswer::kSave: Save(); break;
+//     case vmconf::SaveAnswer::kCancel: return;
+//     case vmconf::SaveAnswer::kDiscard: break;
+//   }
 //
 // Tests that must not open windows (and the unattended statistics run) put
 // their own handlers in place with ScopedServiceHandlers; e.g. a test
-// collects every key that ShowText was given and answers AskSave with 2.
+// collects every key that ShowText was given and answers AskSave with
+// SaveAnswer::kDiscard.
 
 #include <functional>
 #include <string>
@@ -33,9 +38,15 @@ LangText LookupText(std::string_view key);
 // modally; returns when the window has been closed.
 void ShowText(std::string_view key);
 
-// Shows the save prompt "Save" modally: 1 = save, 2 = do not save,
-// 3 = cancel (stay in the window). Callers treat any other answer as 2.
-int AskSave();
+// The answers of the save prompt.
+enum class SaveAnswer {
+  kSave,     // save, then go on
+  kDiscard,  // go on without saving
+  kCancel,   // stay in the window
+};
+
+// Shows the save prompt "Save" modally and returns the answer.
+SaveAnswer AskSave();
 
 // A message box with a German text (code page 437) that does not come from
 // the language file, e.g. the reason a file could not be written.
@@ -80,7 +91,7 @@ std::string ReopenProgramHint();
 // ShowNotAvailable; an empty function means the real window.
 struct ServiceHandlers {
   std::function<void(const std::string& key)> show_text;
-  std::function<int()> ask_save;
+  std::function<SaveAnswer()> ask_save;
   std::function<void(const std::string& notice)> show_notice;  // ShowMessage, ShowNotAvailable
 };
 
@@ -97,11 +108,11 @@ class ScopedServiceHandlers {
 };
 
 // A ready-made recorder for tests: every key shown, every notice, and the
-// answer AskSave gives (default 2).
+// answer AskSave gives (default kDiscard).
 struct RecordedServices {
   std::vector<std::string> shown;
   std::vector<std::string> notices;
-  int ask_save_answer = 2;
+  SaveAnswer ask_save_answer = SaveAnswer::kDiscard;
   int ask_save_calls = 0;
   ServiceHandlers Handlers();
 };

@@ -124,14 +124,14 @@ TEST_F(WindowTest, SavePromptAnswers) {
   struct Case {
     std::vector<int> keys;
     int shift;
-    int answer;
+    SaveAnswer answer;
   };
   const Case cases[] = {
-      {{ui::kKeyReturn}, 0, 1},
-      {{ui::kKeyEscape}, 0, 3},
-      {{'n'}, ui::kAltMask, 2},
-      {{'a'}, ui::kAltMask, 3},
-      {{ui::kKeyTab, ui::kKeyReturn}, 0, 2},
+      {{ui::kKeyReturn}, 0, SaveAnswer::kSave},
+      {{ui::kKeyEscape}, 0, SaveAnswer::kCancel},
+      {{'n'}, ui::kAltMask, SaveAnswer::kDiscard},
+      {{'a'}, ui::kAltMask, SaveAnswer::kCancel},
+      {{ui::kKeyTab, ui::kKeyReturn}, 0, SaveAnswer::kDiscard},
   };
   for (const Case& c : cases) {
     for (int k : c.keys) term_.input.Press(k, c.shift);
@@ -153,7 +153,7 @@ TEST_F(WindowTest, SavePromptPlaceAndCaptions) {
     EXPECT_NE(term_.screen.RowUtf8(row).find("Cancel"), std::string::npos);
   });
   term_.input.Press('d', ui::kAltMask);
-  EXPECT_EQ(AskSave(), 2);
+  EXPECT_EQ(AskSave(), SaveAnswer::kDiscard);
 }
 
 TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
@@ -212,11 +212,11 @@ TEST(Services, CopyFileReplacesTheTargetWholeOrNotAtAll) {
 TEST(Services, RecordedHandlersReplaceTheWindows) {
   ScopedAppState state;
   RecordedServices rec;
-  rec.ask_save_answer = 3;
+  rec.ask_save_answer = SaveAnswer::kCancel;
   ScopedServiceHandlers handlers(rec.Handlers());
   ShowText("@DATEISAVED");
   EXPECT_EQ(App().HelpKey, "@DATEISAVED");
-  EXPECT_EQ(AskSave(), 3);
+  EXPECT_EQ(AskSave(), SaveAnswer::kCancel);
   ShowNotAvailable("Der Shuffler");
   EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEISAVED"});
   EXPECT_EQ(rec.ask_save_calls, 1);

@@ -550,9 +550,9 @@ void VMCMain::BSpeichern_Click() { SaveAction(); }
 
 void VMCMain::BAbbruch_Click() {
   if (App().Modified) {
-    const int answer = AskSave();
-    if (answer == 3) return;
-    if (answer == 1) {
+    const SaveAnswer answer = AskSave();
+    if (answer == SaveAnswer::kCancel) return;
+    if (answer == SaveAnswer::kSave) {
       // No board check here, unlike BSpeichern. A failed write keeps the
       // window open with the changes.
       const vm::Status written = WriteOptionFile();

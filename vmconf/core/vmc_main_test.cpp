@@ -433,7 +433,7 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
     EXPECT_TRUE(rec_.shown.empty());
   }
   // Ending with "save" on a full disk keeps the window open as well.
-  rec_.ask_save_answer = 1;
+  rec_.ask_save_answer = SaveAnswer::kSave;
   w.BAbbruch.RaiseClick();
   EXPECT_FALSE(app_.Ended());
   EXPECT_TRUE(w.Visible());
@@ -532,10 +532,10 @@ TEST_F(MainWindowTest, ASaveWhileAnotherVmconfHoldsTheFileWritesNothingAndTriesA
 
 TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
   struct Case {
-    int answer;  // of the end prompt after the refused save
+    SaveAnswer answer;  // of the end prompt after the refused save
     bool marked;
   };
-  for (const Case c : {Case{2, true}, Case{1, false}}) {
+  for (const Case c : {Case{SaveAnswer::kDiscard, true}, Case{SaveAnswer::kSave, false}}) {
     ui::HeadlessTerminal term;
     ui::Application app(term.screen, term.input, term.clock);
     RecordedServices rec;
@@ -551,8 +551,8 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
     w.SaveAction();
     rec.ask_save_answer = c.answer;
     w.BAbbruch.RaiseClick();
-    EXPECT_TRUE(app.Ended()) << "answer " << c.answer;
-    EXPECT_EQ(App().UnsavedAfterConflict, c.marked) << "answer " << c.answer;
+    EXPECT_TRUE(app.Ended()) << "answer " << static_cast<int>(c.answer);
+    EXPECT_EQ(App().UnsavedAfterConflict, c.marked) << "answer " << static_cast<int>(c.answer);
     EXPECT_EQ(dir_.Read("vm/TEST.VMC"), c.marked ? "/U:X\r\n" : "/U:Neu /P:7500\r\n");
   }
 }
@@ -560,16 +560,16 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
 TEST_F(MainWindowTest, EndPromptAnswers) {
   struct Case {
     bool modified;
-    int answer;
+    SaveAnswer answer;
     int asked;
     bool written;
     bool ended;
   };
   const Case cases[] = {
-      {false, 1, 0, false, true},
-      {true, 1, 1, true, true},
-      {true, 2, 1, false, true},
-      {true, 3, 1, false, false},
+      {false, SaveAnswer::kSave, 0, false, true},
+      {true, SaveAnswer::kSave, 1, true, true},
+      {true, SaveAnswer::kDiscard, 1, false, true},
+      {true, SaveAnswer::kCancel, 1, false, false},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -581,7 +581,7 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
     App().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
-    w.KZeZivi.SetValue(true);  // answer 1 writes, but checks no board
+    w.KZeZivi.SetValue(true);  // saving from the prompt writes, but checks no board
     App().Modified = c.modified;
     rec.ask_save_answer = c.answer;
     term.input.Press(ui::kKeyEscape);
@@ -602,7 +602,7 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
   // answers as the row says and unloads it when it closes.
   struct Case {
     bool modified;
-    int answer;           // the window's own prompt
+    SaveAnswer answer;    // the window's own prompt
     bool editor_closes;   // the editor's answer to the close request
     int editor_asked;
     bool written;
@@ -610,12 +610,12 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
     bool ended;
   };
   const Case cases[] = {
-      {false, 2, true, 1, false, false, true},
-      {false, 2, false, 1, false, false, false},
-      {true, 1, true, 1, true, false, true},
-      {true, 1, false, 1, true, false, false},  // saved: the next end does not ask again
-      {true, 2, false, 1, false, true, false},  // the changes stay in the window
-      {true, 3, true, 0, false, true, false},   // cancelled before the editor was asked
+      {false, SaveAnswer::kDiscard, true, 1, false, false, true},
+      {false, SaveAnswer::kDiscard, false, 1, false, false, false},
+      {true, SaveAnswer::kSave, true, 1, true, false, true},
+      {true, SaveAnswer::kSave, false, 1, true, false, false},  // saved: the next end does not ask again
+      {true, SaveAnswer::kDiscard, false, 1, false, true, false},  // the changes stay in the window
+      {true, SaveAnswer::kCancel, true, 0, false, true, false},   // cancelled before the editor was asked
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -696,7 +696,7 @@ TEST_F(MainWindowTest, OnlyTheSaveButtonQueuesTheBoardCreation) {
 
   // The end prompt's "save" writes the option file but checks no board.
   w.TZeZivi.SetText("/Privat");
-  rec_.ask_save_answer = 1;
+  rec_.ask_save_answer = SaveAnswer::kSave;
   w.BAbbruch.RaiseClick();
   EXPECT_TRUE(app_.Ended());
   EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U: /MM/Privat /P:7500\r\n");

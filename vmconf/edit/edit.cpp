@@ -194,12 +194,12 @@ void Edit::BSpeichern_Click() {
 void Edit::BEnde_Click() {
   if (modified_) {
     switch (AskSave()) {
-      case 1:
+      case SaveAnswer::kSave:
         if (!SaveFile()) return;  // not saved: the changes stay in the window
         break;
-      case 3:
+      case SaveAnswer::kCancel:
         return;
-      default:
+      case SaveAnswer::kDiscard:
         if (conflict_pending_) App().UnsavedAfterConflict = true;
         break;
     }

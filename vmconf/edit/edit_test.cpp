@@ -198,16 +198,16 @@ TEST_F(EditTest, AppointmentFileModeDoesNotHandTheTargetBack) {
 
 TEST_F(EditTest, EndingWithChangesAsksFirst) {
   struct Row {
-    int answer;
+    SaveAnswer answer;
     bool closed;
     std::string file;
   } rows[] = {
-      {1, true, "alt\r\nneu"},
-      {2, true, "alt\r\n"},
-      {3, false, "alt\r\n"},
+      {SaveAnswer::kSave, true, "alt\r\nneu"},
+      {SaveAnswer::kDiscard, true, "alt\r\n"},
+      {SaveAnswer::kCancel, false, "alt\r\n"},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.answer);
+    SCOPED_TRACE(static_cast<int>(r.answer));
     dir.Write("X.TXT", "alt\r\n");
     services.ask_save_answer = r.answer;
     services.ask_save_calls = 0;
@@ -227,11 +227,11 @@ TEST_F(EditTest, FailedWriteKeepsTheOldFileAndTheChanges) {
   vm::FaultyFileSystem faulty;
   vm::ScopedFileSystem scoped(faulty);
   faulty.FailAlways(vm::FaultyFileSystem::Op::kWrite, ENOSPC);
-  services.ask_save_answer = 1;
+  services.ask_save_answer = SaveAnswer::kSave;
   in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("--- neu").Alt('s').Press(ui::kKeyEscape);
   app.Run();
   EXPECT_EQ(dir.Read("TEARLINE.TXT"), "--- alt\r\n");
-  ASSERT_EQ(services.notices.size(), 2u) << "the save button and the prompt's answer 1 both failed";
+  ASSERT_EQ(services.notices.size(), 2u) << "the save button and the prompt's save both failed";
   EXPECT_NE(services.notices[0].find("TEARLINE.TXT"), std::string::npos) << services.notices[0];
   EXPECT_TRUE(edit.Loaded()) << "the window stays open with the changes";
   EXPECT_TRUE(edit.Modified());
@@ -303,7 +303,7 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
 TEST_F(EditTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
   dir.Write("TERMIN.TXT", "01.01. Neujahr\r\n");
   App().UnsavedAfterConflict = false;
-  services.ask_save_answer = 2;
+  services.ask_save_answer = SaveAnswer::kDiscard;
   OpenOn("TERMIN.TXT", true);
   in.Type("x");
   in.Then([&] {

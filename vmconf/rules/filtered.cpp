@@ -441,12 +441,12 @@ void Filtered::BSpeichern_Click() {
 void Filtered::BEnde_Click() {
   if (modified_) {
     switch (AskSave()) {
-      case 1:
+      case SaveAnswer::kSave:
         if (!Save()) return;  // the changes stay in the window
         break;
-      case 3:
+      case SaveAnswer::kCancel:
         return;
-      default:
+      case SaveAnswer::kDiscard:
         if (conflict_pending_) vmconf::App().UnsavedAfterConflict = true;
         break;
     }

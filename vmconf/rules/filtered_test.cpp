@@ -316,13 +316,13 @@ TEST_F(FilteredTest, ClosingAsksOnlyWithChanges) {
   EXPECT_EQ(EditorTarget(), FilePath() + "|FilterEd");
 
   ASSERT_TRUE(OpenEditor());
-  rec.ask_save_answer = 3;
+  rec.ask_save_answer = SaveAnswer::kCancel;
   input().Then([this] {
     ed.TStDatum.SetText("7");
     ed.BEnde.RaiseClick();
     EXPECT_TRUE(ed.Loaded());  // cancelled: the editor stays
     EXPECT_EQ(EditorTarget(), kEditorActive);
-    rec.ask_save_answer = 1;
+    rec.ask_save_answer = SaveAnswer::kSave;
     ed.BEnde.RaiseClick();
   });
   Run();
@@ -337,7 +337,7 @@ TEST_F(FilteredTest, AFailedSaveKeepsFileChangesAndTheEditor) {
   vm::FaultyFileSystem faulty;
   vm::ScopedFileSystem scope(faulty);
   faulty.FailAlways(vm::FaultyFileSystem::Op::kRename, EIO);
-  rec.ask_save_answer = 1;
+  rec.ask_save_answer = SaveAnswer::kSave;
   input().Press(ui::kKeyDelete).Then([this] {
     ed.BSpeichern.RaiseClick();
     EXPECT_TRUE(ed.modified());
@@ -634,7 +634,7 @@ TEST_F(ThreadRuleTest, RuleGoesBehindTheMatchingHeaderOrAtTheEnd) {
 TEST_F(ThreadRuleTest, ClosingTheEditorEndsTheProgram) {
   WriteFile("---/TEST/*\r\n");
   ASSERT_TRUE(OpenInThreadMode());
-  rec.ask_save_answer = 1;
+  rec.ask_save_answer = SaveAnswer::kSave;
   input().Alt('f');
   Run();
   EXPECT_TRUE(app.Ended());
@@ -648,7 +648,7 @@ TEST_F(ThreadRuleTest, LineEndsInTheHeaderValuesNeverSplitAFilterLine) {
   WriteFile("---ALLE\r\n");
   App().AcHeader = {"/TEST\r\n---/X", "Re\r\n\"x\" " OM "d", "", ""};
   ASSERT_TRUE(OpenInThreadMode());
-  rec.ask_save_answer = 1;
+  rec.ask_save_answer = SaveAnswer::kSave;
   input().Alt('f');
   Run();
   EXPECT_EQ(ReadFile(), "---ALLE\r\n---/TEST?" "?---/X\r\n\"Re???x? " OM "d\" " OM "sm\r\n");
@@ -668,7 +668,7 @@ TEST_F(ThreadRuleTest, EndingWithTheRuleRefusedByAConflictMarksTheRun) {
   input().Then([this] {
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_TRUE(ed.Loaded());
-    rec.ask_save_answer = 2;
+    rec.ask_save_answer = SaveAnswer::kDiscard;
   });
   input().Alt('f');
   Run();

@@ -107,7 +107,7 @@ void OpenStatistics(const std::string& options_file) {
 int RunUnattended(const std::string& options_name) {
   // Nobody can answer a window here: every message goes to standard error.
   ScopedServiceHandlers quiet(ServiceHandlers{
-      [](const std::string& key) { PrintError(key); }, [] { return 2; },
+      [](const std::string& key) { PrintError(key); }, [] { return SaveAnswer::kDiscard; },
       [](const std::string& notice) { PrintError(notice); }});
   const std::string vm_dir = App().VmDir;
   const std::string xp_dir = App().XpDir;
