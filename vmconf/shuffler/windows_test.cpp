@@ -100,6 +100,44 @@ TEST_F(ShufflerWindows, OneBoxGoesStraightToTheList) {
   EXPECT_TRUE(services_.shown.empty());
 }
 
+// The box choice and the message list open on their first entry, marked as
+// the focus: Enter at once opens it.
+TEST_F(ShufflerWindows, ListsOpenOnTheirFirstEntrySoThatEnterActsAtOnce) {
+  dir_.Write(kBuffer, Message(BoardHeader(1), Body(1)) + Message(BoardHeader(2), Body(2)));
+  dir_.Write("xp/00010002.PP", Message(BoardHeader(7), Body(7)) + Message(BoardHeader(8), Body(8)));
+  dir_.Write("xp/00010002.BFG", "BOXNAME=1:1/2\r\n");
+  auto focused_row_holds = [&](const std::string& utf8) {
+    const int row = term_.screen.FindRow(utf8);
+    if (row < 0) return false;
+    for (int c = 0; c < ui::kScreenCols; ++c)
+      if (term_.screen.At(row, c).marks & ui::kMarkFocus) return true;
+    return false;
+  };
+  std::string first_box;
+  term_.input.Then([&] {
+    ASSERT_TRUE(OnScreen("unversandte Nachrichten für...")) << Screen();
+    const int one = term_.screen.FindRow("1:1/2"), two = term_.screen.FindRow("2:240/5");
+    ASSERT_GE(one, 0);
+    ASSERT_GE(two, 0);
+    first_box = one < two ? "1:1/2" : "2:240/5";
+    EXPECT_TRUE(focused_row_holds(first_box)) << Screen();
+  });
+  term_.input.Press(ui::kKeyReturn);
+  term_.input.Then([&] {
+    ASSERT_TRUE(OnScreen("VM Shuffler Deluxe :)")) << Screen();
+    EXPECT_TRUE(focused_row_holds(first_box == "1:1/2" ? "Betreff 7" : "Betreff 1")) << Screen();
+  });
+  term_.input.Press(ui::kKeyReturn);
+  term_.input.Then([&] {
+    EXPECT_TRUE(OnScreen(first_box == "1:1/2" ? "Text 7" : "Text 1")) << "the dialog of the first message\n"
+                                                                     << Screen();
+  });
+  term_.input.Press(ui::kKeyEscape).Press(ui::kKeyEscape).Press(ui::kKeyEscape);
+  Wait(30);
+  Open();
+  EXPECT_FALSE(term_.input.RanOutInModal()) << Screen();
+}
+
 TEST_F(ShufflerWindows, PersonalMailOnlyShowsItsMessage) {
   dir_.Write(kBuffer, Message(BoardHeader(1, "Eva@2:240/7"), Body(1)));
   Wait(60);
