@@ -1,9 +1,12 @@
-# vm_module(<name> [DEPS <targets>...])
+# vm_module(<name> [DEPS <targets>...] [TEST_DEPS <targets>...]
+#           [TEST_NEEDS <targets>...])
 # Builds the folder's sources (every *.cpp but tests, perf tests, fuzz targets
 # and main.cpp) into library <name>, and every *_test.cpp into <name>_tests,
-# registered with CTest. New files are picked up at the next build.
+# registered with CTest. TEST_NEEDS names targets the tests run or read (the
+# programs, the language files), built before the tests. New files are picked
+# up at the next build.
 function(vm_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;TEST_NEEDS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "(_test|_perftest|_fuzz|/main)\\.cpp$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -35,6 +38,27 @@ function(vm_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     vm_test_defines(${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+    if(M_TEST_NEEDS)
+      add_dependencies(${name}_tests ${M_TEST_NEEDS})
+    endif()
+  endif()
+endfunction()
+
+# vm_e2e_test(<name> SOURCES <files>... [LIBS <targets>...] [NEEDS <targets>...])
+# A test binary of end-to-end tests: SOURCES linked with LIBS and GoogleTest,
+# registered with CTest; NEEDS names the programs and data files the tests
+# run or read, built before the tests. Not built for fuzzing.
+function(vm_e2e_test name)
+  cmake_parse_arguments(E "" "" "SOURCES;LIBS;NEEDS" ${ARGN})
+  if(VM_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${E_SOURCES})
+  target_link_libraries(${name} PRIVATE ${E_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vm_test_defines(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  if(E_NEEDS)
+    add_dependencies(${name} ${E_NEEDS})
   endif()
 endfunction()
 

@@ -4,11 +4,8 @@
 #include "vmconf/core/lang_keys.h"
 
 namespace vmconf {
-namespace {
 
 const LanguageKeys kBoardCheckKeys("f2/board_check",
                                    {"@NOBRETTERDB1", "@BRETTERDB1DEFEKT", "@BRETTNAMEUNGUELTIG",
                                     "@KEINAUTOEXEC", "@VMCONFZERFEHLER"});
-
-}  // namespace
 }  // namespace vmconf

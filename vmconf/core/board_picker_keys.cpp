@@ -3,11 +3,8 @@
 #include "vmconf/core/lang_keys.h"
 
 namespace vmconf {
-namespace {
 
 const LanguageKeys kF2Keys("f2/picker", {"@OK", "@ABBRECHEN", "@HILFEF2LISTE", "@HILFEF2OK",
                                          "@HILFEF2ABBRUCH", "@NOBRETTERDB1",
                                          "@BRETTERDB1DEFEKT"});
-
-}  // namespace
 }  // namespace vmconf

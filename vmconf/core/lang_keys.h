@@ -1,14 +1,14 @@
 #pragma once
-// Every window group lists the language keys that its code uses in one
-// table, registered here at program start:
+// Every window group lists the language keys that its code uses in tables,
+// and one function of the group returns them all:
 //
-//   // in the window's .cpp file (a file that the program links anyway):
 //   const vmconf::LanguageKeys kEddi2Keys("rules/eddi2", {"@HILFEEDDI2OK", "@DATEIZUGROSS"});
+//   LanguageKeyTables RulesLanguageKeys() { return {&kFilteredKeys, &kEddi2Keys, &kAcKeys}; }
 //
-// The language-file test (vmconf/core/e2e/) checks the shipped VMCONF.LNG
-// against the union of all tables: every key used is in the file, and every
-// key in the file is used by some table. A key used by two groups may stand
-// in both tables.
+// The language-file test (vmconf/core/e2e/) calls the function of every
+// group and checks the shipped VMCONF.LNG against the union of the tables:
+// every key used is in the file, and every key in the file is used by some
+// table. A key used by two groups may stand in both tables.
 
 #include <initializer_list>
 #include <string_view>
@@ -18,11 +18,12 @@ namespace vmconf {
 
 class LanguageKeys {
  public:
-  LanguageKeys(std::string_view group, std::initializer_list<std::string_view> keys);
-  ~LanguageKeys();
+  LanguageKeys(std::string_view group, std::initializer_list<std::string_view> keys)
+      : group_(group), keys_(keys) {}
   LanguageKeys(const LanguageKeys&) = delete;
   LanguageKeys& operator=(const LanguageKeys&) = delete;
 
+  // "<fragment>/<window>": the fragment of VMCONF.LNG that holds the texts.
   std::string_view group() const { return group_; }
   const std::vector<std::string_view>& keys() const { return keys_; }
 
@@ -31,7 +32,15 @@ class LanguageKeys {
   std::vector<std::string_view> keys_;
 };
 
-// Every table registered in this program, in registration order.
-const std::vector<const LanguageKeys*>& AllLanguageKeys();
+// The tables of one window group.
+using LanguageKeyTables = std::vector<const LanguageKeys*>;
+
+// The tables of the windows in core/ (the main window, the save question,
+// the board picker and the board check), each defined beside its window.
+extern const LanguageKeys kMainKeys;
+extern const LanguageKeys kSaveKeys;
+extern const LanguageKeys kF2Keys;
+extern const LanguageKeys kBoardCheckKeys;
+LanguageKeyTables CoreLanguageKeys();
 
 }  // namespace vmconf

@@ -7,6 +7,7 @@
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
+#include "vmconf/edit/edit_keys.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf::edit {
@@ -21,6 +22,8 @@ const LanguageKeys kEditKeys("edit/edit", {"@SPEICHERN", "@ENTE", "@EDITIEREN", 
 constexpr char kBoardMark = "»"_cp437.view()[0];
 
 }  // namespace
+
+LanguageKeyTables EditLanguageKeys() { return {&kEditKeys}; }
 
 std::string SideFileText(std::string_view file, bool appointment_mode, std::string* board) {
   std::string text;

@@ -50,4 +50,6 @@ const LanguageKeys kAcKeys(
 
 const LanguageKeys& Eddi2Keys() { return kEddi2Keys; }
 
+LanguageKeyTables RulesLanguageKeys() { return {&kFilteredKeys, &kEddi2Keys, &kAcKeys}; }
+
 }  // namespace vmconf::rules

@@ -10,4 +10,6 @@ namespace vmconf::rules {
 // letter control (kCheckBoxes, kActions).
 const LanguageKeys& Eddi2Keys();
 
+LanguageKeyTables RulesLanguageKeys();
+
 }  // namespace vmconf::rules

@@ -29,9 +29,9 @@ TEST(RulesKeys, EveryLetterControlsKeysStandInTheRuleDialogsTable) {
   }
 }
 
-TEST(RulesKeys, TheFilterWindowsRegisterTheirTables) {
+TEST(RulesKeys, TheFilterWindowsListTheirTables) {
   int rules_tables = 0;
-  for (const LanguageKeys* t : AllLanguageKeys()) {
+  for (const LanguageKeys* t : RulesLanguageKeys()) {
     if (t->group().substr(0, 6) == "rules/") ++rules_tables;
   }
   EXPECT_EQ(rules_tables, 3);

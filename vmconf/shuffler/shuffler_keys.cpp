@@ -1,7 +1,7 @@
 // The language keys of the Shuffler's windows, checked against the shipped
 // VMCONF.LNG by the language-file test. Keys are code page 437 bytes.
 #include "common/cp437.h"
-#include "vmconf/core/lang_keys.h"
+#include "vmconf/shuffler/shuffler_keys.h"
 
 using namespace vm::literals;
 
@@ -17,4 +17,7 @@ const LanguageKeys kShufflerKeys(
      "@HILFETEARLINE", "@HILFETZUFFI"});
 
 }  // namespace
+
+LanguageKeyTables ShufflerLanguageKeys() { return {&kShufflerKeys}; }
+
 }  // namespace vmconf::shuffler

@@ -2,7 +2,7 @@
 // VMCONF.LNG by the language-file test. Keys are code page 437 bytes,
 // written in UTF-8 with the literal "..."_cp437.
 #include "common/cp437.h"
-#include "vmconf/core/lang_keys.h"
+#include "vmconf/stats/stats_keys.h"
 
 using namespace vm::literals;
 
@@ -32,4 +32,7 @@ const LanguageKeys kRunKeys("stats/run",
                             {"@STATANGABEFEHLT", "@STATDATUMANGEBEN", "@NOBRETTERDB1"});
 
 }  // namespace
+
+LanguageKeyTables StatsLanguageKeys() { return {&kVmStatKeys, &kReportKeys, &kRunKeys}; }
+
 }  // namespace vmconf::stats

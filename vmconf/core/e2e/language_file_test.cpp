@@ -15,6 +15,10 @@
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/language.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/edit/edit_keys.h"
+#include "vmconf/rules/rules_keys.h"
+#include "vmconf/shuffler/shuffler_keys.h"
+#include "vmconf/stats/stats_keys.h"
 
 using namespace vm::literals;
 
@@ -49,6 +53,17 @@ std::vector<std::string> KeyLines(const Language& lang) {
     }
   }
   return keys;
+}
+
+// The tables of every window group of the program.
+LanguageKeyTables AllLanguageKeys() {
+  LanguageKeyTables all;
+  for (const LanguageKeyTables& group :
+       {CoreLanguageKeys(), rules::RulesLanguageKeys(), stats::StatsLanguageKeys(),
+        edit::EditLanguageKeys(), shuffler::ShufflerLanguageKeys()}) {
+    all.insert(all.end(), group.begin(), group.end());
+  }
+  return all;
 }
 
 std::map<std::string, std::string> UsedKeys() {

@@ -1,0 +1,11 @@
+#pragma once
+// The language-key tables of the statistics (vmconf/core/lang_keys.h): the
+// dialog, the report and the run.
+
+#include "vmconf/core/lang_keys.h"
+
+namespace vmconf::stats {
+
+LanguageKeyTables StatsLanguageKeys();
+
+}  // namespace vmconf::stats
