@@ -779,8 +779,9 @@ void CommandButton::Draw(const Painter& p, bool focused) const {
   p.Fill(0, 0, face_h, face_w, ' ', a);
   int row = (face_h - 1) / 2;
   std::string text = CaptionText(caption_);
-  // A caption as wide as the face is drawn whole; the focus marks beside it
-  // then give way (the cursor still shows the focus).
+  // A caption as wide as the face is drawn whole; the focus arrows beside it
+  // then give way, and the caption in swapped colours (in the other video
+  // without colours) still shows the focus.
   int len = std::min<int>(int(text.size()), face_w);
   int col = std::max(0, (face_w - len) / 2);
   if (!raised) {

@@ -284,5 +284,37 @@ TEST_F(VmconfLook, EveryKindOfControlShowsItsFocusWithoutColours) {
   EXPECT_EQ(t->ExitStatus(), 0);
 }
 
+// A button whose caption fills its face ("Bretter anlegen" in the filter
+// editor) has no room for the focus arrows: on a vt100 its caption shows
+// the focus in the other video.
+TEST_F(VmconfLook, ButtonFilledByItsCaptionShowsTheFocusWithoutColours) {
+  auto t = Start("DEMO", "vt100");
+  t->SendKeys({"M-f"});  // the filter editor, with its key help first
+  ASSERT_TRUE(t->WaitFor("Standardwerte")) << t->Capture();
+  t->SendKeys({"Enter"});
+  ASSERT_TRUE(t->WaitFor("Bretter anlegen")) << t->Capture();
+  auto caption = [&] {
+    const ShownScreen s = Parse(t->CaptureWithColours());
+    auto [r, c] = Find(s, "retter anlegen");
+    return r < 0 ? ShownCell{"?"} : At(s, r, c + 2);
+  };
+  const ShownCell before = caption();
+  ASSERT_NE(before.ch, "?") << t->Capture();
+  bool marked = false;
+  for (int i = 0; i < 14 && !marked; ++i) {
+    t->SendKeys({"Tab"});
+    for (int k = 0; k < 10 && !marked; ++k) {
+      marked = caption().reverse != before.reverse;
+      if (!marked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_TRUE(marked) << "no Tab marked the button\n" << t->Capture();
+  t->SendKeys({"Escape"});  // leaves the editor unchanged
+  ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+}
+
 }  // namespace
 }  // namespace vmconf
