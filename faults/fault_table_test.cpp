@@ -164,17 +164,13 @@ Outcome SaveFilterFile(Attempt& a) {
   vmconf::App().Flags.KB = true;
   a.dir.Write("REGELN.TXT", "; alt\r\n");
   vmconf::rules::Filtered ed;
-  std::vector<std::string> messages;
-  ed.show_message = [&messages](const std::string& text, const std::string&) {
-    messages.push_back(text);
-  };
   vmconf::SetEditorTarget(a.dir.Path("REGELN.TXT") + "|FilterEd");
   if (!ed.Open()) return {false, "nicht geöffnet"};
   ed.TStBrett.SetText("/NEU");
   a.Arm();
   const bool ok = ed.Save();
   a.Disarm();
-  return {ok, Join(messages)};
+  return {ok, Join(fx.rec.notices)};
 }
 
 // A thread rule's slot written into THREAD.VM in place.

@@ -111,12 +111,12 @@ void ShowHilfe() {
   window.Show(ui::kModal);
 }
 
-void ShowNotice(const std::string& notice) {
+void ShowNotice(const std::string& notice, const std::string& title) {
   if (ui::Application::Current() == nullptr) {
     ToStderr(notice);
     return;
   }
-  ui::MsgBox(notice, ui::kOkOnly, "VMConf");
+  ui::MsgBox(notice, ui::kOkOnly, title);
 }
 
 }  // namespace vmconf

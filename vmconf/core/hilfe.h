@@ -38,8 +38,8 @@ class Hilfe : public ui::Form {
 // Without a window system (an unattended run) the text goes to stderr.
 void ShowHilfe();
 
-// A message box with a notice (code page 437) and an OK button, modal; to
-// stderr without a window system.
-void ShowNotice(const std::string& notice);
+// A message box with a notice (code page 437), its title and an OK button,
+// modal; to stderr without a window system.
+void ShowNotice(const std::string& notice, const std::string& title = "VMConf");
 
 }  // namespace vmconf

@@ -48,14 +48,17 @@ SaveAnswer AskSave() {
   return ShowSavePrompt();
 }
 
-void ShowMessage(std::string_view text) {
-  const std::string notice(text);
-  if (Handlers().show_notice) {
-    Handlers().show_notice(notice);
-    return;
+void Show(const Notice& notice) {
+  if (notice.kind == Notice::Kind::kLanguageKey) {
+    ShowText(notice.text);
+  } else if (Handlers().show_notice) {
+    Handlers().show_notice(notice.text);
+  } else {
+    ShowNotice(notice.text, notice.title);
   }
-  ShowNotice(notice);
 }
+
+void ShowMessage(std::string_view text) { Show(Notice::Text(std::string(text))); }
 
 void ShowNotAvailable(std::string_view what) {
   ShowMessage(std::string(what) + " ist in dieser Version noch nicht verfügbar."_cp437);

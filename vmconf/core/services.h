@@ -48,8 +48,27 @@ enum class SaveAnswer {
 // Shows the save prompt "Save" modally and returns the answer.
 SaveAnswer AskSave();
 
-// A message box with a German text (code page 437) that does not come from
-// the language file, e.g. the reason a file could not be written.
+// What a window tells the user: either a language key, whose text the help
+// window shows, or a ready German text (code page 437) that does not come
+// from the language file, e.g. the reason a file could not be written, in a
+// message box with a title. The two never share one string.
+struct Notice {
+  enum class Kind { kLanguageKey, kText };
+  Kind kind = Kind::kText;
+  std::string text;
+  std::string title = "VMConf";
+
+  static Notice Key(std::string key) { return {Kind::kLanguageKey, std::move(key), {}}; }
+  static Notice Text(std::string text, std::string title = "VMConf") {
+    return {Kind::kText, std::move(text), std::move(title)};
+  }
+};
+
+// Shows a notice: a key as ShowText does, a text in its message box (to the
+// show_notice handler when one is in place).
+void Show(const Notice& notice);
+
+// Show(Notice::Text(text)).
 void ShowMessage(std::string_view text);
 
 // A short German notice that a window is not part of this version
@@ -92,7 +111,7 @@ std::string ReopenProgramHint();
 struct ServiceHandlers {
   std::function<void(const std::string& key)> show_text;
   std::function<SaveAnswer()> ask_save;
-  std::function<void(const std::string& notice)> show_notice;  // ShowMessage, ShowNotAvailable
+  std::function<void(const std::string& notice)> show_notice;  // every Notice::Text
 };
 
 // Puts handlers in place for its lifetime and restores the previous ones.

@@ -24,10 +24,6 @@ using namespace vm::literals;
 
 namespace {
 
-void ShowInMessageBox(const std::string& text, const std::string& title) {
-  ui::MsgBox(text, ui::kOkOnly, title);
-}
-
 // "Die Filterdatei wäre <n> Bytes groß; mehr als 32000 Bytes kann der
 // Editor nicht wieder öffnen. Sie wurde nicht gespeichert."
 std::string TooLargeToSave(size_t bytes) {
@@ -55,7 +51,6 @@ Filtered::Filtered() {
   boards.find_board = [](const std::string& name) { return vmconf::FindBoard(name); };
   boards.queue_creation = [](const std::string& name) { vmconf::QueueBoardCreation(name); };
   boards.show_text = [](const std::string& key) { vmconf::ShowText(key); };
-  show_message = ShowInMessageBox;
 
   Place(0, 0, 25, 80);
   RMain.Place(0, 0, 25, 80);
@@ -176,7 +171,7 @@ bool Filtered::Open() {
   if (vm::Files().Exists(path_)) {
     std::uint64_t size = 0;
     if (vm::Status s = vm::Files().Size(path_, &size); !s.ok()) {
-      show_message(s.message(), "VMConf");
+      ShowMessage(s.message());
       return refuse();
     }
     if (size > kMaxFilterFileBytes) {
@@ -186,7 +181,7 @@ bool Filtered::Open() {
       return refuse();
     }
     if (vm::Status s = ReadForEditing(path_, &contents_, &stamp_, kMaxFilterFileBytes); !s.ok()) {
-      show_message(s.message(), "VMConf");
+      ShowMessage(s.message());
       return refuse();
     }
   }
@@ -394,7 +389,7 @@ void Filtered::BSuchEs_Click() {
   if (hit) {
     LDatei.SetListIndex(static_cast<int>(*hit));
   } else {
-    show_message("Nicht gefunden", "VMConf");
+    ShowMessage("Nicht gefunden");
   }
 }
 
@@ -410,7 +405,7 @@ bool Filtered::Save() {
   file.option_sets = sets_;
   const std::string bytes = SerializeFilterFile(file);
   if (bytes.size() > kMaxFilterFileBytes) {
-    show_message(TooLargeToSave(bytes.size()), "VMConf");
+    ShowMessage(TooLargeToSave(bytes.size()));
     return false;
   }
   if (vm::Status s = vm::Files().ReplaceAll(path_, bytes, &stamp_); !s.ok()) {
@@ -418,9 +413,9 @@ bool Filtered::Save() {
       conflict_pending_ = true;
       // Where closing ends the program, seeing the other version means starting anew.
       const std::string reopen = thread_mode_ ? ReopenProgramHint() : ReopenEditorHint();
-      show_message(SaveConflictText(s, path_, &stamp_, reopen), "VMConf");
+      ShowMessage(SaveConflictText(s, path_, &stamp_, reopen));
     } else {
-      show_message(s.message(), "VMConf");
+      ShowMessage(s.message());
     }
     return false;
   }

@@ -63,11 +63,10 @@ class Filtered : public ui::Form {
   // The rule dialog, loaded on first use and kept.
   Eddi2& RuleDialog();
 
-  // Replaceable for tests: the board services of "Bretter anlegen", the
-  // plain message boxes ("Nicht gefunden", file errors), and a hook that sees
-  // the thread dialog before it is shown.
+  // Replaceable for tests: the board services of "Bretter anlegen" and a
+  // hook that sees the thread dialog before it is shown. Its plain messages
+  // ("Nicht gefunden", file errors) go through ShowMessage.
   BoardServices boards;
-  std::function<void(const std::string& text, const std::string& title)> show_message;
   std::function<void(Ac&)> prepare_thread_dialog;
 
   ui::Frame RMain{*this};

@@ -35,11 +35,6 @@ using Lines = std::vector<std::string>;
 
 class FilteredTest : public ::testing::Test, public WindowFixture {
  protected:
-  FilteredTest() {
-    ed.show_message = [this](const std::string& text, const std::string&) {
-      messages.push_back(text);
-    };
-  }
   std::string FilePath() const { return dir.Path("REGELN.TXT"); }
   void WriteFile(const std::string& bytes) { dir.Write("REGELN.TXT", bytes); }
   std::string ReadFile() const { return dir.Read("REGELN.TXT"); }
@@ -54,7 +49,8 @@ class FilteredTest : public ::testing::Test, public WindowFixture {
   }
 
   Filtered ed;
-  std::vector<std::string> messages;
+  // The plain messages of the window (file errors, "Nicht gefunden").
+  std::vector<std::string>& messages = rec.notices;
 };
 
 TEST_F(FilteredTest, FilesUpTo32000BytesOpenLongerOnesAreRefused) {

@@ -25,6 +25,6 @@ double Session::Random() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-void ShowMessage(const std::string& text) { ui::MsgBox(text, ui::kOkOnly, "VM Shuffler"); }
+void ShowMessage(const std::string& text) { Show(Notice::Text(text, "VM Shuffler")); }
 
 }  // namespace vmconf::shuffler

@@ -232,11 +232,10 @@ TEST_F(ShufflerWindows, BufferChangedMeanwhileKeepsTheDialogOpen) {
   term_.input.Press(ui::kKeyReturn);  // BOk: the buffer has changed meanwhile
   Wait(20);
   term_.input.Then([&] {
-    EXPECT_TRUE(OnScreen("02400005.PP wurde inzwischen")) << Screen();
+    ASSERT_EQ(services_.notices.size(), 1u) << Screen();
+    EXPECT_NE(services_.notices[0].find("02400005.PP wurde inzwischen"), std::string::npos);
     EXPECT_EQ(dir_.Read(kBuffer), Message(BoardHeader(1), Body(1)) + appended);
   });
-  term_.input.Press(ui::kKeyReturn);  // closes the message
-  Wait(20);
   term_.input.Then([&] {
     const int row = term_.screen.FindRow("Tearline...");
     ASSERT_GE(row, 0) << Screen();

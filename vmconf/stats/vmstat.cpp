@@ -62,12 +62,9 @@ std::vector<std::string> WithoutChosen(std::vector<std::string> all,
 }
 
 // A message of a run: a language key for the help window, or a German text.
-void ShowMessage(const std::string& message) {
-  if (!message.empty() && message[0] == '@') {
-    ShowText(message);
-  } else {
-    ui::MsgBox(message, ui::kOkOnly, "Statistik");
-  }
+Notice RunNotice(const std::string& message) {
+  if (!message.empty() && message[0] == '@') return Notice::Key(message);
+  return Notice::Text(message, "Statistik");
 }
 
 }  // namespace
@@ -236,7 +233,7 @@ void Vmstat::Form_Load() {
   if (today == 0) today = TodayDayNumber();
   std::string board_message;
   const StatsForm opening = OpeningForm(App().VmDir, App().XpDir, today, &board_message);
-  if (!board_message.empty()) ShowMessage(board_message);
+  if (!board_message.empty()) vmconf::Show(RunNotice(board_message));
   LoadBoards(opening.LBrett);
   if (LBrett.ListCount() > 0) LBrett.SetListIndex(0);
   TAnfangsDatum.SetText(opening.TAnfangsDatum);
@@ -399,7 +396,7 @@ void Vmstat::BErstellen_Click() {
                              form.LWahl));
   }
   LeaveRunning(form.OUser);
-  for (const std::string& message : last_run_.messages) ShowMessage(message);
+  for (const std::string& message : last_run_.messages) vmconf::Show(RunNotice(message));
 }
 
 void Vmstat::BEnde_Click() {
