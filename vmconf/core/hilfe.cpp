@@ -93,7 +93,11 @@ void Hilfe::Form_Load() {
   BOk.SetBackColor(c.button1.bg);
   const HilfeLayout l = HilfeLayoutFor(t.width, t.lines, BOk.Width());
   Place(l.top, l.left, l.height, l.width);
-  HilfeText.Place(0, 0, l.text_height, l.width);
+  // A window as wide as the screen has its border on its own first and last
+  // column, where nothing may draw: the text then starts one column in, so
+  // that its first letters stay visible (76 columns still fit).
+  const int inset = l.left == 0 ? 1 : 0;
+  HilfeText.Place(0, inset, l.text_height, l.width - inset);
   // Only a text longer than the window needs to scroll.
   HilfeText.SetScrollBars(t.lines > 18 || t.width > 76 ? ui::ScrollBars::kBoth : ui::ScrollBars::kNone);
   BOk.SetRow(l.ok_top);

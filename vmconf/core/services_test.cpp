@@ -91,6 +91,32 @@ TEST_F(WindowTest, HelpTextCannotBeChanged) {
   EXPECT_FALSE(term_.input.RanOutInModal());
 }
 
+TEST_F(WindowTest, HelpTextAsWideAsTheScreenAllowsShowsEveryColumnInsideTheBorder) {
+  struct Case {
+    int width;
+  } cases[] = {{74}, {75}, {76}};
+  for (const Case& c : cases) {
+    std::string line;
+    for (int i = 0; i < c.width; ++i) line += char('A' + i % 26);
+    App().LanguageFile = std::make_shared<const Language>("@BREIT\r\n" + line + "\r\nzweite\r\n");
+    term_.input.Press(ui::kKeyF2);
+    term_.input.Then([&] {
+      const int row = term_.screen.FindRow(line);
+      ASSERT_GE(row, 0) << c.width << "\n" << term_.screen.Dump();
+      const int col = int(term_.screen.Row(row).find(line));
+      EXPECT_EQ(term_.screen.At(row, col - 1).ch, 0xBA) << c.width << "\n" << term_.screen.Dump();
+      const int right = col + c.width;
+      int border = right;
+      while (border < ui::kScreenCols && term_.screen.At(row, border).ch == ' ') ++border;
+      ASSERT_LT(border, ui::kScreenCols) << c.width << "\n" << term_.screen.Dump();
+      EXPECT_EQ(term_.screen.At(row, border).ch, 0xBA) << c.width << "\n" << term_.screen.Dump();
+    });
+    term_.input.Press(ui::kKeyReturn);
+    ShowText("@BREIT");
+    EXPECT_FALSE(term_.input.RanOutInModal());
+  }
+}
+
 TEST_F(WindowTest, HelpWindowMarksOkAndScrollsALongTextFromThere) {
   std::string text = "@LANG\r\n";
   for (int i = 1; i <= 30; ++i) text += "zeile " + std::to_string(i) + "\r\n";
