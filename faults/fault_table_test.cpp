@@ -33,10 +33,10 @@
 #include "vmconf/core/board_check.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/edit/edit.h"
 #include "vmconf/rules/filtered.h"
 #include "vmconf/rules/thread_file.h"
-#include "vmconf/rules/window_fixture.h"
 #include "vmconf/shuffler/shuffle.h"
 #include "vmconf/shuffler/test_buffers.h"
 #include "vmconf/shuffler/update.h"
@@ -138,7 +138,7 @@ std::string Join(const std::vector<std::string>& texts) {
 
 // The main window's save of the option file.
 Outcome SaveOptionFile(Attempt& a) {
-  vmconf::rules::WindowFixture fx;  // its own directory is not used
+  vmconf::WindowFixture fx;  // its own directory is not used
   a.dir.MakeDirectory("vm");
   a.dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
   vmconf::App().VmDir = a.dir.Path("vm") + "/";
@@ -159,7 +159,7 @@ Outcome SaveOptionFile(Attempt& a) {
 
 // The filter-file editor's save.
 Outcome SaveFilterFile(Attempt& a) {
-  vmconf::rules::WindowFixture fx;
+  vmconf::WindowFixture fx;
   vmconf::App().VmDir = a.dir.path() + "/";
   vmconf::App().Flags.KB = true;
   a.dir.Write("REGELN.TXT", "; alt\r\n");
@@ -198,7 +198,7 @@ Outcome CreateThreadFile(Attempt& a) {
 
 // The side-file editor's save of TERMIN.TXT (board line and text).
 Outcome SaveSideFile(Attempt& a) {
-  vmconf::rules::WindowFixture fx;
+  vmconf::WindowFixture fx;
   vmconf::App().VmDir = a.dir.path() + "/";
   vmconf::App().Flags.KB = true;
   a.dir.Write("TERMIN.TXT", "\xAF/TERMINE\r\n01.01. Neujahr\r\n");
@@ -214,7 +214,7 @@ Outcome SaveSideFile(Attempt& a) {
 
 // The board creation queued for CrossPoint.
 Outcome QueueBoard(Attempt& a) {
-  vmconf::rules::WindowFixture fx;
+  vmconf::WindowFixture fx;
   vmconf::App().XpDir = a.dir.path() + "/";
   a.dir.MakeDirectory("AUTOEXEC");
   const std::string earlier = vmconf::ComposeBoardCreation("Alt", "19960309", "1");
@@ -234,7 +234,7 @@ enum class StatsOutput {
 
 Outcome RunStats(Attempt& a, StatsOutput output) {
   const bool post = output == StatsOutput::kPost;
-  vmconf::rules::WindowFixture fx;
+  vmconf::WindowFixture fx;
   const std::string vm_dir = a.dir.Path("vm") + "/";
   const std::string xp_dir = a.dir.Path("xp") + "/";
   a.dir.MakeDirectory("vm");

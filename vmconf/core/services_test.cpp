@@ -1,4 +1,3 @@
-#include "common/cp437.h"
 #include "vmconf/core/services.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"

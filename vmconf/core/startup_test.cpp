@@ -1,4 +1,3 @@
-#include "common/cp437.h"
 #include "vmconf/core/startup.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"

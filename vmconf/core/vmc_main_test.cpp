@@ -1,4 +1,3 @@
-#include "common/cp437.h"
 #include "vmconf/core/vmc_main.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"

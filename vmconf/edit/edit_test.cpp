@@ -1,12 +1,12 @@
 // The side-file editor, headless: files in a temporary directory, the help
 // window and the save prompt recorded instead of shown.
-#include "common/cp437.h"
 #include "vmconf/edit/edit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
@@ -14,6 +14,7 @@
 #include "vmconf/core/save.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/ui/ui.h"
 
 using namespace vm::literals;
@@ -21,29 +22,16 @@ using namespace vm::literals;
 namespace vmconf::edit {
 namespace {
 
-constexpr char kB = '\xAF';  // "»"
+constexpr char kB = "»"_cp437.view()[0];
 
-class EditTest : public ::testing::Test {
+class EditTest : public ::testing::Test, public WindowFixture {
  protected:
-  EditTest() : state_(MakeState(dir.path())), handlers_(services.Handlers()) {}
-
-  static AppState MakeState(const std::string& dir) {
-    AppState s;
-    s.VmDir = dir + "/";
-    return s;
-  }
   // Opens the editor on a file of VmDir, as the main window's button does.
   void OpenOn(const std::string& name, bool te = false) {
     SetEditorTarget(App().VmDir + name);
     edit.Open(te);
   }
 
-  vm::TempDir dir;
-  ScopedAppState state_;
-  RecordedServices services;
-  ScopedServiceHandlers handlers_;
-  ui::HeadlessTerminal term;
-  ui::Application app{term.screen, term.input, term.clock};
   ui::ScriptInput& in = term.input;
   Edit edit;
 };
@@ -85,7 +73,7 @@ TEST_F(EditTest, AppointmentBoardIsShownAndWrittenBackFirst) {
   in.Alt('s');
   app.Run();
   EXPECT_EQ(dir.Read("TERMIN.TXT"), std::string(1, kB) + "/TERMINE/BRETT\r\n01.01. Neujahr\r\n");
-  EXPECT_EQ(services.shown, std::vector<std::string>{"@DATEISAVED"});
+  EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEISAVED"});
   EXPECT_EQ(edit.ActiveControl(), &edit.BEnde) << "after saving the focus goes to Beenden";
 }
 
@@ -98,7 +86,7 @@ TEST_F(EditTest, EmptyBoardWritesNoBoardLine) {
   in.Alt('s');
   app.Run();
   EXPECT_EQ(dir.Read("TERMIN.TXT"), "text\r\n");
-  EXPECT_TRUE(services.shown.empty()) << "/KB: no confirmation";
+  EXPECT_TRUE(rec.shown.empty()) << "/KB: no confirmation";
 }
 
 TEST_F(EditTest, FileWithoutFinalLineEndGainsOne) {
@@ -112,18 +100,18 @@ TEST_F(EditTest, FileWithoutFinalLineEndGainsOne) {
 TEST_F(EditTest, SizeLimit) {
   for (size_t size : {size_t(32000), size_t(32001)}) {
     SCOPED_TRACE(size);
-    services.shown.clear();
+    rec.shown.clear();
     std::string file(size, 'x');
     dir.Write("GROSS.TXT", file);
     OpenOn("GROSS.TXT");
     if (size == 32000) {
       EXPECT_TRUE(edit.Visible());
       EXPECT_EQ(EditorTarget(), kEditorActive);
-      EXPECT_TRUE(services.shown.empty());
+      EXPECT_TRUE(rec.shown.empty());
       edit.UnloadForm();
     } else {
       EXPECT_FALSE(edit.Loaded()) << "the window does not open";
-      EXPECT_EQ(services.shown, std::vector<std::string>{"@DATEIZUGROSS"});
+      EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEIZUGROSS"});
       EXPECT_EQ(EditorTarget(), "") << "the editor target is emptied";
       EXPECT_EQ(dir.Read("GROSS.TXT"), file) << "the file is not touched";
     }
@@ -146,7 +134,7 @@ TEST_F(EditTest, AfterARefusedFileTheMainWindowsButtonOpensNoEditorWithoutAFile)
   main.BEditor.Click = [this] { edit.Open(false); };
   main.BEditor.RaiseClick();
   EXPECT_FALSE(edit.Loaded());
-  EXPECT_EQ(services.shown, std::vector<std::string>{"@DATEIZUGROSS"});
+  EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEIZUGROSS"});
   EXPECT_FALSE(main.BEditor.Enabled());
   EXPECT_EQ(main.BEditor.Caption().find("GROSS"), std::string::npos) << main.BEditor.Caption();
   // Even a click that reaches it opens nothing.
@@ -185,7 +173,7 @@ TEST_F(EditTest, EditorTargetWhileOpenAndAfterEnd) {
   EXPECT_FALSE(edit.Loaded());
   EXPECT_EQ(EditorTarget(), path);
   EXPECT_FALSE(dir.Exists("NEU.TXT")) << "a missing file is only created by saving";
-  EXPECT_EQ(services.ask_save_calls, 0);
+  EXPECT_EQ(rec.ask_save_calls, 0);
 }
 
 TEST_F(EditTest, AppointmentFileModeDoesNotHandTheTargetBack) {
@@ -209,12 +197,12 @@ TEST_F(EditTest, EndingWithChangesAsksFirst) {
   for (const auto& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.answer));
     dir.Write("X.TXT", "alt\r\n");
-    services.ask_save_answer = r.answer;
-    services.ask_save_calls = 0;
+    rec.ask_save_answer = r.answer;
+    rec.ask_save_calls = 0;
     OpenOn("X.TXT");
     in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("neu").Press(ui::kKeyEscape);
     app.Run();
-    EXPECT_EQ(services.ask_save_calls, 1);
+    EXPECT_EQ(rec.ask_save_calls, 1);
     EXPECT_EQ(edit.Loaded(), !r.closed);
     EXPECT_EQ(dir.Read("X.TXT"), r.file);
     edit.UnloadForm();
@@ -227,15 +215,15 @@ TEST_F(EditTest, FailedWriteKeepsTheOldFileAndTheChanges) {
   vm::FaultyFileSystem faulty;
   vm::ScopedFileSystem scoped(faulty);
   faulty.FailAlways(vm::FaultyFileSystem::Op::kWrite, ENOSPC);
-  services.ask_save_answer = SaveAnswer::kSave;
+  rec.ask_save_answer = SaveAnswer::kSave;
   in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("--- neu").Alt('s').Press(ui::kKeyEscape);
   app.Run();
   EXPECT_EQ(dir.Read("TEARLINE.TXT"), "--- alt\r\n");
-  ASSERT_EQ(services.notices.size(), 2u) << "the save button and the prompt's save both failed";
-  EXPECT_NE(services.notices[0].find("TEARLINE.TXT"), std::string::npos) << services.notices[0];
+  ASSERT_EQ(rec.notices.size(), 2u) << "the save button and the prompt's save both failed";
+  EXPECT_NE(rec.notices[0].find("TEARLINE.TXT"), std::string::npos) << rec.notices[0];
   EXPECT_TRUE(edit.Loaded()) << "the window stays open with the changes";
   EXPECT_TRUE(edit.Modified());
-  EXPECT_TRUE(services.shown.empty()) << "no confirmation for a failed save";
+  EXPECT_TRUE(rec.shown.empty()) << "no confirmation for a failed save";
   faulty.Reset();
   in.Alt('s');
   app.Run();
@@ -249,7 +237,7 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
   using vmconf::testing::OtherWrite;
   App().Flags.KB = true;
   // The real message box, so the screen shows what the user reads.
-  ServiceHandlers on_screen = services.Handlers();
+  ServiceHandlers on_screen = rec.Handlers();
   on_screen.show_notice = nullptr;
   ScopedServiceHandlers scoped(on_screen);
   struct Case {
@@ -303,7 +291,7 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
 TEST_F(EditTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
   dir.Write("TERMIN.TXT", "01.01. Neujahr\r\n");
   App().UnsavedAfterConflict = false;
-  services.ask_save_answer = SaveAnswer::kDiscard;
+  rec.ask_save_answer = SaveAnswer::kDiscard;
   OpenOn("TERMIN.TXT", true);
   in.Type("x");
   in.Then([&] {
@@ -313,7 +301,7 @@ TEST_F(EditTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
   in.Alt('s').Press(ui::kKeyEscape);
   app.Run();
   EXPECT_FALSE(edit.Loaded());
-  EXPECT_EQ(services.notices.size(), 1u);
+  EXPECT_EQ(rec.notices.size(), 1u);
   EXPECT_EQ(dir.Read("TERMIN.TXT"), "vom Filter\r\n");
   EXPECT_TRUE(App().UnsavedAfterConflict);
 }
@@ -332,12 +320,12 @@ TEST_F(EditTest, TypingUmlautsLineSplitsAndJoins) {
 TEST_F(EditTest, HelpKeysAndEnterInTheBoardField) {
   OpenOn("TERMIN.TXT");
   in.Press(ui::kKeyF1);
-  in.Then([&] { EXPECT_EQ(services.shown, std::vector<std::string>{"@HILFEEDITOR"}); });
+  in.Then([&] { EXPECT_EQ(rec.shown, std::vector<std::string>{"@HILFEEDITOR"}); });
   in.Then([&] { edit.TTKBrett.SetFocus(); });
   in.Type("/B").Press(ui::kKeyF1).Press(ui::kKeyReturn);
   app.Run();
   std::vector<std::string> want{"@HILFEEDITOR", "@HILFETKBRETT"};
-  EXPECT_EQ(services.shown, want);
+  EXPECT_EQ(rec.shown, want);
   EXPECT_EQ(edit.TTKBrett.Text(), "/B");
   EXPECT_EQ(edit.ActiveControl(), &edit.TEditor);
   EXPECT_EQ(edit.TEditor.Text(), "") << "Enter inserted nothing";
@@ -373,9 +361,9 @@ TEST_F(EditTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string("answer ") + (r.answer ? r.answer : '-'));
     dir.Write("X.TXT", "alt\r\n");
-    services.shown.clear();
+    rec.shown.clear();
     int prompts = 0;
-    ServiceHandlers real_prompt = services.Handlers();
+    ServiceHandlers real_prompt = rec.Handlers();
     real_prompt.ask_save = [&prompts] {
       ++prompts;
       return ShowSavePrompt();
@@ -414,7 +402,7 @@ TEST_F(EditTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
     EXPECT_EQ(dir.Read("X.TXT"), r.file);
     EXPECT_EQ(ed.Loaded(), !r.ended);
     EXPECT_EQ(main.Visible(), !r.ended);
-    EXPECT_EQ(services.shown, r.answer == 's' ? std::vector<std::string>{"@DATEISAVED"}
+    EXPECT_EQ(rec.shown, r.answer == 's' ? std::vector<std::string>{"@DATEISAVED"}
                                              : std::vector<std::string>{});
     if (!r.ended) {
       EXPECT_TRUE(ed.Visible());

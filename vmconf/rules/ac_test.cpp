@@ -1,11 +1,11 @@
-#include "common/cp437.h"
 #include "vmconf/rules/ac.h"
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
 #include "vmconf/core/other_writer.h"
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/rule_line.h"
-#include "vmconf/rules/window_fixture.h"
 
 using namespace vm::literals;
 
@@ -15,6 +15,7 @@ namespace {
 class AcTest : public ::testing::Test, public WindowFixture {
  protected:
   AcTest() {
+    App().Flags.KH = true;  // no opening help: a test sees only the messages it causes
     App().AcHeader = {"/TEST/XYZ", "Re: Termin", "hans@maus.de", "mid-1@maus.de"};
     ac.ask_create = [this](const std::string& prompt) {
       prompts.push_back(prompt);

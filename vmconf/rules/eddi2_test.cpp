@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/option_letters.h"
-#include "vmconf/rules/window_fixture.h"
 
 namespace vmconf::rules {
 namespace {
@@ -15,6 +15,7 @@ namespace {
 class Eddi2Test : public ::testing::Test, public WindowFixture {
  protected:
   Eddi2Test() {
+    App().Flags.KH = true;  // no opening help: a test sees only the messages it causes
     App().Colours.mbox[0] = {0, 7};
     App().Colours.mbox[2] = {14, 4};
     dlg.today = [] { return CalendarDate{1996, 12, 27}; };

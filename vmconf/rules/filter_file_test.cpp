@@ -1,8 +1,8 @@
-#include "common/cp437.h"
 #include "vmconf/rules/filter_file.h"
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
 #include "vmconf/rules/sample_filter.h"
 
 using namespace vm::literals;

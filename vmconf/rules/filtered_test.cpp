@@ -1,4 +1,3 @@
-#include "common/cp437.h"
 #include "vmconf/rules/filtered.h"
 
 #include <sys/stat.h>
@@ -12,16 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "vmconf/core/language.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/ac.h"
 #include "vmconf/rules/eddi2.h"
 #include "vmconf/rules/sample_filter.h"
-#include "vmconf/rules/window_fixture.h"
 
 using namespace vm::literals;
 
@@ -35,6 +35,9 @@ using Lines = std::vector<std::string>;
 
 class FilteredTest : public ::testing::Test, public WindowFixture {
  protected:
+  FilteredTest() {
+    App().Flags.KH = true;  // no opening help: a test sees only the messages it causes
+  }
   std::string FilePath() const { return dir.Path("REGELN.TXT"); }
   void WriteFile(const std::string& bytes) { dir.Write("REGELN.TXT", bytes); }
   std::string ReadFile() const { return dir.Read("REGELN.TXT"); }

@@ -1,5 +1,6 @@
-#include "common/cp437.h"
 #include "vmconf/rules/rule_line.h"
+
+#include "common/cp437.h"
 
 #include <gtest/gtest.h>
 

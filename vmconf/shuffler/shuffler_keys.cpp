@@ -1,7 +1,8 @@
 // The language keys of the Shuffler's windows, checked against the shipped
 // VMCONF.LNG by the language-file test. Keys are code page 437 bytes.
-#include "common/cp437.h"
 #include "vmconf/shuffler/shuffler_keys.h"
+
+#include "common/cp437.h"
 
 using namespace vm::literals;
 

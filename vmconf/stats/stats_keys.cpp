@@ -1,8 +1,9 @@
 // The language keys of the statistics, checked against the shipped
 // VMCONF.LNG by the language-file test. Keys are code page 437 bytes,
 // written in UTF-8 with the literal "..."_cp437.
-#include "common/cp437.h"
 #include "vmconf/stats/stats_keys.h"
+
+#include "common/cp437.h"
 
 using namespace vm::literals;
 

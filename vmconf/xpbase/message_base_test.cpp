@@ -1,10 +1,10 @@
-#include "common/cp437.h"
 #include "vmconf/xpbase/message_base.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/xpbase/xpbase_writer.h"

@@ -1,7 +1,10 @@
 #pragma once
-// What the headless window tests of the filter windows share: a fresh VmDir,
-// a clean program-wide state, recorded messages instead of the help window,
-// and an application on a headless terminal with a virtual clock.
+// What the headless window tests share: a fresh temporary directory as
+// VmDir (XpDir its folder xp/), a clean program-wide state, recorded
+// messages instead of the help window, and an application on a headless
+// terminal with a virtual clock. A test class derives from it beside
+// ::testing::Test and declares its window after it, so the window goes
+// before the application and the state it uses.
 
 #include <string>
 
@@ -11,7 +14,7 @@
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
 
-namespace vmconf::rules {
+namespace vmconf {
 
 struct WindowFixture {
   vm::TempDir dir;
@@ -24,9 +27,9 @@ struct WindowFixture {
   WindowFixture() {
     App().VmDir = dir.path() + "/";
     App().XpDir = dir.path() + "/xp/";
-    App().Flags.KH = true;
   }
   ui::ScriptInput& input() { return term.input; }
+  // True when a message with this language key was shown.
   bool Shown(const std::string& key) const {
     for (const std::string& k : rec.shown) {
       if (k == key) return true;
@@ -35,4 +38,4 @@ struct WindowFixture {
   }
 };
 
-}  // namespace vmconf::rules
+}  // namespace vmconf
