@@ -63,6 +63,39 @@ constexpr std::span<const kit::Caption<VMCMain>> kMainCaptions = kMainCaptionRow
 
 const std::vector<std::string_view> kMainCaptionKeys = kit::CaptionKeys(kMainCaptions);
 
+// Every field with its value of the option string. Putting values into the
+// window goes in this order: the fields with side files come last and the
+// filter file last of all, as reading leaves it, so that the editor button
+// then names the filter file.
+using MainBinding = kit::Binding<VMCMain, OptionValues>;
+constexpr MainBinding kMainBindingRows[] = {
+    MainBinding::Text(&VMCMain::TName, &OptionValues::TName),
+    MainBinding::Text(&VMCMain::TBoxname, &OptionValues::TBoxname),
+    MainBinding::Box(&VMCMain::KREsEntfernen, &OptionValues::KREsEntfernen),
+    MainBinding::Box(&VMCMain::KInfoZeile, &OptionValues::KInfoZeile),
+    MainBinding::Box(&VMCMain::KDebug, &OptionValues::KDebug),
+    MainBinding::Box(&VMCMain::KTerminkalender, &OptionValues::KTerminkalender),
+    MainBinding::Box(&VMCMain::KReplyLog, &OptionValues::KReplyLog),
+    MainBinding::Text(&VMCMain::TAlsPuffer, &OptionValues::TAlsPuffer),
+    MainBinding::Box(&VMCMain::KEchoMail, &OptionValues::KEchoMail),
+    MainBinding::Box(&VMCMain::KZeZivi, &OptionValues::KZeZivi),
+    MainBinding::Text(&VMCMain::TZeZivi, &OptionValues::TZeZivi),
+    MainBinding::Box(&VMCMain::KBrettStatistik, &OptionValues::KBrettStatistik),
+    MainBinding::Box(&VMCMain::KKleineStatistik, &OptionValues::KKleineStatistik),
+    MainBinding::Text(&VMCMain::TVMBrett, &OptionValues::TVMBrett),
+    MainBinding::Box(&VMCMain::KandereNetze, &OptionValues::KandereNetze),
+    MainBinding::Box(&VMCMain::KXPost, &OptionValues::KXPost),
+    MainBinding::Box(&VMCMain::KTop5, &OptionValues::KTop5),
+    MainBinding::Text(&VMCMain::TTop5, &OptionValues::TTop5),
+    MainBinding::Text(&VMCMain::TPuffer, &OptionValues::TPuffer),
+    MainBinding::Text(&VMCMain::TMinAnzMSGs, &OptionValues::TMinAnzMSGs),
+    MainBinding::Text(&VMCMain::TInclude, &OptionValues::TInclude),
+    MainBinding::Text(&VMCMain::TExclude, &OptionValues::TExclude),
+    MainBinding::Text(&VMCMain::TAdresse, &OptionValues::TAdresse),
+    MainBinding::Text(&VMCMain::TFilterDatei, &OptionValues::TFilterDatei),
+};
+constexpr std::span<const MainBinding> kMainBindings = kMainBindingRows;
+
 // The keys this window looks up: its captions (above), the messages of
 // start-up and of the window, and the help of every control.
 const LanguageKeys kMainKeys(
@@ -245,63 +278,9 @@ void VMCMain::ApplyColours() {
   BTrenn.SetCaption(line);
 }
 
-OptionValues VMCMain::Values() const {
-  OptionValues v;
-  v.TName = TName.Text();
-  v.TBoxname = TBoxname.Text();
-  v.TFilterDatei = TFilterDatei.Text();
-  v.KREsEntfernen = KREsEntfernen.Value();
-  v.KInfoZeile = KInfoZeile.Value();
-  v.KDebug = KDebug.Value();
-  v.KTerminkalender = KTerminkalender.Value();
-  v.TAdresse = TAdresse.Text();
-  v.KReplyLog = KReplyLog.Value();
-  v.TAlsPuffer = TAlsPuffer.Text();
-  v.KEchoMail = KEchoMail.Value();
-  v.KZeZivi = KZeZivi.Value();
-  v.TZeZivi = TZeZivi.Text();
-  v.TInclude = TInclude.Text();
-  v.TExclude = TExclude.Text();
-  v.KBrettStatistik = KBrettStatistik.Value();
-  v.KKleineStatistik = KKleineStatistik.Value();
-  v.TVMBrett = TVMBrett.Text();
-  v.KandereNetze = KandereNetze.Value();
-  v.KXPost = KXPost.Value();
-  v.KTop5 = KTop5.Value();
-  v.TTop5 = TTop5.Text();
-  v.TPuffer = TPuffer.Text();
-  v.TMinAnzMSGs = TMinAnzMSGs.Text();
-  return v;
-}
+OptionValues VMCMain::Values() const { return kit::FromControls(*this, kMainBindings); }
 
-void VMCMain::SetValues(const OptionValues& v) {
-  TName.SetText(v.TName);
-  TBoxname.SetText(v.TBoxname);
-  KREsEntfernen.SetValue(v.KREsEntfernen);
-  KInfoZeile.SetValue(v.KInfoZeile);
-  KDebug.SetValue(v.KDebug);
-  KTerminkalender.SetValue(v.KTerminkalender);
-  KReplyLog.SetValue(v.KReplyLog);
-  TAlsPuffer.SetText(v.TAlsPuffer);
-  KEchoMail.SetValue(v.KEchoMail);
-  KZeZivi.SetValue(v.KZeZivi);
-  TZeZivi.SetText(v.TZeZivi);
-  KBrettStatistik.SetValue(v.KBrettStatistik);
-  KKleineStatistik.SetValue(v.KKleineStatistik);
-  TVMBrett.SetText(v.TVMBrett);
-  KandereNetze.SetValue(v.KandereNetze);
-  KXPost.SetValue(v.KXPost);
-  KTop5.SetValue(v.KTop5);
-  TTop5.SetText(v.TTop5);
-  TPuffer.SetText(v.TPuffer);
-  TMinAnzMSGs.SetText(v.TMinAnzMSGs);
-  // The fields with side files come last and the filter file last of all,
-  // as reading leaves it: the editor button then names the filter file.
-  TInclude.SetText(v.TInclude);
-  TExclude.SetText(v.TExclude);
-  TAdresse.SetText(v.TAdresse);
-  TFilterDatei.SetText(v.TFilterDatei);
-}
+void VMCMain::SetValues(const OptionValues& v) { kit::ToControls(*this, kMainBindings, v); }
 
 vm::Status VMCMain::WriteOptionFile() {
   OptionValues v = Values();

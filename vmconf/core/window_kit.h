@@ -159,4 +159,43 @@ void ApplyCaptions(W& window, std::span<const Caption<W>> table,
   }
 }
 
+// --- bindings between controls and their data ---
+
+// One row of a binding table of window W and data V: a text field and a
+// text, or a check box and a flag. The same table copies both ways.
+template <class W, class V>
+struct Binding {
+  ui::TextBox W::*text_field = nullptr;
+  std::string V::*text = nullptr;
+  ui::CheckBox W::*check_box = nullptr;
+  bool V::*flag = nullptr;
+
+  static constexpr Binding Text(ui::TextBox W::*field, std::string V::*value) {
+    return {field, value, nullptr, nullptr};
+  }
+  static constexpr Binding Box(ui::CheckBox W::*box, bool V::*value) {
+    return {nullptr, nullptr, box, value};
+  }
+};
+
+// The data as the controls hold it.
+template <class W, class V>
+V FromControls(const W& window, std::span<const Binding<W, V>> table, V values = {}) {
+  for (const Binding<W, V>& row : table) {
+    if (row.text_field != nullptr) values.*row.text = (window.*row.text_field).Text();
+    else values.*row.flag = (window.*row.check_box).Value();
+  }
+  return values;
+}
+
+// Puts the data into the controls in the order of the table (each raises
+// its control's Change or Click).
+template <class W, class V>
+void ToControls(W& window, std::span<const Binding<W, V>> table, const V& values) {
+  for (const Binding<W, V>& row : table) {
+    if (row.text_field != nullptr) (window.*row.text_field).SetText(values.*row.text);
+    else (window.*row.check_box).SetValue(values.*row.flag);
+  }
+}
+
 }  // namespace vmconf::kit

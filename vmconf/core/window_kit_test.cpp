@@ -170,5 +170,33 @@ TEST_F(WindowKitTest, CaptionTablesGiveTheKeysAndSetTheLaterMatch) {
   EXPECT_EQ(form_.A.Text(), "Text");
 }
 
+struct SmallValues {
+  std::string a, c;
+  bool k = false;
+  bool operator==(const SmallValues&) const = default;
+};
+using SmallBinding = Binding<Small, SmallValues>;
+constexpr SmallBinding kSmallBindings[] = {
+    SmallBinding::Text(&Small::C, &SmallValues::c),
+    SmallBinding::Box(&Small::K, &SmallValues::k),
+    SmallBinding::Text(&Small::A, &SmallValues::a),
+};
+
+TEST_F(WindowKitTest, BindingTablesCopyBothWaysInTheTablesOrder) {
+  std::string order;
+  form_.A.Change = [&order] { order += "A"; };
+  form_.C.Change = [&order] { order += "C"; };
+  form_.K.Click = [&order] { order += "K"; };
+  const SmallValues values{"Name", "Ziel", true};
+  ToControls<Small, SmallValues>(form_, kSmallBindings, values);
+  EXPECT_EQ(order, "CKA");
+  EXPECT_EQ(form_.A.Text(), "Name");
+  EXPECT_TRUE(form_.K.Value());
+  EXPECT_EQ((FromControls<Small, SmallValues>(form_, kSmallBindings)), values);
+  // Every bound value comes from the controls, whatever the start holds.
+  EXPECT_EQ((FromControls<Small, SmallValues>(form_, kSmallBindings, SmallValues{"x", "y", false})),
+            values);
+}
+
 }  // namespace
 }  // namespace vmconf::kit
