@@ -68,57 +68,57 @@ std::string DevicePath(std::string_view name) {
 
 std::string ErrorReason(int error_number) {
   switch (error_number) {
-    case 0: return Cp437("unbekannter Fehler");
-    case ENOENT: return Cp437("nicht gefunden");
+    case 0: return "unbekannter Fehler"_cp437;
+    case ENOENT: return "nicht gefunden"_cp437;
     case ENOSPC:
-    case EDQUOT: return Cp437("Datenträger voll");
+    case EDQUOT: return "Datenträger voll"_cp437;
     case EACCES:
-    case EPERM: return Cp437("Zugriff verweigert");
-    case EROFS: return Cp437("Datenträger schreibgeschützt");
-    case EISDIR: return Cp437("ist ein Verzeichnis");
-    case ENOTDIR: return Cp437("ein Teil des Pfades ist kein Verzeichnis");
-    case EEXIST: return Cp437("existiert bereits");
-    case EIO: return Cp437("Ein-/Ausgabefehler");
-    case EFBIG: return Cp437("Datei zu groß");
-    case ENAMETOOLONG: return Cp437("Name zu lang");
+    case EPERM: return "Zugriff verweigert"_cp437;
+    case EROFS: return "Datenträger schreibgeschützt"_cp437;
+    case EISDIR: return "ist ein Verzeichnis"_cp437;
+    case ENOTDIR: return "ein Teil des Pfades ist kein Verzeichnis"_cp437;
+    case EEXIST: return "existiert bereits"_cp437;
+    case EIO: return "Ein-/Ausgabefehler"_cp437;
+    case EFBIG: return "Datei zu groß"_cp437;
+    case ENAMETOOLONG: return "Name zu lang"_cp437;
     case EMFILE:
-    case ENFILE: return Cp437("zu viele offene Dateien");
-    case EBUSY: return Cp437("Gerät oder Datei belegt");
-    case EXDEV: return Cp437("anderer Datenträger");
+    case ENFILE: return "zu viele offene Dateien"_cp437;
+    case EBUSY: return "Gerät oder Datei belegt"_cp437;
+    case EXDEV: return "anderer Datenträger"_cp437;
     default: return Cp437("Fehler " + std::to_string(error_number) + " (" + std::strerror(error_number) + ")");
   }
 }
 
 std::string ChangedMessage(std::string_view path) {
-  return Cp437("Die Datei ") + std::string(path) +
-         Cp437(" wurde inzwischen von einem anderen Programm geändert. Nichts wurde geschrieben; "
-               "bitte die Datei neu einlesen und die Änderungen noch einmal speichern.");
+  return "Die Datei "_cp437 + std::string(path) +
+         " wurde inzwischen von einem anderen Programm geändert. Nichts wurde geschrieben; "
+               "bitte die Datei neu einlesen und die Änderungen noch einmal speichern."_cp437;
 }
 
 std::string LockedMessage(std::string_view path) {
-  return Cp437("Die Datei ") + std::string(path) +
-         Cp437(" wird gerade von einem anderen Programm bearbeitet. Nichts wurde geschrieben; "
-               "bitte später noch einmal versuchen.");
+  return "Die Datei "_cp437 + std::string(path) +
+         " wird gerade von einem anderen Programm bearbeitet. Nichts wurde geschrieben; "
+               "bitte später noch einmal versuchen."_cp437;
 }
 
 namespace {
 
 std::string LinkRefusedMessage(std::string_view path) {
-  return Cp437("Unter dem Namen ") + std::string(path) +
-         Cp437(" liegt ein symbolischer Verweis; er wird nicht beschrieben, damit keine fremde Datei "
-               "überschrieben wird.");
+  return "Unter dem Namen "_cp437 + std::string(path) +
+         " liegt ein symbolischer Verweis; er wird nicht beschrieben, damit keine fremde Datei "
+               "überschrieben wird."_cp437;
 }
 
 std::string HardLinksMessage(std::string_view path) {
-  return Cp437("Die Datei ") + std::string(path) +
-         Cp437(" hat mehrere harte Verweise; sie wird nicht ersetzt, damit die Verweise nicht "
-               "auseinanderfallen. Nichts wurde geschrieben.");
+  return "Die Datei "_cp437 + std::string(path) +
+         " hat mehrere harte Verweise; sie wird nicht ersetzt, damit die Verweise nicht "
+               "auseinanderfallen. Nichts wurde geschrieben."_cp437;
 }
 
 }  // namespace
 
 std::string FileError(std::string_view what, std::string_view path, int error_number) {
-  return Cp437("Datei ") + PathText(path) + Cp437(" kann nicht " + std::string(what) + " werden: ") +
+  return "Datei "_cp437 + PathText(path) + Cp437(" kann nicht " + std::string(what) + " werden: ") +
          ErrorReason(error_number) + ".";
 }
 
@@ -392,8 +392,8 @@ class RealFile : public File {
         // Another program appended between two pieces of ours: the entry is
         // split, which the caller must know (and must not cut back).
         has_append_ = false;
-        return Status::Error(Cp437("Datei ") + path_ +
-                             Cp437(": ein anderes Programm hat mitten in einen Eintrag geschrieben."));
+        return Status::Error("Datei "_cp437 + path_ +
+                             ": ein anderes Programm hat mitten in einen Eintrag geschrieben."_cp437);
       }
       append_end_ = static_cast<std::uint64_t>(end);
       data.remove_prefix(static_cast<std::size_t>(n));
@@ -410,10 +410,10 @@ class RealFile : public File {
     const std::uint64_t end = has_append_ && append_begin_ == landed ? append_end_ : landed + length;
     if (size == landed) return {};
     if (size != end || end > landed + length) {
-      return Status::Error(Cp437("Datei ") + path_ +
-                           Cp437(" wurde inzwischen von einem anderen Programm verlängert; der "
-                                 "unvollständige Eintrag ab Byte ") +
-                           std::to_string(landed) + Cp437(" bleibt stehen."));
+      return Status::Error("Datei "_cp437 + path_ +
+                           " wurde inzwischen von einem anderen Programm verlängert; der "
+                                 "unvollständige Eintrag ab Byte "_cp437 +
+                           std::to_string(landed) + " bleibt stehen."_cp437);
     }
     if (::ftruncate(fd_, static_cast<off_t>(landed)) != 0) {
       return Status::Error(FileError("geschrieben", path_, errno), errno);
@@ -452,7 +452,7 @@ bool CopyInHost(int source_fd, std::uint64_t offset, int target_fd, std::uint64_
       return true;
     }
     if (n == 0) {
-      *status = Status::Error(Cp437("Datei ") + source_path + Cp437(" endet mitten in einer Nachricht (Datei beschädigt)."));
+      *status = Status::Error("Datei "_cp437 + source_path + " endet mitten in einer Nachricht (Datei beschädigt)."_cp437);
       return true;
     }
     done += static_cast<std::uint64_t>(n);
@@ -495,8 +495,8 @@ Status RequireReadableKind(int fd, const struct stat& st, const std::string& res
     const char* kind = S_ISFIFO(st.st_mode)   ? "ist eine Pipe (FIFO)"
                        : S_ISSOCK(st.st_mode) ? "ist ein Socket"
                                               : "ist ein Gerät";
-    return Status::Error(Cp437("Datei ") + PathText(resolved) + Cp437(" kann nicht gelesen werden: ") +
-                             Cp437(kind) + Cp437(", keine gewöhnliche Datei."),
+    return Status::Error("Datei "_cp437 + PathText(resolved) + " kann nicht gelesen werden: "_cp437 +
+                             Cp437(kind) + ", keine gewöhnliche Datei."_cp437,
                          EINVAL);
   }
   const int flags = ::fcntl(fd, F_GETFL);

@@ -7,6 +7,8 @@
 #include "common/files.h"
 #include "common/text.h"
 
+using namespace vm::literals;
+
 namespace konvbuf {
 
 using vm::Cp437;
@@ -138,8 +140,8 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
           StartsWith(lines[0], "EMP:")) {
         Outcome refused;
         refused.kind = Outcome::Kind::kNotZerberus;
-        refused.message = Cp437("Kein gültiger Zerberus 3.8 Puffer.\n" + where() +
-                                " beginnt mit EMP: (eine ZCONNECT-Nachricht); die Umwandlung wurde abgebrochen.");
+        refused.message = "Kein gültiger Zerberus 3.8 Puffer.\n"_cp437 + where() +
+                          " beginnt mit EMP: (eine ZCONNECT-Nachricht); die Umwandlung wurde abgebrochen.";
         refused.written = o.written;
         return refused;
       }
@@ -374,10 +376,10 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
       screen.Write(std::string(kUsage) + "\n\n");
       return kExitUsage;
     case CommandLine::Kind::kNoTarget:
-      screen.Write(Cp437("Die Zieldatei fehlt.\n") + std::string(kUsage) + "\n\n");
+      screen.Write("Die Zieldatei fehlt.\n"_cp437 + std::string(kUsage) + "\n\n");
       return kExitUsage;
     case CommandLine::Kind::kTooMany:
-      screen.Write(Cp437("Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n") +
+      screen.Write("Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n"_cp437 +
                    std::string(kUsage) + "\n\n");
       return kExitUsage;
     case CommandLine::Kind::kConvert:
@@ -388,7 +390,7 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   const std::string source_path = from_stdin ? std::string("/dev/stdin") : vm::ToHostPath(cl.source);
   const std::string target_path = TargetName(fs, cl.target);
   if (cl.source == cl.target || SameFile(fs, source_path, target_path)) {
-    screen.Write(Cp437("Quelle und Ziel dürfen nicht identisch sein.\n"));
+    screen.Write("Quelle und Ziel dürfen nicht identisch sein.\n"_cp437);
     return kExitUsage;
   }
   screen.Write("Aus Datei: " + Shown(fs, cl.source, source_path) + "\n");
@@ -396,7 +398,7 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   screen.Write("Nachricht: \n");
 
   if (!from_stdin && !fs.Exists(source_path)) {
-    screen.Write(Cp437("Quelldatei ") + Shown(fs, cl.source, source_path) + Cp437(" nicht gefunden.\n"));
+    screen.Write("Quelldatei "_cp437 + Shown(fs, cl.source, source_path) + " nicht gefunden.\n"_cp437);
     return kExitSourceMissing;
   }
   const bool target_existed = fs.Exists(target_path);

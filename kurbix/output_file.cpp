@@ -10,6 +10,8 @@
 #include "common/signals.h"
 #include "common/text.h"
 
+using namespace vm::literals;
+
 namespace kurbix {
 namespace {
 
@@ -100,8 +102,8 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
         // run beside it that failed on the file it had just made): again.
         file_.reset();
       }
-      if (s.ok()) s = vm::Status::Error(vm::Cp437("Datei ") + path_ +
-                                        vm::Cp437(" wird ständig ersetzt"));
+      if (s.ok()) s = vm::Status::Error("Datei "_cp437 + path_ +
+                                        " wird ständig ersetzt"_cp437);
       return s;
     }
     case Mode::kDevice:
@@ -128,9 +130,9 @@ vm::Status OutputFile::Write(std::string_view data) {
       // what is ours stays (it cannot be cut out from under the other).
       failed_landed_ = landed;
       failed_length_ = data.size();
-      s = vm::Status::Error(vm::Cp437("Datei ") + file_->path() +
-                            vm::Cp437(" wurde während des Schreibens von einem anderen Programm "
-                                      "verlängert"));
+      s = vm::Status::Error("Datei "_cp437 + file_->path() +
+                            " wurde während des Schreibens von einem anderen Programm "
+                                      "verlängert"_cp437);
     } else {
       length_ += data.size();
     }
@@ -159,8 +161,8 @@ vm::Status OutputFile::Finish() {
       s = vm::Files().SyncDirectory(path_);
     } else if (s.error_number() == EEXIST) {
       taken_ = true;
-      s = vm::Status::Error(vm::Cp437("Datei ") + path_ +
-                                vm::Cp437(" ist inzwischen angelegt worden"),
+      s = vm::Status::Error("Datei "_cp437 + path_ +
+                                " ist inzwischen angelegt worden"_cp437,
                             EEXIST);
     }
   }

@@ -13,6 +13,8 @@
 #include "kurbix/output_file.h"
 #include "kurbix/status_log.h"
 
+using namespace vm::literals;
+
 namespace kurbix {
 namespace {
 
@@ -175,7 +177,7 @@ int Runner::Go() {
   plan_.input_display = vm::SingleLineValue(vm::FromCommandLine(s.input_file));
   plan_.output_dir = s.output_dir;
   if (!ChooseName()) {
-    return Fail(vm::Cp437("Alle Namen KRBX0000 bis KRBX9999 sind belegt, Datei nicht angelegt !"),
+    return Fail("Alle Namen KRBX0000 bis KRBX9999 sind belegt, Datei nicht angelegt !"_cp437,
                 kExitOutput);
   }
   const std::string device = DeviceOfDirectory(s.output_dir);

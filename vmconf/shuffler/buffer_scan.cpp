@@ -3,6 +3,8 @@
 #include "common/cp437.h"
 #include "common/text.h"
 
+using namespace vm::literals;
+
 namespace vmconf::shuffler {
 
 bool KeywordIs(std::string_view line, std::string_view keyword) {
@@ -28,9 +30,9 @@ vm::Status BufferScanner::Open(const std::string& path, std::unique_ptr<BufferSc
 }
 
 vm::Status BufferScanner::Damaged(std::string_view what) const {
-  return vm::Status::Error(vm::Cp437("Der Puffer ") + file_->path() +
-                           vm::Cp437(" ist beschädigt: ") + std::string(what) +
-                           vm::Cp437(". Es wurde nichts verändert."));
+  return vm::Status::Error("Der Puffer "_cp437 + file_->path() +
+                           " ist beschädigt: "_cp437 + std::string(what) +
+                           ". Es wurde nichts verändert."_cp437);
 }
 
 vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
@@ -55,11 +57,11 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
           *end = true;
           return {};
         }
-        return Damaged(vm::Cp437("er endet mitten im Kopf einer Nachricht"));
+        return Damaged("er endet mitten im Kopf einer Nachricht"_cp437);
       case vm::HeaderLineReader::Result::kCutOff:
-        return Damaged(vm::Cp437("er endet mitten in einer Kopfzeile"));
+        return Damaged("er endet mitten in einer Kopfzeile"_cp437);
       case vm::HeaderLineReader::Result::kTooLong:
-        return Damaged(vm::Cp437("eine Kopfzeile ist zu lang"));
+        return Damaged("eine Kopfzeile ist zu lang"_cp437);
       case vm::HeaderLineReader::Result::kReadError:
         return reader_->error();
     }
@@ -70,7 +72,7 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
       }
       message->body_offset = reader_->Position();
       if (message->length > reader_->FileSize() - message->body_offset) {
-        return Damaged(vm::Cp437("er endet mitten im Text der Nachricht ") + message->mid);
+        return Damaged("er endet mitten im Text der Nachricht "_cp437 + message->mid);
       }
       return {};
     }
@@ -81,7 +83,7 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
     if (KeywordIs(trimmed, "LEN:")) {
       const double value = vm::RoundHalfEven(vm::Val(trimmed.substr(4)));
       if (value < 0 || value > 9.0e15) {
-        return Damaged(vm::Cp437("ungültige Länge \"") + std::string(trimmed) + "\"");
+        return Damaged("ungültige Länge \""_cp437 + std::string(trimmed) + "\"");
       }
       message->length = static_cast<std::uint64_t>(value);
     } else if (KeywordIs(trimmed, "EMP:")) {
@@ -113,7 +115,7 @@ vm::Status BufferScanner::ReadBody(const BufferMessage& message, std::string* bo
   vm::Status status = reader_->ReadBytes(body->data(), body->size(), &got);
   if (!status.ok()) return status;
   if (got != body->size()) {
-    return Damaged(vm::Cp437("er endet mitten im Text der Nachricht ") + message.mid);
+    return Damaged("er endet mitten im Text der Nachricht "_cp437 + message.mid);
   }
   return {};
 }

@@ -9,6 +9,8 @@
 #include "vmconf/shuffler/buffer_scan.h"
 #include "vmconf/shuffler/fido_lines.h"
 
+using namespace vm::literals;
+
 namespace vmconf::shuffler {
 namespace {
 
@@ -127,9 +129,9 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
   status = out.Flush();
   if (!status.ok()) return status;
   if (result->changed == 0) {
-    return vm::Status::Error(vm::Cp437("Die Nachricht ") + wanted +
-                             vm::Cp437(" steht nicht mehr im Puffer ") + scanner->path() +
-                             vm::Cp437(". Es wurde nichts verändert."));
+    return vm::Status::Error("Die Nachricht "_cp437 + wanted +
+                             " steht nicht mehr im Puffer "_cp437 + scanner->path() +
+                             ". Es wurde nichts verändert."_cp437);
   }
 
   // The list first: should the replacement fail after it, the update later

@@ -15,6 +15,8 @@
 #include "vmconf/xpbase/layout.h"
 #include "vmconf/xpbase/message_base.h"
 
+using namespace vm::literals;
+
 namespace vmconf::shuffler {
 namespace {
 
@@ -101,7 +103,7 @@ constexpr int kCopyAttempts = 3;
 
 // The storage file's name for messages.
 vm::Status StoreError(const vm::File& store, std::string_view what) {
-  return vm::Status::Error(vm::Cp437("Die Datei ") + store.path() + vm::Cp437(what));
+  return vm::Status::Error("Die Datei "_cp437 + store.path() + vm::Cp437(what));
 }
 
 // One attempt at appending the copy. *first is where its first byte landed,
@@ -127,8 +129,8 @@ vm::Status AppendCopyOnce(vm::File& store, vm::File& buffer, const BufferCopy& c
     std::size_t got = 0;
     status = buffer.ReadAt(copy.body_offset + done, piece.data(), piece.size(), &got);
     if (status.ok() && got != piece.size()) {
-      status = vm::Status::Error(vm::Cp437("Der Puffer ") + buffer.path() +
-                                 vm::Cp437(" ist kürzer geworden."));
+      status = vm::Status::Error("Der Puffer "_cp437 + buffer.path() +
+                                 " ist kürzer geworden."_cp437);
     }
     if (!status.ok()) return status;
     status = store.Append(piece, &landed);
@@ -254,7 +256,7 @@ vm::Status CheckDatabase(vm::File& db, const vm::FileStamp& stamp) {
 }  // namespace
 
 std::string DamagedDbMessage() {
-  return vm::Cp437("MSGS.DB1 beschädigt?! Keine Veränderungen vorgenommen!");
+  return "MSGS.DB1 beschädigt?! Keine Veränderungen vorgenommen!"_cp437;
 }
 
 std::string UpdateProgressText(std::uint64_t visited) {
@@ -280,8 +282,8 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
 
   const std::string db_path = vm::JoinPath(xp_dir, xp::kMessageDbName);
   if (!vm::Files().Exists(db_path)) {
-    return Failed(vm::Status::Error(vm::Cp437("Die Datenbank ") + db_path +
-                                    vm::Cp437(" fehlt. Keine Veränderungen vorgenommen.")));
+    return Failed(vm::Status::Error("Die Datenbank "_cp437 + db_path +
+                                    " fehlt. Keine Veränderungen vorgenommen."_cp437));
   }
   std::unique_ptr<vm::File> db;
   status = vm::Files().Open(db_path, vm::OpenMode::kReadWrite, &db);
@@ -330,7 +332,7 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
     const std::uint64_t offset = header.header_length + i * header.record_length;
     status = db->ReadAt(offset, record.data(), record.size(), &got);
     if (status.ok() && got != record.size()) {
-      status = vm::Status::Error(vm::Cp437("MSGS.DB1 ist während der Änderung kürzer geworden."));
+      status = vm::Status::Error("MSGS.DB1 ist während der Änderung kürzer geworden."_cp437);
     }
     if (!status.ok()) break;
     const auto flags = static_cast<std::uint8_t>(record[xp::kMsgFlagsOffset]);

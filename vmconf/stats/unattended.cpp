@@ -9,6 +9,8 @@
 #include "vmconf/stats/stat_run.h"
 #include "vmconf/stats/vmstat.h"
 
+using namespace vm::literals;
+
 namespace vmconf::stats {
 
 namespace {
@@ -24,10 +26,10 @@ constexpr std::uint64_t kOptionsFileLimit = 1024 * 1024;
 // Built-in wording of the messages, for runs without a language file (the
 // language file's answer would only say that it is missing).
 std::string FallbackText(std::string_view key) {
-  if (key == "@STATANGABEFEHLT") return vm::Cp437("Eine Angabe fehlt.");
-  if (key == "@STATDATUMANGEBEN") return vm::Cp437("Bitte ein gültiges Datum (TT.MM.JJJJ) angeben.");
+  if (key == "@STATANGABEFEHLT") return "Eine Angabe fehlt."_cp437;
+  if (key == "@STATDATUMANGEBEN") return "Bitte ein gültiges Datum (TT.MM.JJJJ) angeben."_cp437;
   if (key == "@NOBRETTERDB1") {
-    return vm::Cp437("Die Datenbank von CrossPoint (BRETTER.DB1, MSGS.DB1) wurde nicht gefunden.");
+    return "Die Datenbank von CrossPoint (BRETTER.DB1, MSGS.DB1) wurde nicht gefunden."_cp437;
   }
   return std::string(key);
 }
@@ -50,7 +52,7 @@ std::string FieldName(FormField field) {
   switch (field) {
     case FormField::kTDatei: return "DATEINAME";
     case FormField::kTBrett: return "IN BRETT";
-    case FormField::kTEmp: return vm::Cp437("EMPFÄNGER");
+    case FormField::kTEmp: return "EMPFÄNGER"_cp437;
     case FormField::kTAnfangsDatum: return "ANFANG";
     case FormField::kTEndDatum: return "ENDE";
     case FormField::kLBrett: return "BRETT";
@@ -62,29 +64,29 @@ std::string FieldName(FormField field) {
 // it could not be read (a FIFO, no permission).
 std::string LanguageFileProblem(const std::string& vm_dir) {
   const std::string path = vm::JoinPath(vm_dir, "VMCONF.LNG");
-  std::string why = vm::Cp437("Die Sprachdatei ") + vm::PathText(vm::Files().Resolve(path)) +
-                    vm::Cp437(" fehlt.");
+  std::string why = "Die Sprachdatei "_cp437 + vm::PathText(vm::Files().Resolve(path)) +
+                    " fehlt."_cp437;
   if (vm::Files().Exists(path)) {
     std::string contents;
     const vm::Status s = vm::Files().ReadAll(path, &contents);
-    why = s.ok() ? vm::Cp437("Die Sprachdatei ") + vm::PathText(path) +
-                       vm::Cp437(" konnte nicht gelesen werden.")
+    why = s.ok() ? "Die Sprachdatei "_cp437 + vm::PathText(path) +
+                       " konnte nicht gelesen werden."_cp437
                  : s.message();
   }
-  return why + vm::Cp437(" Ohne ihre Überschriften wird kein Bericht geschrieben.");
+  return why + " Ohne ihre Überschriften wird kein Bericht geschrieben."_cp437;
 }
 
 // A run that counted nothing: a report file of an earlier run under the
 // chosen name would look like this run's result and is removed.
 void NothingCounted(const StatsForm& form) {
   std::string message =
-      vm::Cp437("Im Zeitraum ") + form.TAnfangsDatum + " - " + form.TEndDatum +
-      vm::Cp437(" wurde in den gewählten Brettern keine Nachricht gezählt; es wurde kein "
-                "Bericht geschrieben.");
+      "Im Zeitraum "_cp437 + form.TAnfangsDatum + " - " + form.TEndDatum +
+      " wurde in den gewählten Brettern keine Nachricht gezählt; es wurde kein "
+                "Bericht geschrieben."_cp437;
   if (form.KDatei && vm::Files().Exists(form.TDatei) && !vm::Files().IsDirectory(form.TDatei)) {
     if (vm::Status s = vm::Files().Remove(form.TDatei); s.ok()) {
-      message += vm::Cp437(" Der alte Bericht ") + vm::PathText(form.TDatei) +
-                 vm::Cp437(" wurde entfernt.");
+      message += " Der alte Bericht "_cp437 + vm::PathText(form.TDatei) +
+                 " wurde entfernt."_cp437;
     } else {
       message += " " + s.message();
     }
