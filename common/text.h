@@ -32,8 +32,8 @@ std::string PadZero(std::string_view text, std::size_t width);
 // -5 -> "-5", 0 -> " 0".
 std::string SignedText(long long value);
 
-// Reads a number the way the old programs read one (BASIC's VAL): leading
-// blanks skipped, an optional sign, digits as far as they go, optionally a
+// Reads a number as BASIC's VAL does, the rule of the numbers in the files
+// the suite shares: leading blanks skipped, an optional sign, digits as far as they go, optionally a
 // decimal point and more digits; anything else ends the number. Not a number
 // at all gives 0. " 12ab" -> 12, "abc" -> 0, "-3.5x" -> -3.5.
 double Val(std::string_view text);
@@ -50,8 +50,8 @@ double RoundHalfEven(double value);
 
 // Formats a number after a pattern like "#####0.0", "###0.00" or "0.00":
 // "#" an optional digit, "0" a digit always shown, "." the decimal point.
-// The number is rounded to the decimals shown (a half away from zero, as the
-// old formatter did), written without thousands separators and without
+// The number is rounded to the decimals shown (a half away from zero, unlike
+// RoundHalfEven), written without thousands separators and without
 // leading blanks; more integer digits than the pattern has are all written.
 // FormatNumber(3.14159, "#####0.0") == "3.1", (0.5, "###0.00") == "0.50",
 // (1234.5, "0.0") == "1234.5".

@@ -27,8 +27,8 @@ inline constexpr std::size_t kMaxHeaderLine = 1024 * 1024;
 
 // Reads header lines from a buffer file through a carry buffer.
 //
-// The logical reading follows the old line reader: blocks of block_size
-// bytes are appended to a carry until it holds CR LF; the line is cut up to
+// Positions are those of a block-wise line reader, which the rest of the
+// suite counts on: blocks of block_size bytes are appended to a carry until it holds CR LF; the line is cut up to
 // and including the LF; with P the bytes read from the file and C the bytes
 // still in the carry, the next line (or the body) begins at byte P - C.
 // Position() is that byte. Underneath, the file is read in large pieces;

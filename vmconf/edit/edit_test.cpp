@@ -263,7 +263,7 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
     in.Alt('s');
     in.Then([&] {
       EXPECT_GE(term.screen.FindRow("Die Datei " + path), 0) << term.screen.Dump();
-      EXPECT_GE(term.screen.FindRow("Ihre ├änderungen stehen weiter im Fenster"_cp437), 0)
+      EXPECT_GE(term.screen.FindRow("Ihre Änderungen stehen weiter im Fenster"), 0)
           << term.screen.Dump();
     });
     in.Press(ui::kKeyReturn);  // the message box's OK

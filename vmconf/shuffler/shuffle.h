@@ -25,8 +25,9 @@ namespace vmconf::shuffler {
 
 // Work files in VmDir. SHUFFMID.QVZ holds the MID: lines of the changed
 // messages not yet carried into MSGS.DB1, one per line (CR LF). SHUFFLE.QVZ
-// was the old programs' copy of the new buffer; the atomic replacement does
-// without it, but a leftover one is still removed when the box choice opens.
+// is the name of a copy of the new buffer that earlier versions left in
+// VmDir; the atomic replacement does without it, and a leftover one is
+// removed when the box choice opens.
 inline constexpr std::string_view kChangedListName = "SHUFFMID.QVZ";
 inline constexpr std::string_view kTempBufferName = "SHUFFLE.QVZ";
 
