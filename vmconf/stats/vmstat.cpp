@@ -43,6 +43,27 @@ constexpr kit::Caption<Vmstat> kVmstatCaptionRows[] = {
 };
 constexpr std::span<const kit::Caption<Vmstat>> kVmstatCaptions = kVmstatCaptionRows;
 
+// The fields with their values. Putting values into the dialog sets the
+// texts first and the boxes last: typing into a text ticks its box, and
+// the boxes must end as the values say.
+using VmstatBinding = kit::Binding<Vmstat, StatsForm>;
+constexpr VmstatBinding kVmstatBindingRows[] = {
+    VmstatBinding::Text(&Vmstat::TAnfangsDatum, &StatsForm::TAnfangsDatum),
+    VmstatBinding::Text(&Vmstat::TEndDatum, &StatsForm::TEndDatum),
+    VmstatBinding::Text(&Vmstat::TVonOben, &StatsForm::TVonOben),
+    VmstatBinding::Text(&Vmstat::TVonUnten, &StatsForm::TVonUnten),
+    VmstatBinding::Text(&Vmstat::TMinimum, &StatsForm::TMinimum),
+    VmstatBinding::Text(&Vmstat::TDatei, &StatsForm::TDatei),
+    VmstatBinding::Text(&Vmstat::TEmp, &StatsForm::TEmp),
+    VmstatBinding::Text(&Vmstat::TBetreff, &StatsForm::TBetreff),
+    VmstatBinding::Text(&Vmstat::TServer, &StatsForm::TServer),
+    VmstatBinding::Text(&Vmstat::TBrett, &StatsForm::TBrett),
+    VmstatBinding::Box(&Vmstat::KDatei, &StatsForm::KDatei),
+    VmstatBinding::Box(&Vmstat::KBrett, &StatsForm::KBrett),
+    VmstatBinding::Box(&Vmstat::KVersenden, &StatsForm::KVersenden),
+};
+constexpr std::span<const VmstatBinding> kVmstatBindings = kVmstatBindingRows;
+
 namespace {
 
 std::unique_ptr<Vmstat> g_dialog;
@@ -263,24 +284,7 @@ void Vmstat::Form_Load() {
     }
     StatsForm form = FromControls();
     ApplyOptions(form, text);
-    LWahl.Clear();
-    for (const std::string& e : form.LWahl) LWahl.AddItem(e);
-    LoadBoards(form.LBrett);
-    if (form.OUser) OUser.SetValue(true); else OBetreff.SetValue(true);
-    TAnfangsDatum.SetText(form.TAnfangsDatum);
-    TEndDatum.SetText(form.TEndDatum);
-    TVonOben.SetText(form.TVonOben);
-    TVonUnten.SetText(form.TVonUnten);
-    TMinimum.SetText(form.TMinimum);
-    const bool k_datei = form.KDatei, k_brett = form.KBrett, k_versenden = form.KVersenden;
-    TDatei.SetText(form.TDatei);
-    TEmp.SetText(form.TEmp);
-    TBetreff.SetText(form.TBetreff);
-    TServer.SetText(form.TServer);
-    TBrett.SetText(form.TBrett);
-    KDatei.SetValue(k_datei);
-    KBrett.SetValue(k_brett);
-    KVersenden.SetValue(k_versenden);
+    ToControls(form);
     ui::App().DoEvents();
     ZStatErstellen.SetInterval(100);
     ZStatErstellen.SetEnabled(true);
@@ -292,20 +296,15 @@ StatsForm Vmstat::FromControls() const {
   for (int i = 0; i < LBrett.ListCount(); ++i) form.LBrett.push_back(LBrett.List(i));
   for (int i = 0; i < LWahl.ListCount(); ++i) form.LWahl.push_back(LWahl.List(i));
   form.OUser = OUser.Value();
-  form.TAnfangsDatum = TAnfangsDatum.Text();
-  form.TEndDatum = TEndDatum.Text();
-  form.TMinimum = TMinimum.Text();
-  form.TVonOben = TVonOben.Text();
-  form.TVonUnten = TVonUnten.Text();
-  form.KDatei = KDatei.Value();
-  form.TDatei = TDatei.Text();
-  form.KBrett = KBrett.Value();
-  form.TBrett = TBrett.Text();
-  form.KVersenden = KVersenden.Value();
-  form.TEmp = TEmp.Text();
-  form.TServer = TServer.Text();
-  form.TBetreff = TBetreff.Text();
-  return form;
+  return kit::FromControls(*this, kVmstatBindings, std::move(form));
+}
+
+void Vmstat::ToControls(const StatsForm& form) {
+  LWahl.Clear();
+  for (const std::string& e : form.LWahl) LWahl.AddItem(e);
+  LoadBoards(form.LBrett);
+  if (form.OUser) OUser.SetValue(true); else OBetreff.SetValue(true);
+  kit::ToControls(*this, kVmstatBindings, form);
 }
 
 void Vmstat::Focus(FormField field) {

@@ -82,7 +82,9 @@ class Vmstat : public ui::Form {
   void TrimCount(ui::TextBox& box);
   // Move the selected entry of `from` to `to`.
   static void Move(ui::ListBox& from, ui::ListBox& to);
+  // The dialog's values, and putting values into it (the inverse).
   StatsForm FromControls() const;
+  void ToControls(const StatsForm& form);
   void Focus(FormField field);
   void EnterRunning();
   void LeaveRunning(bool user_mode);
