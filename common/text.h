@@ -33,9 +33,9 @@ std::string PadZero(std::string_view text, std::size_t width);
 std::string SignedText(long long value);
 
 // Reads a number as BASIC's VAL does, the rule of the numbers in the files
-// the suite shares: leading blanks skipped, an optional sign, digits as far as they go, optionally a
-// decimal point and more digits; anything else ends the number. Not a number
-// at all gives 0. " 12ab" -> 12, "abc" -> 0, "-3.5x" -> -3.5.
+// the suite shares: leading blanks skipped, an optional sign, digits as far
+// as they go, optionally a decimal point and more digits; anything else ends
+// the number. Not a number at all gives 0. " 12ab" -> 12, "abc" -> 0, "-3.5x" -> -3.5.
 double Val(std::string_view text);
 
 // The same for whole non-negative numbers (lengths, counts): leading blanks

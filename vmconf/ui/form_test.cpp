@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "vmconf/ui/demo_form.h"
 #include "vmconf/ui/ui.h"
 
 namespace vmconf::ui {
 namespace {
+
+using namespace vm::literals;
 
 class Headless : public ::testing::Test {
  protected:
@@ -289,7 +292,7 @@ TEST_F(Headless, ModalFormsNestThreeDeepAndReturnInOrder) {
 // after 76 characters), so every word of it is on the screen.
 TEST_F(Headless, MessageBoxWrapsLongLinesInsteadOfCuttingThem) {
   const std::string path = "/home/benutzer/" + std::string(70, 'p') + "/DEMO.VMC";
-  const std::string text = "Datei " + path + " kann nicht geschrieben werden: Datentr\x84ger voll.";
+  const std::string text = "Datei " + path + " kann nicht geschrieben werden: Datenträger voll."_cp437;
   in.Then([&] {
     const std::string screen = term.screen.Dump();
     const int first = term.screen.FindRow("Datei");
@@ -297,7 +300,7 @@ TEST_F(Headless, MessageBoxWrapsLongLinesInsteadOfCuttingThem) {
     std::string shown;
     for (int row = first; row < first + 3; ++row) shown += term.screen.Row(row) + "\n";
     EXPECT_NE(shown.find("/home/benutzer/" + std::string(61, 'p')), std::string::npos) << screen;
-    EXPECT_NE(shown.find(std::string(9, 'p') + "/DEMO.VMC kann nicht geschrieben werden: Datentr\x84ger voll."),
+    EXPECT_NE(shown.find(std::string(9, 'p') + "/DEMO.VMC kann nicht geschrieben werden: Datenträger voll."_cp437),
               std::string::npos)
         << screen;
   });
@@ -469,7 +472,7 @@ TEST_F(Headless, MultiLineEditorHoldsAndEdits32000Bytes) {
   in.Press(kKeyEnd, kCtrlMask).Type("ä").Press(kKeyReturn).Type("b");
   in.Then([&] {
     EXPECT_EQ(t.Text().size(), 32000u + 4);
-    EXPECT_EQ(t.Text().substr(32000), "\x84\r\nb");
+    EXPECT_EQ(t.Text().substr(32000), "ä\r\nb"_cp437);
   });
   in.Press(kKeyHome).Press(kKeyBack).Press(kKeyBack);
   in.Press(kKeyHome, kCtrlMask).Press(kKeyDelete).Press(kKeyPageDown).Press(kKeyPageUp);
@@ -542,7 +545,7 @@ TEST_F(Headless, TypedCharacterWithoutByteIsRefusedWithABeep) {
   f.Show();
   in.Type("a€ü");
   app.Run();
-  EXPECT_EQ(f.A.Text(), "a\x81");
+  EXPECT_EQ(f.A.Text(), "aü"_cp437);
   EXPECT_EQ(term.screen.beeps(), 1);
 }
 

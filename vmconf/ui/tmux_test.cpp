@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
+
 namespace vmconf::ui {
 namespace {
+
+using namespace vm::literals;
 
 using testing::TmuxSession;
 
@@ -69,8 +73,8 @@ TEST_F(Terminal, TypingUmlautsHotKeysAndEnd) {
   ASSERT_TRUE(demo.WaitForExit()) << demo.Capture();
   EXPECT_EQ(demo.ExitStatus(), 0);
   std::string result = ReadFile(demo.dir() + "/result");
-  EXPECT_NE(result.find("|J\x81rgen|"), std::string::npos) << result;
-  EXPECT_NE(result.find("Steuerbyte: \x1B Ende\r\nGr\x81\xE1" "e "), std::string::npos)
+  EXPECT_NE(result.find("|Jürgen|"_cp437), std::string::npos) << result;
+  EXPECT_NE(result.find("Steuerbyte: \x1B Ende\r\nGrüß" "e "_cp437), std::string::npos)
       << ::testing::PrintToString(result);
   EXPECT_EQ(result.find("?"), std::string::npos);
 }

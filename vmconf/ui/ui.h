@@ -58,7 +58,7 @@
 //
 // Notes for window code:
 //   - Texts are code page 437 bytes. A string literal with umlauts in UTF-8
-//     source must be converted (ui::FromUtf8("Müller") or "\x81" escapes).
+//     source must be converted (ui::FromUtf8("Müller") or "Müller"_cp437).
 //   - Keep a form alive while it is loaded; never delete a form from one of
 //     its own handlers.
 //   - A modal Show returns when the form is hidden or unloaded, or when the
