@@ -30,6 +30,34 @@ inline const char* OtherWriteName(OtherWrite how) {
   return "?";
 }
 
+// The changes another program makes to a file while an editing window has
+// it open, as every such window's conflict test runs them: the file the
+// window read rewritten in place, replaced or removed, and a file made where
+// there was none when the window looked.
+struct OtherChange {
+  bool existed;  // when the window read it
+  OtherWrite how;
+};
+inline constexpr OtherChange kOtherChanges[] = {
+    {true, OtherWrite::kInPlace},
+    {true, OtherWrite::kReplaced},
+    {true, OtherWrite::kRemoved},
+    {false, OtherWrite::kInPlace},
+};
+
+// The other program's bytes for a change: nothing for a removal, else the
+// text for a file that existed or for one made anew.
+inline std::string OtherBytes(const OtherChange& c, const std::string& over_existing,
+                              const std::string& made_anew) {
+  if (c.how == OtherWrite::kRemoved) return {};
+  return c.existed ? over_existing : made_anew;
+}
+
+// A trace line for a row: "replaced by rename", "rewritten in place, new".
+inline std::string OtherChangeName(const OtherChange& c) {
+  return std::string(OtherWriteName(c.how)) + (c.existed ? "" : ", new");
+}
+
 // Writes bytes to path as another program would (creating it when missing).
 // An in-place write is dated one second later than the file was: the host
 // clock ticks more coarsely than the stamp's nanoseconds, and a second

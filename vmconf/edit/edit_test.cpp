@@ -240,26 +240,17 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
   ServiceHandlers on_screen = rec.Handlers();
   on_screen.show_notice = nullptr;
   ScopedServiceHandlers scoped(on_screen);
-  struct Case {
-    bool existed;
-    OtherWrite how;
-    const char* other;
-  };
-  const Case cases[] = {
-      {true, OtherWrite::kInPlace, "--- vom Filter\r\n"},
-      {true, OtherWrite::kReplaced, "--- vom Filter\r\n"},
-      {true, OtherWrite::kRemoved, ""},
-      {false, OtherWrite::kInPlace, "--- neu von anderswo\r\n"},
-  };
   const std::string path = App().VmDir + "TEARLINE.TXT";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(vmconf::testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new"));
+  for (const vmconf::testing::OtherChange& c : vmconf::testing::kOtherChanges) {
+    SCOPED_TRACE(vmconf::testing::OtherChangeName(c));
+    const std::string other =
+        vmconf::testing::OtherBytes(c, "--- vom Filter\r\n", "--- neu von anderswo\r\n");
     std::remove(path.c_str());
     if (c.existed) dir.Write("TEARLINE.TXT", "--- alt\r\n");
     const std::string before = c.existed ? "--- alt\r\n" : "";
     OpenOn("TEARLINE.TXT");
     in.Press(ui::kKeyEnd, ui::kCtrlMask).Type("--- neu");
-    in.Then([&] { vmconf::testing::WriteAsAnotherProgram(path, c.how, c.other); });
+    in.Then([&] { vmconf::testing::WriteAsAnotherProgram(path, c.how, other); });
     in.Alt('s');
     in.Then([&] {
       EXPECT_GE(term.screen.FindRow("Die Datei " + path), 0) << term.screen.Dump();
@@ -271,7 +262,7 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
       if (c.how == OtherWrite::kRemoved) {
         EXPECT_FALSE(dir.Exists("TEARLINE.TXT"));
       } else {
-        EXPECT_EQ(dir.Read("TEARLINE.TXT"), c.other);
+        EXPECT_EQ(dir.Read("TEARLINE.TXT"), other);
       }
       EXPECT_TRUE(edit.Loaded());
       EXPECT_TRUE(edit.Modified());

@@ -353,31 +353,22 @@ TEST_F(FilteredTest, AFailedSaveKeepsFileChangesAndTheEditor) {
 TEST_F(FilteredTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
   using vmconf::testing::OtherWrite;
   App().Flags.KB = true;
-  struct Case {
-    bool existed;  // when the editor read it
-    OtherWrite how;
-    const char* other;
-  };
-  const Case cases[] = {
-      {true, OtherWrite::kInPlace, "; vom Filter\r\nr1\r\nr2\r\n"},
-      {true, OtherWrite::kReplaced, "; vom Filter\r\nr1\r\nr2\r\n"},
-      {true, OtherWrite::kRemoved, ""},
-      {false, OtherWrite::kInPlace, "; neu von anderswo\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(vmconf::testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new"));
+  for (const vmconf::testing::OtherChange& c : vmconf::testing::kOtherChanges) {
+    SCOPED_TRACE(vmconf::testing::OtherChangeName(c));
+    const std::string other =
+        vmconf::testing::OtherBytes(c, "; vom Filter\r\nr1\r\nr2\r\n", "; neu von anderswo\r\n");
     std::remove(FilePath().c_str());
     if (c.existed) WriteFile("r1\r\nr2\r\n");
     ASSERT_TRUE(OpenEditor());
     messages.clear();
     input().Then([&] {
       ed.TStBrett.SetText("/NEU");
-      vmconf::testing::WriteAsAnotherProgram(FilePath(), c.how, c.other);
+      vmconf::testing::WriteAsAnotherProgram(FilePath(), c.how, other);
       EXPECT_FALSE(ed.Save());
       if (c.how == OtherWrite::kRemoved) {
         EXPECT_FALSE(dir.Exists("REGELN.TXT"));
       } else {
-        EXPECT_EQ(ReadFile(), c.other);
+        EXPECT_EQ(ReadFile(), other);
       }
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].rfind(vm::ChangedMessage(FilePath()), 0), 0u) << messages[0];
