@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vmconf {
@@ -20,6 +21,12 @@ class LanguageKeys {
  public:
   LanguageKeys(std::string_view group, std::initializer_list<std::string_view> keys)
       : group_(group), keys_(keys) {}
+  // A window's keys made from its tables (captions first, then the rest).
+  LanguageKeys(std::string_view group, std::vector<std::string_view> from_tables,
+               std::initializer_list<std::string_view> more)
+      : group_(group), keys_(std::move(from_tables)) {
+    keys_.insert(keys_.end(), more.begin(), more.end());
+  }
   LanguageKeys(const LanguageKeys&) = delete;
   LanguageKeys& operator=(const LanguageKeys&) = delete;
 

@@ -96,16 +96,11 @@ constexpr MainBinding kMainBindingRows[] = {
 };
 constexpr std::span<const MainBinding> kMainBindings = kMainBindingRows;
 
-// The keys this window looks up: its captions (above), the messages of
-// start-up and of the window, and the help of every control.
+// The keys this window looks up: its captions (the table above), the
+// messages of start-up and of the window, and the help of every control.
 const LanguageKeys kMainKeys(
-    "core/main",
-    {"@NAME", "@ADRESSE", "@BOXNAME", "@FILTER", "@DATEI", "@RESENTFERNEN", "@INFOZEILE",
-     "@SONDERFUNKTIONEN", "@DEBUG", "@TERMINKALENDER", "@REPLYFKT", "@REPLOG", "@ALSPUFFER",
-     "@ECHOMAIL", "@ZEZIVI", "@AREA", "@INCLUDE", "@EXCLUDE", "@SONSTIGES", "@TOP5",
-     "@TOP5MASKE", "@KLEINSTATS", "@ANDERENETZE", "@PUFFER", "@MINANSMSGS", "@SPEICHERN",
-     "@ENTE", "@KONFDATEI", "@TITEL", "@XPOST", "@STATISTIK", "@VMBRETT", "@SHUFFLER",
-     "@ALLGINFO", "@NOVMCFILE", "@ACFILTERFEHLER", "@ACFEHLER", "@DATEISAVED", "@REPLYAKTIV",
+    "core/main", kMainCaptionKeys,
+    {"@ALLGINFO", "@NOVMCFILE", "@ACFILTERFEHLER", "@ACFEHLER", "@DATEISAVED", "@REPLYAKTIV",
      "@HILFENAME", "@HILFEBOXNAME", "@HILFEFILTERDATEI", "@HILFERESENTFERNEN", "@HILFEINFOZEILE",
      "@HILFEDEBUG", "@HILFETERMINKALENDER", "@HILFETEARLINE", "@HILFEADRESSE", "@HILFEREPLYLOG",
      "@HILFEALSPUFFER", "@HILFEECHOMAIL", "@HILFEZEZIVI", "@HILFEZEZIVIAREA", "@HILFEINCLUDE",

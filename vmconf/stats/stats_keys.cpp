@@ -10,15 +10,6 @@ using namespace vm::literals;
 namespace vmconf::stats {
 namespace {
 
-// The statistics dialog (vmstat.cpp).
-const LanguageKeys kVmStatKeys(
-    "stats/vmstat",
-    {"@STATS", "@ENTE", "@ABBRECHEN", "@BRETTAUSWÄHLEN"_cp437, "@ANFDAT", "@ENDDAT", "@MINIMUM",
-     "@DATEI", "@BRETT", "@VERSENDEN", "@EMPF", "@SERVER", "@ERSTELLEN", "@USER", "@STATBET",
-     "@STATIMBET", "@ANZVONOBEN", "@ANZVONUNTEN", "@HILFESTATAUSWAHL", "@HILFESTATBRETT",
-     "@HILFESTATBRETTUSER", "@HILFESTATDATEI", "@HILFESTATDATEN", "@HILFESTATMIN",
-     "@HILFESTATVERSENDEN", "@HILFEANZVONO/U"});
-
 // The report's texts (report.cpp).
 const LanguageKeys kReportKeys(
     "stats/report",

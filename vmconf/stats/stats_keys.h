@@ -6,6 +6,9 @@
 
 namespace vmconf::stats {
 
+// The dialog's keys, beside its caption table in vmstat.cpp.
+extern const LanguageKeys kVmStatKeys;
+
 LanguageKeyTables StatsLanguageKeys();
 
 }  // namespace vmconf::stats

@@ -11,6 +11,7 @@
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/stats/day_number.h"
+#include "vmconf/stats/stats_keys.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/terminal.h"
 #include "vmconf/xpbase/layout.h"
@@ -42,6 +43,13 @@ constexpr kit::Caption<Vmstat> kVmstatCaptionRows[] = {
     kit::Of<&Vmstat::BBetreff>("@STATBET"),
 };
 constexpr std::span<const kit::Caption<Vmstat>> kVmstatCaptions = kVmstatCaptionRows;
+
+// The keys the dialog looks up: its captions (the table above) and the help
+// of its fields.
+const LanguageKeys kVmStatKeys("stats/vmstat", kit::CaptionKeys(kVmstatCaptions),
+                               {"@HILFESTATAUSWAHL", "@HILFESTATBRETT", "@HILFESTATBRETTUSER",
+                                "@HILFESTATDATEI", "@HILFESTATDATEN", "@HILFESTATMIN",
+                                "@HILFESTATVERSENDEN", "@HILFEANZVONO/U"});
 
 // The fields with their values. Putting values into the dialog sets the
 // texts first and the boxes last: typing into a text ticks its box, and
