@@ -190,7 +190,7 @@ TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
   EXPECT_EQ(t.width, static_cast<int>(t.text.size()));
   EXPECT_EQ(t.lines, 1);
   // A UTF-8 directory shows its characters (one code page 437 byte each).
-  App().VmDir = "/home/j\xC3\xBCrgen/vm/";
+  App().VmDir = "/home/jürgen/vm/";
   EXPECT_EQ(LookupText("@HILFEENDE").text, "/home/jürgen/vm/VMCONF.LNG not found."_cp437);
 }
 

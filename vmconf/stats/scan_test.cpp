@@ -4,11 +4,14 @@
 
 #include <optional>
 
+#include "common/cp437.h"
 #include "common/temp_dir.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 
 namespace vmconf::stats {
+
+using namespace vm::literals;
 namespace {
 
 class ScanTest : public ::testing::Test {
@@ -186,7 +189,7 @@ class StopAfter : public xp::ScanObserver {
 // message after the other; a stop leaves the same messages counted.
 TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
   const xp::BoardNumber other = base_.AddBoard("A/ANDERS");
-  const std::vector<std::string> names = {"Anna", "ANNA", "bert", "Bert Bl\x94" "d", "Cem",
+  const std::vector<std::string> names = {"Anna", "ANNA", "bert", "Bert Blöd"_cp437, "Cem",
                                           "Dora", "eva", "Eva", "Fritz Lang-Name-Mit-Mehr"};
   for (int i = 0; i < 700; ++i) {
     const std::string& name = names[static_cast<size_t>(i * 7 % 9)];

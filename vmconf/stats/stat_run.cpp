@@ -16,6 +16,8 @@
 
 namespace vmconf::stats {
 
+using namespace vm::literals;
+
 namespace {
 
 constexpr std::string_view kWorkFileName = "STATS.TXT";
@@ -123,9 +125,8 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
   }
   auto post = [&](std::string_view extension, const std::string& head) {
     if (!vm::Files().IsDirectory(AutoexecDir(xp_dir))) {
-      result.messages.push_back(vm::Cp437("Das Verzeichnis ") + AutoexecDir(xp_dir) +
-                                vm::Cp437(" fehlt; die Statistik wurde nicht an CrossPoint "
-                                          "\xC3\xBC" "bergeben."));
+      result.messages.push_back("Das Verzeichnis "_cp437 + AutoexecDir(xp_dir) +
+                                " fehlt; die Statistik wurde nicht an CrossPoint übergeben."_cp437);
       result.ok = false;
       return;
     }
@@ -134,10 +135,10 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     for (int n = 1;; ++n) {
       const std::string path = FirstFreeVstat(xp_dir, extension, &n);
       if (path.empty()) {
-        result.messages.push_back(vm::Cp437("In AUTOEXEC gibt es schon VSTAT1") +
+        result.messages.push_back("In AUTOEXEC gibt es schon VSTAT1"_cp437 +
                                   std::string(extension) + " bis VSTAT999" +
                                   std::string(extension) +
-                                  vm::Cp437("; diese Ausgabe wurde \xC3\xBC" "bersprungen."));
+                                  "; diese Ausgabe wurde übersprungen."_cp437);
         result.ok = false;
         return;
       }
@@ -151,7 +152,7 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     }
   };
   if (form.KVersenden) {
-    std::string head = "Empf\x84nger: " + HeaderValue(form.TEmp) + std::string(kCrLf);
+    std::string head = "Empfänger: "_cp437 + HeaderValue(form.TEmp) + std::string(kCrLf);
     head += "Betreff: " + HeaderValue(form.TBetreff) + std::string(kCrLf);
     if (!form.TServer.empty()) head += "Server: " + HeaderValue(form.TServer) + std::string(kCrLf);
     head += kCrLf;
@@ -315,8 +316,8 @@ std::string SkipNotice(const xp::ScanSkips& skips) {
       skips.storage_out_of_range + skips.storage_missing + skips.position_outside;
   if (total == 0) return {};
   return vm::TrimLeft(vm::SignedText(static_cast<long long>(total))) +
-         vm::Cp437(" Nachrichten wurden \xC3\xBC" "bergangen: ihr Text liegt nicht in einer "
-                   "lesbaren MPUFFER-Datei.");
+         " Nachrichten wurden übergangen: ihr Text liegt nicht in einer "
+         "lesbaren MPUFFER-Datei."_cp437;
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "vmconf/xpbase/xpbase_writer.h"
 
 namespace vmconf::stats {
+
+using namespace vm::literals;
 namespace {
 
 // The language texts of these tests (the caption pass keys first).
@@ -207,7 +209,7 @@ TEST_F(StatsRunTest, PostsUnsentMessageAndBoardMessageUnderFirstFreeNames) {
   const std::string report = Cp437Lines(testing::kUserReport);
   EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT1.MSG"), "alt");
   EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT2.MSG"),
-            "Empf\x84nger: Otto \r\nBetreff: Velmoranthicus Statistik\r\n\r\n" + report);
+            "Empfänger: Otto \r\nBetreff: Velmoranthicus Statistik\r\n\r\n"_cp437 + report);
   EXPECT_EQ(form_.TBrett, "\xAFVelmoranthicus");
   const std::string zer = dir_.Read("xp/AUTOEXEC/VSTAT2.ZER");
   const std::string head =
@@ -438,7 +440,7 @@ TEST(StatsOptions, TheUsageTextsExampleDoesWhatItSays) {
   // must choose those boards and fields.
   const std::string usage = UsageText();
   const size_t begin = usage.find("Beispiel:\n");
-  const size_t end = usage.find("Die Schl\x81ssel:");
+  const size_t end = usage.find("Die Schlüssel:"_cp437);
   ASSERT_NE(begin, std::string::npos);
   ASSERT_NE(end, std::string::npos);
   const std::string example = usage.substr(begin + 10, end - begin - 10);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
+
 namespace vmconf::stats {
+
+using namespace vm::literals;
 namespace {
 
 struct Expect {
@@ -28,11 +32,11 @@ TEST(Tally, OtherLetterCaseCountsUnderTheFirstForm) {
   Tally tally;
   tally.Count("Testuser", "Otto", 0, 250);   // 2.5 -> 2
   tally.Count("TESTUSER", "otto", 10, 350);  // 3.5 -> 4
-  tally.Count("J\x94rg", "", 0, 49);  // code page 437 ö and Ö
-  tally.Count("J\x99RG", "", 0, 51);
+  tally.Count("Jörg"_cp437, "", 0, 49);  // code page 437 ö and Ö
+  tally.Count("JÖRG"_cp437, "", 0, 51);
   ExpectRecords(tally, {{"Testuser", 10, 0, 2, 5, 6},
                         {"Otto", 0, 2, 0, 0, 0},
-                        {"J\x94rg", 0, 0, 2, 0, 1},
+                        {"Jörg"_cp437.c_str(), 0, 0, 2, 0, 1},
                         {"", 0, 2, 0, 0, 0}});
 }
 
@@ -96,7 +100,7 @@ TEST(Tally, ShardsCountAsOneTally) {
     int64_t length;
   };
   std::vector<Message> messages;
-  const char* names[] = {"Anna", "ANNA", "Bert", "bert", "Cem", "", "D\x94rte", "D\x99RTE", "Eva"};
+  const char* names[] = {"Anna", "ANNA", "Bert", "bert", "Cem", "", "Dörte"_cp437.c_str(), "DÖRTE"_cp437.c_str(), "Eva"};
   for (int i = 0; i < 3000; ++i) {
     messages.push_back({names[i % 9], names[(i * 5 + 1) % 9], i * 37 % 101,
                         i % 50 == 0 ? 9000000 : i * 13 % 4000});

@@ -12,10 +12,13 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include "common/cp437.h"
 #include "common/signals.h"
 #include "vmconf/ui/glyphs.h"
 
 namespace vmconf::ui {
+
+using namespace vm::literals;
 namespace {
 
 // PC colour number -> curses colour number (the PC's order is BGR, curses' RGB).
@@ -25,15 +28,15 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR
 constexpr int kSequencePauseMs = 50;
 
 const char* const kNotice[] = {
-    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.",
-    "Bitte vergr\xC3\xB6\xC3\x9F" "ern. Esc beendet (schlie\xC3\x9Ft zuerst offene Dialoge).",
-    "Sind \xC3\x84nderungen ungesichert, fragt es vorher nach: dann erst vergr\xC3\xB6\xC3\x9F" "ern.",
+    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen nötig.",
+    "Bitte vergrößern. Esc beendet (schließt zuerst offene Dialoge).",
+    "Sind Änderungen ungesichert, fragt es vorher nach: dann erst vergrößern.",
 };
 // While a question that Esc opened waits: only a larger terminal shows it.
 const char* const kQuestionNotice[] = {
-    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen n\xC3\xB6tig.",
+    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen nötig.",
     "Eine Frage wartet auf Antwort (etwa, ob gespeichert werden soll).",
-    "Bitte das Terminal vergr\xC3\xB6\xC3\x9F" "ern, um sie zu beantworten.",
+    "Bitte das Terminal vergrößern, um sie zu beantworten.",
     "Bis dahin bleibt alles, wie es ist.",
 };
 
@@ -132,7 +135,7 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
   const bool have_modes = ::tcgetattr(::fileno(in), &shell_modes) == 0;
   SCREEN* s = newterm(term_type, out, in);
   if (!s) {
-    if (error) *error = "Kein benutzbares Terminal (TERM pr\x81" "fen).";
+    if (error) *error = "Kein benutzbares Terminal (TERM prüfen)."_cp437;
     return false;
   }
   screen_ = s;

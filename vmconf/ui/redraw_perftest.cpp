@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(out_path.c_str(), "wb");
   std::FILE* in = std::fopen("/dev/null", "rb");
   if (!out || !in) {
-    std::fprintf(stderr, "ui_perftest: %s nicht zu \xC3\xB6" "ffnen\n", out_path.c_str());
+    std::fprintf(stderr, "ui_perftest: %s nicht zu öffnen\n", out_path.c_str());
     return 1;
   }
   // A file has no size of its own: the terminal is as large as the desktop.

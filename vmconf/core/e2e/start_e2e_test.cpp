@@ -43,7 +43,7 @@ TEST(VmconfStart, HelpGoesToStandardOutputWithoutATerminal) {
               0);
     const std::string out = dir.Read("out");
     EXPECT_EQ(out.rfind("Aufruf:  vmconf <Konfigurationsdatei>", 0), 0u) << out;
-    EXPECT_NE(out.find("Die Datei f\xC3\xBCr /STATS:"), std::string::npos) << "UTF-8 for the locale";
+    EXPECT_NE(out.find("Die Datei für /STATS:"), std::string::npos) << "UTF-8 for the locale";
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no terminal control sequence";
     EXPECT_EQ(dir.Read("err"), "");
     EXPECT_FALSE(dir.Exists("-H.VMC"));

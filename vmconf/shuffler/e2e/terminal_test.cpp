@@ -55,7 +55,7 @@ TEST(ShufflerTerminal, TearlineChangedOnTheDemoBox) {
   t.SendText("VMConf im Test");
   ASSERT_TRUE(t.WaitFor("Tearline... VMConf im Test")) << t.Capture();
   t.SendKeys({"Enter", "Enter", "Enter"});  // TOrigin, BOk, pressed
-  ASSERT_TRUE(t.WaitFor("Rezept: Gr\xC3\xBCnkohl")) << "back in the list\n" << t.Capture();
+  ASSERT_TRUE(t.WaitFor("Rezept: Grünkohl")) << "back in the list\n" << t.Capture();
   t.SendKeys({"Escape"});  // "Ende": the database update runs, everything closes
   ASSERT_TRUE(t.WaitForExit()) << t.Capture();
   EXPECT_EQ(t.ExitStatus(), 0);
