@@ -327,8 +327,8 @@ bool BoardEntryLess(const std::string& a, const std::string& b) {
   // letters alike, ties in byte order.
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const std::uint8_t x = ui::FoldCase(static_cast<std::uint8_t>(a[i]));
-    const std::uint8_t y = ui::FoldCase(static_cast<std::uint8_t>(b[i]));
+    const std::uint8_t x = static_cast<std::uint8_t>(vm::UpperAsciiAndUmlauts(a[i]));
+    const std::uint8_t y = static_cast<std::uint8_t>(vm::UpperAsciiAndUmlauts(b[i]));
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/cp437.h"
+
 #include "vmconf/ui/application.h"
 
 namespace vmconf::ui {
@@ -577,7 +579,8 @@ namespace {
 bool ItemLess(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    std::uint8_t x = FoldCase(std::uint8_t(a[i])), y = FoldCase(std::uint8_t(b[i]));
+    std::uint8_t x = std::uint8_t(vm::UpperAsciiAndUmlauts(a[i]));
+    std::uint8_t y = std::uint8_t(vm::UpperAsciiAndUmlauts(b[i]));
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -662,10 +665,10 @@ void ListBox::OnKey(int key, int) {
 void ListBox::OnChar(int ch) {
   if (ch <= ' ' || ch == kKeyDelete) return;
   int n = int(items_.size());
-  std::uint8_t want = FoldCase(std::uint8_t(ch));
+  std::uint8_t want = std::uint8_t(vm::UpperAsciiAndUmlauts(char(ch)));
   for (int k = 1; k <= n; ++k) {
     int i = (std::max(list_index_, -1) + k) % n;
-    if (!items_[i].text.empty() && FoldCase(std::uint8_t(items_[i].text[0])) == want) {
+    if (!items_[i].text.empty() && std::uint8_t(vm::UpperAsciiAndUmlauts(items_[i].text[0])) == want) {
       SetListIndex(i);
       return;
     }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/cp437.h"
+
 namespace vmconf::ui {
 
 std::string KeyName(int key, int shift) {
@@ -100,7 +102,7 @@ void DemoForm::BHinzu_Click() {
   if (TName.Text().empty()) return;
   std::string t = TName.Text();
   if (KGross.Value())
-    for (char& c : t) c = char(FoldCase(static_cast<unsigned char>(c)));
+    for (char& c : t) c = vm::UpperAsciiAndUmlauts(c);
   if (!LNamen.AddItem(t)) MsgBox("Die Liste ist voll.");
   TName.SetText("");
   TName.SetFocus();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/cp437.h"
+
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/controls.h"
 
@@ -139,7 +141,7 @@ static Control* TargetOf(const Form& form, const Control* c) {
 
 bool Form::HandleHotKey(int key) {
   if (key <= 0 || key > 255) return false;
-  std::uint8_t letter = FoldCase(std::uint8_t(key));
+  std::uint8_t letter = std::uint8_t(vm::UpperAsciiAndUmlauts(char(key)));
   std::vector<Control*> hits;
   for (Control* c : controls_)
     if (c->Usable() && c->HotKey() == letter) hits.push_back(c);

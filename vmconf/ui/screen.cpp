@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/cp437.h"
+
 namespace vmconf::ui {
 
 void Screen::Clear(std::uint8_t attr) {
@@ -159,20 +161,10 @@ std::string CaptionText(std::string_view caption) {
 std::uint8_t CaptionHotKey(std::string_view caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i) {
     if (caption[i] != '&') continue;
-    if (caption[i + 1] != '&') return FoldCase(std::uint8_t(caption[i + 1]));
+    if (caption[i + 1] != '&') return std::uint8_t(vm::UpperAsciiAndUmlauts(caption[i + 1]));
     ++i;
   }
   return 0;
-}
-
-std::uint8_t FoldCase(std::uint8_t b) {
-  if (b >= 'a' && b <= 'z') return std::uint8_t(b - 'a' + 'A');
-  switch (b) {
-    case 0x84: return 0x8E;  // ä -> Ä
-    case 0x94: return 0x99;  // ö -> Ö
-    case 0x81: return 0x9A;  // ü -> Ü
-    default: return b;
-  }
 }
 
 }  // namespace vmconf::ui

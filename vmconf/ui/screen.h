@@ -114,8 +114,7 @@ class Painter {
 // The caption's text without its "&" markers, and its hot-key byte (0: none).
 std::string CaptionText(std::string_view caption);
 std::uint8_t CaptionHotKey(std::string_view caption);
-// Case folding for hot keys and sorting: ASCII letters and the German
-// umlauts of code page 437.
-std::uint8_t FoldCase(std::uint8_t b);
+// Hot keys and list sorting fold case with vm::UpperAsciiAndUmlauts
+// (common/cp437.h): ASCII letters and the German umlauts of code page 437.
 
 }  // namespace vmconf::ui
