@@ -28,6 +28,14 @@ struct WindowFixture {
     App().VmDir = dir.path() + "/";
     App().XpDir = dir.path() + "/xp/";
   }
+  // VmDir and XpDir as the folders vm/ and xp/ side by side in the
+  // temporary directory, for tests that write into both.
+  void SeparateFolders() {
+    dir.MakeDirectory("vm");
+    dir.MakeDirectory("xp");
+    App().VmDir = dir.Path("vm") + "/";
+    App().XpDir = dir.Path("xp") + "/";
+  }
   ui::ScriptInput& input() { return term.input; }
   // True when a message with this language key was shown.
   bool Shown(const std::string& key) const {
