@@ -16,6 +16,7 @@
 #include "vmconf/core/openers.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
 #include "vmconf/xpbase/xpbase_writer.h"
@@ -27,13 +28,10 @@ namespace {
 
 // The main window on a headless terminal, with ShowText and AskSave
 // recorded instead of opened, VmDir and XpDir in a fresh directory.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public WindowFixture {
  protected:
-  MainWindowTest() : app_(term_.screen, term_.input, term_.clock), handlers_(rec_.Handlers()) {
-    dir_.MakeDirectory("vm");
-    dir_.MakeDirectory("xp");
-    App().VmDir = dir_.Path("vm") + "/";
-    App().XpDir = dir_.Path("xp") + "/";
+  MainWindowTest() {
+    SeparateFolders();
     App().ConfigPath = App().VmDir + "TEST.VMC";
     main_ = std::make_unique<VMCMain>();
     main_->ApplyColours();
@@ -42,36 +40,24 @@ class MainWindowTest : public ::testing::Test {
   ~MainWindowTest() override { Openers() = saved_openers_; }
 
   // Runs the script given so far.
-  void Run() { app_.Run(); }
+  void Run() { app.Run(); }
   // Focuses `from`, presses `key`, and answers where the focus went.
   ui::Control* FocusAfter(ui::Control& from, int key) {
-    term_.input.Then([&from] { from.SetFocus(); }).Press(key);
+    term.input.Then([&from] { from.SetFocus(); }).Press(key);
     Run();
     return main_->ActiveControl();
   }
   // Types into `field` and leaves it with Tab.
   void TypeAndLeave(ui::TextBox& field, const std::string& cp437) {
-    term_.input.Then([&field] {
+    term.input.Then([&field] {
       field.SetText("");
       field.SetFocus();
     });
-    term_.input.TypeBytes(cp437).Press(ui::kKeyTab);
+    term.input.TypeBytes(cp437).Press(ui::kKeyTab);
     Run();
   }
-  bool Shown(const std::string& key) const {
-    for (const std::string& k : rec_.shown) {
-      if (k == key) return true;
-    }
-    return false;
-  }
 
-  vm::TempDir dir_;
-  ScopedAppState state_;
   WindowOpeners saved_openers_ = Openers();
-  ui::HeadlessTerminal term_;
-  ui::Application app_;
-  RecordedServices rec_;
-  ScopedServiceHandlers handlers_;
   std::unique_ptr<VMCMain> main_;
 };
 
@@ -155,31 +141,31 @@ TEST_F(MainWindowTest, F1ShowsEachControlsHelpKey) {
       {&w.BStatistik, "@HILFESTATBUTTON"},
   };
   for (const auto& [control, key] : helps) {
-    rec_.shown.clear();
+    rec.shown.clear();
     EXPECT_EQ(FocusAfter(*control, ui::kKeyF1), control) << key;
-    EXPECT_EQ(rec_.shown, std::vector<std::string>{key});
+    EXPECT_EQ(rec.shown, std::vector<std::string>{key});
   }
   // The editor button, once it can take the focus.
   w.PointEditorAt(App().VmDir + "TERMIN.TXT", "TERMIN.TXT");
-  rec_.shown.clear();
+  rec.shown.clear();
   FocusAfter(w.BEditor, ui::kKeyF1);
-  EXPECT_EQ(rec_.shown, std::vector<std::string>{"@HILFEEDITBUTTON"});
+  EXPECT_EQ(rec.shown, std::vector<std::string>{"@HILFEEDITBUTTON"});
 }
 
 TEST_F(MainWindowTest, TypingRestrictions) {
   VMCMain& w = *main_;
-  term_.input.Then([&] { w.TAlsPuffer.SetFocus(); }).TypeBytes("ab");
-  term_.input.Then([&] { EXPECT_EQ(term_.screen.beeps(), 0); }).TypeBytes("c");
-  term_.input.Then([&] {
+  term.input.Then([&] { w.TAlsPuffer.SetFocus(); }).TypeBytes("ab");
+  term.input.Then([&] { EXPECT_EQ(term.screen.beeps(), 0); }).TypeBytes("c");
+  term.input.Then([&] {
     EXPECT_EQ(w.TAlsPuffer.Text(), "ab");
-    EXPECT_EQ(term_.screen.beeps(), 1);
+    EXPECT_EQ(term.screen.beeps(), 1);
   });
-  term_.input.Press(ui::kKeyBack).TypeBytes("x");
-  term_.input.Then([&] { w.TInclude.SetFocus(); }).TypeBytes("a.b");
-  term_.input.Then([&] { w.TExclude.SetFocus(); }).TypeBytes("c.d");
-  term_.input.Then([&] { w.TZeZivi.SetFocus(); }).TypeBytes("/Privat/x");
-  term_.input.Then([&] { w.TTearEdit.SetFocus(); }).TypeBytes("zz").Press(ui::kKeyBack).Press(ui::kKeyDelete);
-  term_.input.Then([&] { EXPECT_EQ(w.ActiveControl(), &w.TTearEdit); });
+  term.input.Press(ui::kKeyBack).TypeBytes("x");
+  term.input.Then([&] { w.TInclude.SetFocus(); }).TypeBytes("a.b");
+  term.input.Then([&] { w.TExclude.SetFocus(); }).TypeBytes("c.d");
+  term.input.Then([&] { w.TZeZivi.SetFocus(); }).TypeBytes("/Privat/x");
+  term.input.Then([&] { w.TTearEdit.SetFocus(); }).TypeBytes("zz").Press(ui::kKeyBack).Press(ui::kKeyDelete);
+  term.input.Then([&] { EXPECT_EQ(w.ActiveControl(), &w.TTearEdit); });
   Run();
   EXPECT_EQ(w.TAlsPuffer.Text(), "ax");
   // Leaving the lists turned them into capitals.
@@ -212,8 +198,8 @@ TEST_F(MainWindowTest, ValuesThatASlashWouldCutKeepWhatTheWindowShows) {
     EXPECT_EQ(r.field->Text(), r.shown);
     w.SaveAction();
     OptionValues read;
-    ApplyOptionString(LastLine(dir_.Read("vm/TEST.VMC")), read);
-    EXPECT_EQ(vm::TrimRight(read.*r.value), r.shown) << dir_.Read("vm/TEST.VMC");
+    ApplyOptionString(LastLine(dir.Read("vm/TEST.VMC")), read);
+    EXPECT_EQ(vm::TrimRight(read.*r.value), r.shown) << dir.Read("vm/TEST.VMC");
   }
 }
 
@@ -249,9 +235,9 @@ TEST_F(MainWindowTest, ChecksOnLeavingAField) {
 TEST_F(MainWindowTest, LeftEmptyBufferSizeIsSavedAsZero) {
   VMCMain& w = *main_;
   TypeAndLeave(w.TPuffer, "");
-  term_.input.Then([&] { w.BSpeichern.RaiseClick(); });
+  term.input.Then([&] { w.BSpeichern.RaiseClick(); });
   Run();
-  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U: /P:0\r\n");
+  EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U: /P:0\r\n");
 }
 
 TEST_F(MainWindowTest, ReplyHintWhenLeavingTheAddress) {
@@ -272,7 +258,7 @@ TEST_F(MainWindowTest, ReplyHintWhenLeavingTheAddress) {
   for (const Leave& c : cases) {
     App().Flags.KH = c.kh;
     w.TAdresse.SetText(c.address);
-    rec_.shown.clear();
+    rec.shown.clear();
     FocusAfter(w.TAdresse, c.key);
     EXPECT_EQ(Shown("@REPLYAKTIV"), c.hint) << "row " << row;
     ++row;
@@ -350,11 +336,11 @@ TEST_F(MainWindowTest, EditorButtonOpensTheEditorOfItsTarget) {
     ++side;
   };
   w.TFilterDatei.SetText("FILTER");
-  term_.input.Alt('f');
+  term.input.Alt('f');
   Run();
   EXPECT_EQ(filter, 1);
   w.TInclude.SetText("LISTE");
-  term_.input.Alt('l');
+  term.input.Alt('l');
   Run();
   EXPECT_EQ(side, 1);
   // Without the window in this version: a notice.
@@ -362,8 +348,8 @@ TEST_F(MainWindowTest, EditorButtonOpensTheEditorOfItsTarget) {
   w.BEditor.RaiseClick();
   w.BStatistik.RaiseClick();
   w.BShuffler.RaiseClick();
-  ASSERT_EQ(rec_.notices.size(), 3u);
-  EXPECT_NE(rec_.notices[0].find("ist in dieser Version noch nicht verfügbar"_cp437), std::string::npos);
+  ASSERT_EQ(rec.notices.size(), 3u);
+  EXPECT_NE(rec.notices[0].find("ist in dieser Version noch nicht verfügbar"_cp437), std::string::npos);
 }
 
 TEST_F(MainWindowTest, StatisticsAndShufflerButtons) {
@@ -371,8 +357,8 @@ TEST_F(MainWindowTest, StatisticsAndShufflerButtons) {
   int shuffler = 0;
   Openers().statistics = [&](const std::string& f) { stats_file = f; };
   Openers().shuffler = [&] { ++shuffler; };
-  term_.input.Then([&] { main_->BStatistik.RaiseClick(); });
-  term_.input.Then([&] { main_->BShuffler.RaiseClick(); });
+  term.input.Then([&] { main_->BStatistik.RaiseClick(); });
+  term.input.Then([&] { main_->BShuffler.RaiseClick(); });
   Run();
   EXPECT_EQ(stats_file, "");
   EXPECT_EQ(shuffler, 1);
@@ -388,7 +374,7 @@ TEST_F(MainWindowTest, ModifiedBySetValuesTypingAndClicksClearedBySave) {
   EXPECT_TRUE(App().Modified);
   w.SaveAction();
   EXPECT_FALSE(App().Modified);
-  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:x /P:7500 /DB\r\n");
+  EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:x /P:7500 /DB\r\n");
 }
 
 TEST_F(MainWindowTest, SaveWritesTheOptionLineConfirmsAndChecksTheBoard) {
@@ -398,23 +384,23 @@ TEST_F(MainWindowTest, SaveWritesTheOptionLineConfirmsAndChecksTheBoard) {
   w.SetValues(v);
   w.TAdresse.SetText("a/b@c");
   w.SaveAction();
-  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Hans /B:FILTER.TXT /MMPrivat /R:a*b@c /EM /P:7500\r\n");
+  EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Hans /B:FILTER.TXT /MMPrivat /R:a*b@c /EM /P:7500\r\n");
   EXPECT_EQ(w.TAdresse.Text(), "a*b@c");
   // Confirmation, then the board check, which finds no BRETTER.DB1 here.
-  ASSERT_GE(rec_.shown.size(), 2u);
-  EXPECT_EQ(rec_.shown[0], "@DATEISAVED");
-  EXPECT_EQ(rec_.shown[1], "@NOBRETTERDB1");
+  ASSERT_GE(rec.shown.size(), 2u);
+  EXPECT_EQ(rec.shown[0], "@DATEISAVED");
+  EXPECT_EQ(rec.shown[1], "@NOBRETTERDB1");
 
-  rec_.shown.clear();
+  rec.shown.clear();
   App().Flags.KB = true;
   w.KZeZivi.SetValue(false);
   w.SaveAction();
-  EXPECT_TRUE(rec_.shown.empty());
+  EXPECT_TRUE(rec.shown.empty());
 }
 
 TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
   VMCMain& w = *main_;
-  dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+  dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
   ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());  // as start-up read it
   w.TName.SetText("Neu");
   App().Modified = true;
@@ -423,19 +409,19 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
   for (vm::FaultyFileSystem::Op op : {vm::FaultyFileSystem::Op::kWrite, vm::FaultyFileSystem::Op::kRename}) {
     faulty.Reset();
     faulty.FailAlways(op, ENOSPC);
-    rec_.notices.clear();
-    rec_.shown.clear();
+    rec.notices.clear();
+    rec.shown.clear();
     w.SaveAction();
-    EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Alt\r\n");
+    EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Alt\r\n");
     EXPECT_TRUE(App().Modified);
-    ASSERT_EQ(rec_.notices.size(), 1u);
-    EXPECT_NE(rec_.notices[0].find("TEST.VMC"), std::string::npos) << rec_.notices[0];
-    EXPECT_TRUE(rec_.shown.empty());
+    ASSERT_EQ(rec.notices.size(), 1u);
+    EXPECT_NE(rec.notices[0].find("TEST.VMC"), std::string::npos) << rec.notices[0];
+    EXPECT_TRUE(rec.shown.empty());
   }
   // Ending with "save" on a full disk keeps the window open as well.
-  rec_.ask_save_answer = SaveAnswer::kSave;
+  rec.ask_save_answer = SaveAnswer::kSave;
   w.BAbbruch.RaiseClick();
-  EXPECT_FALSE(app_.Ended());
+  EXPECT_FALSE(app.Ended());
   EXPECT_TRUE(w.Visible());
 }
 
@@ -464,12 +450,12 @@ TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgai
       SCOPED_TRACE(std::string(testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new") +
                    (at_commit ? ", right before the rename" : ", between read and save"));
       std::remove(path.c_str());
-      if (c.existed) dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+      if (c.existed) dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
       std::string read;
       ASSERT_TRUE(ReadForEditing(path, &read, &App().ConfigStamp, 1000).ok());  // as start-up
       w.TName.SetText("Neu");
       App().Modified = true;
-      rec_.notices.clear();
+      rec.notices.clear();
       vm::FaultyFileSystem faulty;
       vm::ScopedFileSystem scoped(faulty);
       bool written = false;
@@ -484,32 +470,32 @@ TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgai
       }
       w.SaveAction();
       if (c.how == OtherWrite::kRemoved) {
-        EXPECT_FALSE(dir_.Exists("vm/TEST.VMC"));
+        EXPECT_FALSE(dir.Exists("vm/TEST.VMC"));
       } else {
-        EXPECT_EQ(dir_.Read("vm/TEST.VMC"), c.other);
+        EXPECT_EQ(dir.Read("vm/TEST.VMC"), c.other);
       }
-      ASSERT_EQ(rec_.notices.size(), 1u);
-      EXPECT_EQ(rec_.notices[0].rfind(vm::ChangedMessage(path), 0), 0u) << rec_.notices[0];
-      EXPECT_NE(rec_.notices[0].find("noch einmal speichert"), std::string::npos);
+      ASSERT_EQ(rec.notices.size(), 1u);
+      EXPECT_EQ(rec.notices[0].rfind(vm::ChangedMessage(path), 0), 0u) << rec.notices[0];
+      EXPECT_NE(rec.notices[0].find("noch einmal speichert"), std::string::npos);
       EXPECT_EQ(w.TName.Text(), "Neu");
       EXPECT_TRUE(App().Modified);
 
       // Saving again replaces the other version deliberately; a third save
       // right behind it needs no confirmation either.
       w.SaveAction();
-      EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
+      EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
       EXPECT_FALSE(App().Modified);
       w.TName.SetText("Neuer");
       w.SaveAction();
-      EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Neuer /P:7500\r\n");
-      EXPECT_EQ(rec_.notices.size(), 1u) << rec_.notices.back();
+      EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Neuer /P:7500\r\n");
+      EXPECT_EQ(rec.notices.size(), 1u) << rec.notices.back();
     }
   }
 }
 
 TEST_F(MainWindowTest, ASaveWhileAnotherVmconfHoldsTheFileWritesNothingAndTriesAgainLater) {
   VMCMain& w = *main_;
-  dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+  dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
   ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());
   w.TName.SetText("Neu");
   App().Modified = true;
@@ -517,17 +503,17 @@ TEST_F(MainWindowTest, ASaveWhileAnotherVmconfHoldsTheFileWritesNothingAndTriesA
     testing::LockHolder other(App().ConfigPath);
     ASSERT_TRUE(other.held());
     w.SaveAction();
-    EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Alt\r\n");
-    ASSERT_EQ(rec_.notices.size(), 1u);
-    EXPECT_NE(rec_.notices[0].find(vm::LockedMessage(App().ConfigPath)), std::string::npos)
-        << rec_.notices[0];
-    EXPECT_NE(rec_.notices[0].find("später noch einmal"_cp437), std::string::npos);
+    EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Alt\r\n");
+    ASSERT_EQ(rec.notices.size(), 1u);
+    EXPECT_NE(rec.notices[0].find(vm::LockedMessage(App().ConfigPath)), std::string::npos)
+        << rec.notices[0];
+    EXPECT_NE(rec.notices[0].find("später noch einmal"_cp437), std::string::npos);
     EXPECT_TRUE(App().Modified);
   }
   // Released: the file is still the one read, and the same save goes through.
   w.SaveAction();
-  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
-  EXPECT_EQ(rec_.notices.size(), 1u);
+  EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
+  EXPECT_EQ(rec.notices.size(), 1u);
 }
 
 TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
@@ -536,12 +522,12 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
     bool marked;
   };
   for (const Case c : {Case{SaveAnswer::kDiscard, true}, Case{SaveAnswer::kSave, false}}) {
-    ui::HeadlessTerminal term;
-    ui::Application app(term.screen, term.input, term.clock);
-    RecordedServices rec;
-    ScopedServiceHandlers handlers(rec.Handlers());
+    ui::HeadlessTerminal row_term;
+    ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
+    RecordedServices row_rec;
+    ScopedServiceHandlers row_handlers(row_rec.Handlers());
     App().UnsavedAfterConflict = false;
-    dir_.Write("vm/TEST.VMC", "/U:Alt\r\n");
+    dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
     ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());
     VMCMain w;
     w.Show();
@@ -549,11 +535,11 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
     App().Modified = true;
     testing::WriteAsAnotherProgram(App().ConfigPath, testing::OtherWrite::kReplaced, "/U:X\r\n");
     w.SaveAction();
-    rec.ask_save_answer = c.answer;
+    row_rec.ask_save_answer = c.answer;
     w.BAbbruch.RaiseClick();
-    EXPECT_TRUE(app.Ended()) << "answer " << static_cast<int>(c.answer);
+    EXPECT_TRUE(row_app.Ended()) << "answer " << static_cast<int>(c.answer);
     EXPECT_EQ(App().UnsavedAfterConflict, c.marked) << "answer " << static_cast<int>(c.answer);
-    EXPECT_EQ(dir_.Read("vm/TEST.VMC"), c.marked ? "/U:X\r\n" : "/U:Neu /P:7500\r\n");
+    EXPECT_EQ(dir.Read("vm/TEST.VMC"), c.marked ? "/U:X\r\n" : "/U:Neu /P:7500\r\n");
   }
 }
 
@@ -573,25 +559,25 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
   };
   int row = 0;
   for (const Case& c : cases) {
-    ui::HeadlessTerminal term;
-    ui::Application app(term.screen, term.input, term.clock);
-    RecordedServices rec;
-    ScopedServiceHandlers handlers(rec.Handlers());
+    ui::HeadlessTerminal row_term;
+    ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
+    RecordedServices row_rec;
+    ScopedServiceHandlers row_handlers(row_rec.Handlers());
     std::remove(App().ConfigPath.c_str());
     App().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
     w.KZeZivi.SetValue(true);  // saving from the prompt writes, but checks no board
     App().Modified = c.modified;
-    rec.ask_save_answer = c.answer;
-    term.input.Press(ui::kKeyEscape);
-    app.Run();
-    EXPECT_EQ(rec.ask_save_calls, c.asked) << "row " << row;
-    EXPECT_EQ(dir_.Exists("vm/TEST.VMC"), c.written) << "row " << row;
-    EXPECT_EQ(app.Ended(), c.ended) << "row " << row;
+    row_rec.ask_save_answer = c.answer;
+    row_term.input.Press(ui::kKeyEscape);
+    row_app.Run();
+    EXPECT_EQ(row_rec.ask_save_calls, c.asked) << "row " << row;
+    EXPECT_EQ(dir.Exists("vm/TEST.VMC"), c.written) << "row " << row;
+    EXPECT_EQ(row_app.Ended(), c.ended) << "row " << row;
     EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
     bool board_checked = false;
-    for (const std::string& k : rec.shown) board_checked |= k == "@NOBRETTERDB1";
+    for (const std::string& k : row_rec.shown) board_checked |= k == "@NOBRETTERDB1";
     EXPECT_FALSE(board_checked) << "row " << row;
     ++row;
   }
@@ -619,10 +605,10 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
   };
   int row = 0;
   for (const Case& c : cases) {
-    ui::HeadlessTerminal term;
-    ui::Application app(term.screen, term.input, term.clock);
-    RecordedServices rec;
-    ScopedServiceHandlers handlers(rec.Handlers());
+    ui::HeadlessTerminal row_term;
+    ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
+    RecordedServices row_rec;
+    ScopedServiceHandlers row_handlers(row_rec.Handlers());
     std::remove(App().ConfigPath.c_str());
     App().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
@@ -637,13 +623,13 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
     });
     editor.Unload = [&editor] { RemoveCloseRequest(&editor); };
     App().Modified = c.modified;
-    rec.ask_save_answer = c.answer;
-    term.input.Then([&w] { w.Show(); }).Press(ui::kKeyEscape);
-    app.Run();
-    EXPECT_EQ(rec.ask_save_calls, c.modified ? 1 : 0) << "row " << row;
+    row_rec.ask_save_answer = c.answer;
+    row_term.input.Then([&w] { w.Show(); }).Press(ui::kKeyEscape);
+    row_app.Run();
+    EXPECT_EQ(row_rec.ask_save_calls, c.modified ? 1 : 0) << "row " << row;
     EXPECT_EQ(editor_asked, c.editor_asked) << "row " << row;
-    EXPECT_EQ(dir_.Exists("vm/TEST.VMC"), c.written) << "row " << row;
-    EXPECT_EQ(app.Ended(), c.ended) << "row " << row;
+    EXPECT_EQ(dir.Exists("vm/TEST.VMC"), c.written) << "row " << row;
+    EXPECT_EQ(row_app.Ended(), c.ended) << "row " << row;
     EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
     EXPECT_EQ(editor.Loaded(), !c.editor_closes || c.editor_asked == 0) << "row " << row;
     if (!c.ended) {
@@ -686,24 +672,24 @@ TEST_F(MainWindowTest, OnlyTheSaveButtonQueuesTheBoardCreation) {
   // CrossPoint knows /ZEZIVI but not /PRIVAT.
   xp::BoardRecord known;
   known.field = "A/ZEZIVI";
-  dir_.Write("xp/BRETTER.DB1", xp::BuildBoardDb({known}));
-  dir_.MakeDirectory("xp/AUTOEXEC");
+  dir.Write("xp/BRETTER.DB1", xp::BuildBoardDb({known}));
+  dir.MakeDirectory("xp/AUTOEXEC");
   VMCMain& w = *main_;
   w.KZeZivi.SetValue(true);
   w.TZeZivi.SetText("ZeZivi");
   w.SaveAction();
-  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VMCONF.ZER"));  // found: nothing queued
+  EXPECT_FALSE(dir.Exists("xp/AUTOEXEC/VMCONF.ZER"));  // found: nothing queued
 
   // The end prompt's "save" writes the option file but checks no board.
   w.TZeZivi.SetText("/Privat");
-  rec_.ask_save_answer = SaveAnswer::kSave;
+  rec.ask_save_answer = SaveAnswer::kSave;
   w.BAbbruch.RaiseClick();
-  EXPECT_TRUE(app_.Ended());
-  EXPECT_EQ(dir_.Read("vm/TEST.VMC"), "/U: /MM/Privat /P:7500\r\n");
-  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VMCONF.ZER"));
+  EXPECT_TRUE(app.Ended());
+  EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U: /MM/Privat /P:7500\r\n");
+  EXPECT_FALSE(dir.Exists("xp/AUTOEXEC/VMCONF.ZER"));
 
   w.SaveAction();
-  const std::string queued = dir_.Read("xp/AUTOEXEC/VMCONF.ZER");
+  const std::string queued = dir.Read("xp/AUTOEXEC/VMCONF.ZER");
   EXPECT_EQ(queued.substr(0, 15), "EMP: /Privat\r\nB") << queued;
 }
 
