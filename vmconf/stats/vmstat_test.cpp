@@ -5,6 +5,7 @@
 #include "common/temp_dir.h"
 #include "vmconf/core/app.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_fixture.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/core/board_picker.h"
 #include "vmconf/ui/ui.h"
@@ -15,17 +16,12 @@ namespace {
 
 namespace ui = vmconf::ui;
 
-class VmstatTest : public ::testing::Test {
+class VmstatTest : public ::testing::Test, public WindowFixture {
  protected:
   void SetUp() override {
-    dir_.MakeDirectory("vm");
-    dir_.MakeDirectory("xp/AUTOEXEC");
-    AppState state;
-    state.VmDir = dir_.Path("vm") + "/";
-    state.XpDir = dir_.Path("xp") + "/";
-    app_state_ = std::make_unique<ScopedAppState>(state);
-    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
-    dir_.Write("xp/XPOINT2.CFG", "Sonstwas=1\r\nDefaultBox= meinebox\r\n");
+    SeparateFolders();
+    dir.MakeDirectory("xp/AUTOEXEC");
+    dir.Write("xp/XPOINT2.CFG", "Sonstwas=1\r\nDefaultBox= meinebox\r\n");
   }
   void TearDown() override {
     if (dialog_.Loaded()) dialog_.UnloadForm();
@@ -46,7 +42,7 @@ class VmstatTest : public ::testing::Test {
       m.text = "Text\r\n";
       base.AddMessage(m);
     }
-    ASSERT_TRUE(base.WriteTo(dir_.Path("xp")).ok());
+    ASSERT_TRUE(base.WriteTo(dir.Path("xp")).ok());
   }
 
   void Open() {
@@ -54,12 +50,6 @@ class VmstatTest : public ::testing::Test {
     dialog_.Show();
   }
 
-  vm::TempDir dir_;
-  RecordedServices recorded_;
-  std::unique_ptr<ScopedAppState> app_state_;
-  std::unique_ptr<ScopedServiceHandlers> services_;
-  ui::HeadlessTerminal term_;
-  ui::Application app_{term_.screen, term_.input, term_.clock};
   Vmstat dialog_;
 };
 
@@ -88,8 +78,8 @@ TEST_F(VmstatTest, OpeningFieldsAndChangeReactions) {
   EXPECT_TRUE(dialog_.KVersenden.Value());
   // The recipient field gets one trailing blank on focus, the tick stays.
   dialog_.KVersenden.SetValue(false);
-  term_.input.Then([&] { dialog_.TEmp.SetFocus(); }).Then([&] { dialog_.TServer.SetFocus(); });
-  app_.Run();
+  term.input.Then([&] { dialog_.TEmp.SetFocus(); }).Then([&] { dialog_.TServer.SetFocus(); });
+  app.Run();
   EXPECT_EQ(dialog_.TEmp.Text(), " ");
   EXPECT_FALSE(dialog_.KVersenden.Value());
 }
@@ -97,11 +87,11 @@ TEST_F(VmstatTest, OpeningFieldsAndChangeReactions) {
 TEST_F(VmstatTest, BoardsMoveBetweenTheLists) {
   WriteBase(1);
   Open();
-  term_.input.Then([&] { dialog_.LBrett.SetFocus(); })
+  term.input.Then([&] { dialog_.LBrett.SetFocus(); })
       .Press(ui::kKeyDown)    // /TEST
       .Press(ui::kKeyReturn)  // into LWahl
       .Press(ui::kKeyReturn); // /ZETA, now at the same place
-  app_.Run();
+  app.Run();
   ASSERT_EQ(dialog_.LWahl.ListCount(), 2);
   EXPECT_EQ(dialog_.LWahl.List(0).substr(0, 5), "/TEST");
   EXPECT_EQ(dialog_.LWahl.List(1).substr(0, 5), "/ZETA");
@@ -111,8 +101,8 @@ TEST_F(VmstatTest, BoardsMoveBetweenTheLists) {
   EXPECT_EQ(dialog_.TEmp.Text(), "/TEST");
   EXPECT_TRUE(dialog_.KVersenden.Value());
 
-  term_.input.Then([&] { dialog_.LWahl.SetFocus(); }).Press(ui::kKeyReturn);
-  app_.Run();
+  term.input.Then([&] { dialog_.LWahl.SetFocus(); }).Press(ui::kKeyReturn);
+  app.Run();
   EXPECT_EQ(dialog_.LWahl.ListCount(), 1);
   EXPECT_EQ(dialog_.LBrett.ListCount(), 2);
   EXPECT_EQ(dialog_.LBrett.List(1).substr(0, 5), "/TEST");  // sorted in again
@@ -122,21 +112,21 @@ TEST_F(VmstatTest, ChecksShowTheirTextAndFocusTheField) {
   WriteBase(1);
   Open();
   dialog_.BErstellen.RaiseClick();
-  EXPECT_EQ(recorded_.shown, std::vector<std::string>{"@STATANGABEFEHLT"});
+  EXPECT_EQ(rec.shown, std::vector<std::string>{"@STATANGABEFEHLT"});
   EXPECT_TRUE(dialog_.LBrett.HasFocus());
 
   dialog_.LBrett.SetListIndex(1);
-  term_.input.Then([&] { dialog_.LBrett.SetFocus(); }).Press(ui::kKeyReturn);
-  app_.Run();
+  term.input.Then([&] { dialog_.LBrett.SetFocus(); }).Press(ui::kKeyReturn);
+  app.Run();
   dialog_.TDatei.SetText("");
   dialog_.BErstellen.RaiseClick();
-  EXPECT_EQ(recorded_.shown.back(), "@STATANGABEFEHLT");
+  EXPECT_EQ(rec.shown.back(), "@STATANGABEFEHLT");
   EXPECT_TRUE(dialog_.TDatei.HasFocus());
 
   dialog_.KDatei.SetValue(false);
   dialog_.TAnfangsDatum.SetText("31.12.1500");
   dialog_.BErstellen.RaiseClick();
-  EXPECT_EQ(recorded_.shown.back(), "@STATDATUMANGEBEN");
+  EXPECT_EQ(rec.shown.back(), "@STATDATUMANGEBEN");
   EXPECT_TRUE(dialog_.TAnfangsDatum.HasFocus());
   EXPECT_FALSE(dialog_.running());
 }
@@ -147,23 +137,23 @@ TEST_F(VmstatTest, StopButtonEndsALongScan) {
   dialog_.LBrett.SetListIndex(1);
   dialog_.KBrett.SetValue(false);
   dialog_.KDatei.SetValue(true);
-  dialog_.TDatei.SetText(dir_.Path("bericht.txt"));
+  dialog_.TDatei.SetText(dir.Path("bericht.txt"));
   dialog_.LWahl.AddItem(dialog_.LBrett.List(1));
   dialog_.LBrett.RemoveItem(1);
   bool ran_while_running = false;
-  term_.input.Then([&] { dialog_.BErstellen.RaiseClick(); });
+  term.input.Then([&] { dialog_.BErstellen.RaiseClick(); });
   // Pumped by the scan itself, while BErstellen's handler runs.
-  term_.input.Then([&] {
+  term.input.Then([&] {
     ran_while_running = dialog_.running() && dialog_.RStatus.Visible() && !dialog_.BEnde.Visible();
   });
-  term_.input.Alt('a');
-  app_.Run();
+  term.input.Alt('a');
+  app.Run();
   EXPECT_TRUE(ran_while_running);
   EXPECT_TRUE(dialog_.last_run().stopped);
   EXPECT_GE(dialog_.last_run().counted, 1u);
   EXPECT_LT(dialog_.last_run().counted, 3000u);
   EXPECT_TRUE(dialog_.last_run().report_written);
-  EXPECT_TRUE(dir_.Exists("bericht.txt"));
+  EXPECT_TRUE(dir.Exists("bericht.txt"));
   // Idle again, the board list read again without the board chosen.
   EXPECT_FALSE(dialog_.running());
   EXPECT_FALSE(dialog_.RStatus.Visible());
@@ -180,10 +170,10 @@ TEST_F(VmstatTest, ARunKeepsTheBoardFieldAndEachBoardInOneListOnly) {
   // board cannot be chosen twice.
   WriteBase(2);
   Open();
-  term_.input.Then([&] { dialog_.LBrett.SetFocus(); })
+  term.input.Then([&] { dialog_.LBrett.SetFocus(); })
       .Press(ui::kKeyDown)     // /TEST
       .Press(ui::kKeyReturn);  // into LWahl
-  app_.Run();
+  app.Run();
   dialog_.BErstellen.RaiseClick();
   EXPECT_EQ(dialog_.TBrett.Text(), "/\xAFVelmoranthicus");
   ASSERT_EQ(dialog_.LWahl.ListCount(), 1);
@@ -197,7 +187,7 @@ TEST_F(VmstatTest, ARunKeepsTheBoardFieldAndEachBoardInOneListOnly) {
   EXPECT_EQ(dialog_.LBrett.ListCount() + dialog_.LWahl.ListCount(), 3);
   for (const char* zer : {"xp/AUTOEXEC/VSTAT1.ZER", "xp/AUTOEXEC/VSTAT2.ZER"}) {
     SCOPED_TRACE(zer);
-    EXPECT_EQ(dir_.Read(zer).rfind("EMP: /\xAFVelmoranthicus\r\n", 0), 0u) << dir_.Read(zer);
+    EXPECT_EQ(dir.Read(zer).rfind("EMP: /\xAFVelmoranthicus\r\n", 0), 0u) << dir.Read(zer);
   }
 }
 
@@ -205,30 +195,30 @@ TEST_F(VmstatTest, PickerCancelKeepsTheRecipientOkPutsTheBoard) {
   WriteBase(1);
   Open();
   dialog_.TEmp.SetText("Otto");
-  term_.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyEscape);
-  app_.Run();
+  term.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyEscape);
+  app.Run();
   EXPECT_EQ(dialog_.TEmp.Text(), "Otto") << "what was typed stays";
   // The picker starts on its first board; Enter takes it.
-  term_.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyReturn);
-  app_.Run();
+  term.input.Then([&] { dialog_.BPfeil.RaiseClick(); }).Press(ui::kKeyReturn);
+  app.Run();
   EXPECT_EQ(dialog_.TEmp.Text(), "/ALPHA");
 }
 
 TEST_F(VmstatTest, TimerRunsTheOptionsFileAndEnds) {
   WriteBase(5);
-  dir_.Write("vm/STAT.INI", "BRETT=/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
-                            "DATEINAME=" + dir_.Path("nacht.txt") + "\r\n");
+  dir.Write("vm/STAT.INI", "BRETT=/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
+                            "DATEINAME=" + dir.Path("nacht.txt") + "\r\n");
   dialog_.options_file = "STAT.INI";
   Open();
   EXPECT_EQ(dialog_.LWahl.ListCount(), 1);
   EXPECT_TRUE(dialog_.KDatei.Value());
   EXPECT_EQ(dialog_.ZStatErstellen.Interval(), 100);
-  term_.input.Advance(100);
-  app_.Run();
+  term.input.Advance(100);
+  app.Run();
   EXPECT_FALSE(dialog_.Loaded());
-  EXPECT_TRUE(app_.Ended());
-  EXPECT_NE(dir_.Read("nacht.txt").find("Velmoranthicus!"), std::string::npos);
-  EXPECT_TRUE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+  EXPECT_TRUE(app.Ended());
+  EXPECT_NE(dir.Read("nacht.txt").find("Velmoranthicus!"), std::string::npos);
+  EXPECT_TRUE(dir.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
 }
 
 }  // namespace
