@@ -248,6 +248,20 @@ std::string ToConsoleShown(std::string_view cp437) {
   return out;
 }
 
+bool PrintConsoleLines(std::string_view cp437, std::FILE* out) {
+  std::string text;
+  std::size_t start = 0;
+  while (start < cp437.size()) {
+    std::size_t end = cp437.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = cp437.size();
+    text += ToConsoleShown(cp437.substr(start, end - start));
+    text += '\n';
+    if (end + 1 < cp437.size() && cp437[end] == '\r' && cp437[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
 std::string FromCommandLine(std::string_view text) {
   return LocaleIsUtf8() ? Utf8ToCp437(text) : std::string(text);
 }

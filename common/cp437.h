@@ -122,6 +122,11 @@ bool PrintConsole(std::string_view cp437, std::FILE* out = stdout);
 // becomes its glyph in a UTF-8 locale (0x00 a blank) and "?" otherwise; the
 // other bytes are as in ToConsole. The caller writes its own line ends.
 std::string ToConsoleShown(std::string_view cp437);
+// Writes text to out line by line (CR LF, a lone CR or LF ends a line; the
+// last line gets its line end too), each line through ToConsoleShown: a
+// typed name or a path from a file in a message shows its control bytes
+// instead of sending them to the terminal. Returns false on a write error.
+bool PrintConsoleLines(std::string_view cp437, std::FILE* out);
 
 // A command-line text that ends up inside files (subject, recipient, board
 // name): UTF-8 -> code page 437 when the locale is UTF-8, else unchanged.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace vm {
 namespace {
 
@@ -79,6 +81,31 @@ TEST(Cp437, ShownConsoleTextSendsNoControlByte) {
     EXPECT_EQ(ToConsoleShown(bytes), r.utf8) << r.utf8;
     SetLocaleIsUtf8ForTesting(false);
     EXPECT_EQ(ToConsoleShown(bytes), r.other) << r.utf8;
+  }
+  SetLocaleIsUtf8ForTesting(std::nullopt);
+}
+
+// Messages on the console keep their line structure, but a control byte
+// inside a line (a typed name with an escape sequence) is only shown.
+TEST(Cp437, ConsoleLinesShowControlBytesAndKeepLineEnds) {
+  struct Row {
+    std::string_view in, out;
+  } rows[] = {
+      {"Name x\x1b[2J.VMC?\n\n", "Name x←[2J.VMC?\n\n"},
+      {"a\r\nb\rc", "a\nb\nc\n"},
+      {"ohne Zeilenende", "ohne Zeilenende\n"},
+      {"", ""},
+  };
+  SetLocaleIsUtf8ForTesting(true);
+  for (const Row& r : rows) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(PrintConsoleLines(r.in, f));
+    std::rewind(f);
+    std::string got;
+    for (int c; (c = std::fgetc(f)) != EOF;) got.push_back(static_cast<char>(c));
+    std::fclose(f);
+    EXPECT_EQ(got, r.out) << r.in;
   }
   SetLocaleIsUtf8ForTesting(std::nullopt);
 }

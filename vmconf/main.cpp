@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   for (const auto& refused :
        {vmconf::RefusedNameMessage(line, env), vmconf::MissingDirectoryMessage(line, env)}) {
     if (!refused) continue;
-    vm::PrintConsole(*refused, stderr);
+    vm::PrintConsoleLines(*refused, stderr);
     return 1;
   }
   ui::SteadyClock clock;
@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
   if (const auto no_terminal = vmconf::NoTerminalMessage(isatty(STDIN_FILENO) == 1,
                                                          isatty(STDOUT_FILENO) == 1,
                                                          std::getenv("TERM"))) {
-    vm::PrintConsole(*no_terminal, stderr);
+    vm::PrintConsoleLines(*no_terminal, stderr);
     return 1;
   }
   std::string error;
   auto terminal = ui::NcursesTerminal::Open(&error);
   if (!terminal) {
-    vm::PrintConsole("vmconf: " + error + "\n", stderr);
+    vm::PrintConsoleLines("vmconf: " + error, stderr);
     return 1;
   }
   int status = 0;

@@ -17,7 +17,7 @@ constexpr int kScreenRows = 25;
 void ToStderr(const std::string& cp437) {
   std::string text = cp437;
   std::replace(text.begin(), text.end(), '\r', '\n');
-  vm::PrintConsole(text + "\n", stderr);
+  vm::PrintConsoleLines(text + "\n", stderr);
 }
 
 }  // namespace

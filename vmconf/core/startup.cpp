@@ -334,11 +334,11 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
   if (name.refused) {
     // A drive letter or any other ":" cannot name a file in VmDir. The
     // program (main) prints this before it takes over the terminal.
-    vm::PrintConsole(*RefusedNameMessage(command_line, env), stderr);
+    vm::PrintConsoleLines(*RefusedNameMessage(command_line, env), stderr);
     return 1;
   }
   if (const auto missing = MissingDirectoryMessage(command_line, env)) {
-    vm::PrintConsole(*missing, stderr);
+    vm::PrintConsoleLines(*missing, stderr);
     return 1;
   }
   if (ChooseMode(app.Flags, name) == StartMode::kUsage) {

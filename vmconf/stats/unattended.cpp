@@ -45,7 +45,7 @@ std::string MessageText(const std::string& message) {
 }
 
 void PrintError(const std::string& message) {
-  vm::PrintConsole("vmconf /STATS: " + MessageText(message) + "\n", stderr);
+  vm::PrintConsoleLines("vmconf /STATS: " + MessageText(message), stderr);
 }
 
 std::string FieldName(FormField field) {
