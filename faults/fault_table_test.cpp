@@ -29,7 +29,7 @@
 #include "konvbuf/konvbuf.h"
 #include "konvbuf/screen.h"
 #include "kurbix/run.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/board_check.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
@@ -141,27 +141,27 @@ Outcome SaveOptionFile(Attempt& a) {
   vmconf::WindowFixture fx;  // its own directory is not used
   a.dir.MakeDirectory("vm");
   a.dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
-  vmconf::App().VmDir = a.dir.Path("vm") + "/";
-  vmconf::App().XpDir = a.dir.Path("xp") + "/";
-  vmconf::App().ConfigPath = vmconf::App().VmDir + "TEST.VMC";
-  (void)vm::Files().Stamp(vmconf::App().ConfigPath, &vmconf::App().ConfigStamp);  // as start-up read it
-  vmconf::App().Flags.KB = true;
+  vmconf::ThisRun().VmDir = a.dir.Path("vm") + "/";
+  vmconf::ThisRun().XpDir = a.dir.Path("xp") + "/";
+  vmconf::ThisRun().ConfigPath = vmconf::ThisRun().VmDir + "TEST.VMC";
+  (void)vm::Files().Stamp(vmconf::ThisRun().ConfigPath, &vmconf::ThisRun().ConfigStamp);  // as start-up read it
+  vmconf::ThisRun().Flags.KB = true;
   vmconf::VMCMain w;
   w.ApplyColours();
   w.Show();
   w.TName.SetText("Neu");
-  vmconf::App().Modified = true;
+  vmconf::ThisRun().Modified = true;
   a.Arm();
   w.SaveAction();
   a.Disarm();
-  return {!vmconf::App().Modified, Join(fx.rec.notices)};
+  return {!vmconf::ThisRun().Modified, Join(fx.rec.notices)};
 }
 
 // The filter-file editor's save.
 Outcome SaveFilterFile(Attempt& a) {
   vmconf::WindowFixture fx;
-  vmconf::App().VmDir = a.dir.path() + "/";
-  vmconf::App().Flags.KB = true;
+  vmconf::ThisRun().VmDir = a.dir.path() + "/";
+  vmconf::ThisRun().Flags.KB = true;
   a.dir.Write("REGELN.TXT", "; alt\r\n");
   vmconf::rules::Filtered ed;
   vmconf::SetEditorTarget(a.dir.Path("REGELN.TXT") + "|FilterEd");
@@ -199,11 +199,11 @@ Outcome CreateThreadFile(Attempt& a) {
 // The side-file editor's save of TERMIN.TXT (board line and text).
 Outcome SaveSideFile(Attempt& a) {
   vmconf::WindowFixture fx;
-  vmconf::App().VmDir = a.dir.path() + "/";
-  vmconf::App().Flags.KB = true;
+  vmconf::ThisRun().VmDir = a.dir.path() + "/";
+  vmconf::ThisRun().Flags.KB = true;
   a.dir.Write("TERMIN.TXT", "\xAF/TERMINE\r\n01.01. Neujahr\r\n");
   vmconf::edit::Edit edit;
-  vmconf::SetEditorTarget(vmconf::App().VmDir + "TERMIN.TXT");
+  vmconf::SetEditorTarget(vmconf::ThisRun().VmDir + "TERMIN.TXT");
   edit.Open(false);
   edit.TEditor.SetText("24.12. Heiligabend\r\n");
   a.Arm();
@@ -215,7 +215,7 @@ Outcome SaveSideFile(Attempt& a) {
 // The board creation queued for CrossPoint.
 Outcome QueueBoard(Attempt& a) {
   vmconf::WindowFixture fx;
-  vmconf::App().XpDir = a.dir.path() + "/";
+  vmconf::ThisRun().XpDir = a.dir.path() + "/";
   a.dir.MakeDirectory("AUTOEXEC");
   const std::string earlier = vmconf::ComposeBoardCreation("Alt", "19960309", "1");
   a.dir.Write("AUTOEXEC/VMCONF.ZER", earlier);
@@ -239,8 +239,8 @@ Outcome RunStats(Attempt& a, StatsOutput output) {
   const std::string xp_dir = a.dir.Path("xp") + "/";
   a.dir.MakeDirectory("vm");
   a.dir.MakeDirectory("xp/AUTOEXEC");
-  vmconf::App().VmDir = vm_dir;
-  vmconf::App().XpDir = xp_dir;
+  vmconf::ThisRun().VmDir = vm_dir;
+  vmconf::ThisRun().XpDir = xp_dir;
   vmconf::xp::XpBaseFixture base;
   const vmconf::xp::BoardNumber test = base.AddBoard("A/TEST");
   base.AddMessage({.board = test, .date = {5, 3, 1996},

@@ -10,7 +10,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/xpbase/message_base.h"
 
@@ -74,7 +74,7 @@ std::string NextMidNumber() {
 }
 
 int FindBoard(std::string_view name) {
-  const xp::BoardLookup lookup = xp::LookUpBoard(App().XpDir, name);
+  const xp::BoardLookup lookup = xp::LookUpBoard(ThisRun().XpDir, name);
   switch (lookup.outcome) {
     case xp::LookupOutcome::kFound:
       return kBoardFound;
@@ -109,7 +109,7 @@ bool QueueBoardCreation(std::string_view name) {
     return false;
   }
   vm::FileSystem& files = vm::Files();
-  const std::string autoexec = vm::JoinPath(App().XpDir, "AUTOEXEC");
+  const std::string autoexec = vm::JoinPath(ThisRun().XpDir, "AUTOEXEC");
   // CrossPoint keeps this folder; without it the message would be lost, and
   // creating folders in CrossPoint's directory is not ours to do.
   if (!files.IsDirectory(autoexec)) {

@@ -10,7 +10,7 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 
@@ -20,10 +20,8 @@ namespace {
 class BoardCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppState state;
-    state.XpDir = dir_.path() + "/";
-    app_ = std::make_unique<ScopedAppState>(state);
-    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
+    run_ = std::make_unique<ScopedRun>(recorded_.Handlers());
+    ThisRun().XpDir = dir_.path() + "/";
     dir_.MakeDirectory("AUTOEXEC");
   }
 
@@ -47,8 +45,7 @@ class BoardCheckTest : public ::testing::Test {
 
   vm::TempDir dir_;
   RecordedServices recorded_;
-  std::unique_ptr<ScopedAppState> app_;
-  std::unique_ptr<ScopedServiceHandlers> services_;
+  std::unique_ptr<ScopedRun> run_;
 };
 
 TEST_F(BoardCheckTest, CreationMessageBytes) {

@@ -1,20 +1,12 @@
 #include "vmconf/core/board_picker.h"
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/terminal.h"
 #include "vmconf/xpbase/message_base.h"
 
 namespace vmconf {
-
-namespace {
-
-// Reachable from here for the whole run: the picker is never unloaded before
-// the program ends (UnloadBoardPicker aside).
-F2* picker = nullptr;
-
-}  // namespace
 
 F2::F2() {
   Place(3, 17, 17, 40);
@@ -34,18 +26,18 @@ F2::F2() {
 }
 
 void F2::Form_Load() {
-  if (App().LanguageFile) {
+  if (ThisRun().LanguageFile) {
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
   }
-  const ColourSet& colours = App().Colours;
+  const ColourSet& colours = ThisRun().Colours;
   BOk.SetBackColor(colours.button1.bg);
   BAbbruch.SetBackColor(colours.button1.bg);
   LBretter.SetColors(colours.mbox[0].fg, colours.mbox[0].bg);
   SetColors(colours.mbox[0].fg, colours.mbox[0].bg);
 
   // Read once per program run: a board created later shows after a restart.
-  const xp::BoardList list = xp::LoadBoardList(App().XpDir);
+  const xp::BoardList list = xp::LoadBoardList(ThisRun().XpDir);
   switch (list.outcome) {
     case xp::DbOutcome::kMissing:
       ShowText("@NOBRETTERDB1");
@@ -75,12 +67,12 @@ void F2::Form_KeyDown(int& key, int) {
 
 void F2::BOk_Click() {
   const int index = LBretter.ListIndex();
-  App().HelpKey = index < 0 ? std::string() : SubstituteInPickedName(LBretter.List(index));
+  ThisRun().HelpKey = index < 0 ? std::string() : SubstituteInPickedName(LBretter.List(index));
   Hide();
 }
 
 void F2::BAbbruch_Click() {
-  App().HelpKey.clear();
+  ThisRun().HelpKey.clear();
   Hide();
 }
 
@@ -92,25 +84,15 @@ std::string SubstituteInPickedName(std::string name) {
   return name;
 }
 
-F2& BoardPicker() {
-  if (picker == nullptr) picker = new F2();
-  return *picker;
-}
+F2& BoardPicker() { return ThisRun().Modeless<F2>(); }
 
 std::string PickBoard() {
   F2& f2 = BoardPicker();
   // Until Ok or Abbruch sets it, leaving the picker otherwise (the program
   // ending) means nothing was chosen.
-  App().HelpKey.clear();
+  ThisRun().HelpKey.clear();
   f2.Show(ui::kModal);
-  return App().HelpKey;
-}
-
-void UnloadBoardPicker() {
-  if (picker == nullptr) return;
-  if (picker->Loaded()) picker->UnloadForm();
-  delete picker;
-  picker = nullptr;
+  return ThisRun().HelpKey;
 }
 
 }  // namespace vmconf

@@ -36,7 +36,7 @@ class F2 : public ui::Form {
 
 // Shows the picker modally and returns the chosen board's display name, or
 // "" when the user cancelled or no entry was selected. The result is also
-// left in App().HelpKey. A name that contains "@" has every "?" replaced by
+// left in ThisRun().HelpKey. A name that contains "@" has every "?" replaced by
 // kPickerQuestionMarkSubstitute before it is returned.
 std::string PickBoard();
 
@@ -50,9 +50,5 @@ std::string SubstituteInPickedName(std::string name);
 
 // The picker of this program run (loaded or not yet); created on first use.
 F2& BoardPicker();
-
-// Forgets the loaded picker (tests; the program never unloads it before it
-// ends).
-void UnloadBoardPicker();
 
 }  // namespace vmconf

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/ui.h"
 #include "vmconf/xpbase/xpbase_writer.h"
@@ -16,12 +16,9 @@ namespace ui = vmconf::ui;
 class F2Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    AppState state;
-    state.XpDir = dir_.path() + "/";
-    app_state_ = std::make_unique<ScopedAppState>(state);
-    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
+    run_ = std::make_unique<ScopedRun>(recorded_.Handlers());
+    ThisRun().XpDir = dir_.path() + "/";
   }
-  void TearDown() override { UnloadBoardPicker(); }
 
   void WriteBoards(const std::vector<std::string>& fields) {
     xp::XpBaseFixture base;
@@ -31,8 +28,7 @@ class F2Test : public ::testing::Test {
 
   vm::TempDir dir_;
   RecordedServices recorded_;
-  std::unique_ptr<ScopedAppState> app_state_;
-  std::unique_ptr<ScopedServiceHandlers> services_;
+  std::unique_ptr<ScopedRun> run_;
   ui::HeadlessTerminal term_;
   ui::Application app_{term_.screen, term_.input, term_.clock};
 };
@@ -43,7 +39,7 @@ TEST_F(F2Test, EnterWithoutMovingReturnsTheFirstBoard) {
   WriteBoards({"A/TEST", "A/ALPHA"});
   term_.input.Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/ALPHA");
-  EXPECT_EQ(App().HelpKey, "/ALPHA");
+  EXPECT_EQ(ThisRun().HelpKey, "/ALPHA");
   EXPECT_FALSE(BoardPicker().Visible());
   EXPECT_TRUE(BoardPicker().Loaded());
   EXPECT_FALSE(term_.input.RanOutInModal());
@@ -53,7 +49,7 @@ TEST_F(F2Test, SortedDisplayNamesAndTheSecondOpeningKeepsTheChoice) {
   WriteBoards({"A/Z-NETZ/ALT/TEST", "$/TIMEOUT", "A/ALPHA", "A/mitte"});
   term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/mitte");
-  EXPECT_EQ(App().HelpKey, "/mitte");
+  EXPECT_EQ(ThisRun().HelpKey, "/mitte");
   const ui::ListBox& list = BoardPicker().LBretter;
   ASSERT_EQ(list.ListCount(), 3);
   EXPECT_EQ(list.List(0), "/ALPHA");

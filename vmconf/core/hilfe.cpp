@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/cp437.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 
@@ -85,9 +85,9 @@ Hilfe::Hilfe() {
 }
 
 void Hilfe::Form_Load() {
-  const LangText t = LookupText(App().HelpKey);
+  const LangText t = LookupText(ThisRun().HelpKey);
   HilfeText.SetText(t.text);
-  const ColourSet& c = App().Colours;
+  const ColourSet& c = ThisRun().Colours;
   HilfeText.SetColors(c.mbox[0].fg, c.mbox[0].bg);
   SetColors(c.mbox[0].fg, c.mbox[0].bg);
   BOk.SetBackColor(c.button1.bg);
@@ -108,7 +108,7 @@ void Hilfe::Form_Load() {
 
 void ShowHilfe() {
   if (ui::Application::Current() == nullptr) {
-    ToStderr(LookupText(App().HelpKey).text);
+    ToStderr(LookupText(ThisRun().HelpKey).text);
     return;
   }
   Hilfe window;

@@ -1,5 +1,5 @@
 #pragma once
-// The help window "Hilfe": shows the text of App().HelpKey, sized to the
+// The help window "Hilfe": shows the text of ThisRun().HelpKey, sized to the
 // text and centred on the screen; Enter, Esc or a click on "Ok" close it.
 // Every F1 help and every message of the program goes through it
 // (ShowText in services.h).
@@ -34,7 +34,7 @@ class Hilfe : public ui::Form {
   void Form_Load();
 };
 
-// Shows the help window for App().HelpKey modally (ShowText calls this).
+// Shows the help window for ThisRun().HelpKey modally (ShowText calls this).
 // Without a window system (an unattended run) the text goes to stderr.
 void ShowHilfe();
 

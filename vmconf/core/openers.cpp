@@ -4,18 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "vmconf/core/run.h"
+
 namespace vmconf {
 namespace {
 
-struct RegisteredRequest {
-  const ui::Form* window;
-  CloseRequest request;
-};
+using RegisteredRequest = RunContext::RegisteredCloseRequest;
 
-std::vector<RegisteredRequest>& Requests() {
-  static std::vector<RegisteredRequest> requests;
-  return requests;
-}
+std::vector<RegisteredRequest>& Requests() { return ThisRun().close_requests; }
 
 bool IsRegistered(const ui::Form* window) {
   const auto& requests = Requests();
@@ -25,10 +21,7 @@ bool IsRegistered(const ui::Form* window) {
 
 }  // namespace
 
-WindowOpeners& Openers() {
-  static WindowOpeners openers;
-  return openers;
-}
+WindowOpeners& Openers() { return ThisRun().openers; }
 
 void AddCloseRequest(const ui::Form* window, CloseRequest request) {
   RemoveCloseRequest(window);

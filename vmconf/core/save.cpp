@@ -1,6 +1,6 @@
 #include "vmconf/core/save.h"
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
@@ -30,12 +30,12 @@ Save::Save() {
 void Save::Form_Load() {
   SetCol(40 - Width() / 2);
   SetRow(25 / 2 - Height() / 2);
-  if (App().LanguageFile) {
+  if (ThisRun().LanguageFile) {
     BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
     BNichtSpeichern.SetCaption(LookupText("@NICHTSPEICHERN").text);
     BAbbruch.SetCaption(LookupText("@ABBRUCH").text);
   }
-  const ColourSet& c = App().Colours;
+  const ColourSet& c = ThisRun().Colours;
   SetColors(c.mbox[0].fg, c.mbox[0].bg);
   Rahmen.SetColors(c.mbox[0].fg, c.mbox[0].bg);
   for (ui::CommandButton* b : {&BSpeichern, &BNichtSpeichern, &BAbbruch}) {

@@ -5,7 +5,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/hilfe.h"
 #include "vmconf/core/save.h"
 
@@ -15,15 +15,12 @@ using namespace vm::literals;
 
 namespace {
 
-ServiceHandlers& Handlers() {
-  static ServiceHandlers handlers;
-  return handlers;
-}
+ServiceHandlers& Handlers() { return ThisRun().services; }
 
 }  // namespace
 
 LangText LookupText(std::string_view key) {
-  const AppState& app = App();
+  const RunContext& app = ThisRun();
   if (!app.LanguageFile) {
     LangText missing;
     missing.text = vm::PathText(app.VmDir) + "VMCONF.LNG not found.";
@@ -35,9 +32,9 @@ LangText LookupText(std::string_view key) {
 }
 
 void ShowText(std::string_view key) {
-  App().HelpKey = std::string(key);
+  ThisRun().HelpKey = std::string(key);
   if (Handlers().show_text) {
-    Handlers().show_text(App().HelpKey);
+    Handlers().show_text(ThisRun().HelpKey);
     return;
   }
   ShowHilfe();
@@ -65,7 +62,7 @@ void ShowNotAvailable(std::string_view what) {
 }
 
 void ReadColours() {
-  AppState& app = App();
+  RunContext& app = ThisRun();
   const std::string path = app.XpDir + "XPOINT.COL";
   std::string contents;
   if (vm::Files().Exists(path) && vm::Files().ReadAll(path, &contents).ok()) {

@@ -10,7 +10,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/hilfe.h"
 #include "vmconf/core/save.h"
 #include "vmconf/ui/application.h"
@@ -51,15 +51,15 @@ TEST(HilfeLayout, SizedToTheTextAndCentred) {
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() : app_(term_.screen, term_.input, term_.clock) {
-    App().VmDir = "/nirgends/";
+    ThisRun().VmDir = "/nirgends/";
   }
-  ScopedAppState state_;
+  ScopedRun run_;
   ui::HeadlessTerminal term_;
   ui::Application app_;
 };
 
 TEST_F(WindowTest, HelpWindowShowsTheTextAndClosesWithEnterOrEsc) {
-  App().LanguageFile = std::make_shared<const Language>("@ZEHN\r\n0123456789\r\n");
+  ThisRun().LanguageFile = std::make_shared<const Language>("@ZEHN\r\n0123456789\r\n");
   for (int key : {ui::kKeyReturn, ui::kKeyEscape}) {
     term_.input.Press(ui::kKeyF2);
     term_.input.Then([&] {
@@ -72,14 +72,14 @@ TEST_F(WindowTest, HelpWindowShowsTheTextAndClosesWithEnterOrEsc) {
     });
     term_.input.Press(key);
     ShowText("@ZEHN");
-    EXPECT_EQ(App().HelpKey, "@ZEHN");
+    EXPECT_EQ(ThisRun().HelpKey, "@ZEHN");
     EXPECT_EQ(term_.input.Remaining(), 0u);
     EXPECT_FALSE(term_.input.RanOutInModal()) << key;
   }
 }
 
 TEST_F(WindowTest, HelpTextCannotBeChanged) {
-  App().LanguageFile = std::make_shared<const Language>("@T\r\nzeile eins\r\nzeile zwei\r\n");
+  ThisRun().LanguageFile = std::make_shared<const Language>("@T\r\nzeile eins\r\nzeile zwei\r\n");
   term_.input.Press(ui::kKeyDown).TypeBytes("xy").Press(ui::kKeyBack).Press(ui::kKeyDelete);
   term_.input.Then([&] {
     EXPECT_GE(term_.screen.FindRow("zeile eins"), 0);
@@ -98,7 +98,7 @@ TEST_F(WindowTest, HelpTextAsWideAsTheScreenAllowsShowsEveryColumnInsideTheBorde
   for (const Case& c : cases) {
     std::string line;
     for (int i = 0; i < c.width; ++i) line += char('A' + i % 26);
-    App().LanguageFile = std::make_shared<const Language>("@BREIT\r\n" + line + "\r\nzweite\r\n");
+    ThisRun().LanguageFile = std::make_shared<const Language>("@BREIT\r\n" + line + "\r\nzweite\r\n");
     term_.input.Press(ui::kKeyF2);
     term_.input.Then([&] {
       const int row = term_.screen.FindRow(line);
@@ -120,7 +120,7 @@ TEST_F(WindowTest, HelpTextAsWideAsTheScreenAllowsShowsEveryColumnInsideTheBorde
 TEST_F(WindowTest, HelpWindowMarksOkAndScrollsALongTextFromThere) {
   std::string text = "@LANG\r\n";
   for (int i = 1; i <= 30; ++i) text += "zeile " + std::to_string(i) + "\r\n";
-  App().LanguageFile = std::make_shared<const Language>(text);
+  ThisRun().LanguageFile = std::make_shared<const Language>(text);
   term_.input.Press(ui::kKeyF2);  // the first pass shows the window
   term_.input.Then([&] {
     auto* hilfe = dynamic_cast<Hilfe*>(ui::App().ActiveForm());
@@ -167,7 +167,7 @@ TEST_F(WindowTest, SavePromptAnswers) {
 }
 
 TEST_F(WindowTest, SavePromptPlaceAndCaptions) {
-  App().LanguageFile = std::make_shared<const Language>(
+  ThisRun().LanguageFile = std::make_shared<const Language>(
       "@SPEICHERN\r\n&Save\r\n@NICHTSPEICHERN\r\n&Don't save\r\n@ABBRUCH\r\n&Cancel\r\n");
   term_.input.Press(ui::kKeyF2);
   term_.input.Then([&] {
@@ -183,14 +183,14 @@ TEST_F(WindowTest, SavePromptPlaceAndCaptions) {
 }
 
 TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
-  ScopedAppState state;
-  App().VmDir = "/home/hans/vm/";
+  ScopedRun run;
+  ThisRun().VmDir = "/home/hans/vm/";
   const LangText t = LookupText("@HILFEENDE");
   EXPECT_EQ(t.text, "/home/hans/vm/VMCONF.LNG not found.");
   EXPECT_EQ(t.width, static_cast<int>(t.text.size()));
   EXPECT_EQ(t.lines, 1);
   // A UTF-8 directory shows its characters (one code page 437 byte each).
-  App().VmDir = "/home/jürgen/vm/";
+  ThisRun().VmDir = "/home/jürgen/vm/";
   EXPECT_EQ(LookupText("@HILFEENDE").text, "/home/jürgen/vm/VMCONF.LNG not found."_cp437);
 }
 
@@ -236,12 +236,11 @@ TEST(Services, CopyFileReplacesTheTargetWholeOrNotAtAll) {
 }
 
 TEST(Services, RecordedHandlersReplaceTheWindows) {
-  ScopedAppState state;
   RecordedServices rec;
   rec.ask_save_answer = SaveAnswer::kCancel;
-  ScopedServiceHandlers handlers(rec.Handlers());
+  ScopedRun run(rec.Handlers());
   ShowText("@DATEISAVED");
-  EXPECT_EQ(App().HelpKey, "@DATEISAVED");
+  EXPECT_EQ(ThisRun().HelpKey, "@DATEISAVED");
   EXPECT_EQ(AskSave(), SaveAnswer::kCancel);
   ShowNotAvailable("Der Shuffler");
   EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEISAVED"});

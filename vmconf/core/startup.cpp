@@ -11,7 +11,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
@@ -29,7 +29,7 @@ constexpr std::uint64_t kMaxOptionFileBytes = 64ull * 1024 * 1024;
 
 // The status of a window mode when its last window has closed: 1 when a
 // window dropped changes that a conflict had kept from being saved.
-int EndStatus() { return App().UnsavedAfterConflict ? 1 : 0; }
+int EndStatus() { return ThisRun().UnsavedAfterConflict ? 1 : 0; }
 
 std::optional<std::string> Getenv(const char* name) {
   const char* value = std::getenv(name);
@@ -38,7 +38,7 @@ std::optional<std::string> Getenv(const char* name) {
 }
 
 void LoadLanguageFile() {
-  AppState& app = App();
+  RunContext& app = ThisRun();
   const std::string path = app.VmDir + "VMCONF.LNG";
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return;
@@ -47,11 +47,11 @@ void LoadLanguageFile() {
 
 // The window settings that every window shares.
 void ApplyGlobalSettings() {
-  const ColourSet& c = App().Colours;
+  const ColourSet& c = ThisRun().Colours;
   ui::Settings& s = ui::App().settings();
   s.button_fore = c.button1.fg;
   s.hotkey_fore = c.button2.fg;
-  s.three_d = App().Flags.ThreeD;
+  s.three_d = ThisRun().Flags.ThreeD;
   const ColourPair active_title = ActiveTitleColours(c);
   s.active_title_fore = active_title.fg;
   s.active_title_back = active_title.bg;
@@ -63,7 +63,7 @@ void ApplyGlobalSettings() {
 }
 
 void ShowUsage() {
-  if (App().LanguageFile) {
+  if (ThisRun().LanguageFile) {
     ShowText("@NOVMCFILE");
     return;
   }
@@ -79,7 +79,7 @@ void ShowUsage() {
 // Reads the option file into the window, or notes where it will be created.
 // False when it exists but cannot be read: then nothing may overwrite it.
 bool LoadOptionFile(VMCMain& main, const std::string& name) {
-  AppState& app = App();
+  RunContext& app = ThisRun();
   const std::string wanted = app.VmDir + name + ".VMC";
   app.ConfigStamp = {};  // not there: the first save creates it, unless another program did
   if (!vm::Files().Exists(wanted)) {
@@ -105,7 +105,7 @@ bool LoadOptionFile(VMCMain& main, const std::string& name) {
 // Fills AcHeader from the message-header file; false when it is missing or
 // lacks the recipient and every other line that identifies the message.
 bool ReadAcHeader(const std::string& file) {
-  AppState& app = App();
+  RunContext& app = ThisRun();
   const std::string path = vm::ContainsPath(file) ? file : app.XpDir + file;
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return false;
@@ -123,7 +123,7 @@ bool ReadAcHeader(const std::string& file) {
 }
 
 int ThreadRuleMode(VMCMain& main) {
-  AppState& app = App();
+  RunContext& app = ThisRun();
   main.Hide();
   const std::string filter = main.TFilterDatei.Text();
   if (filter.empty()) {
@@ -159,7 +159,7 @@ int ThreadRuleMode(VMCMain& main) {
 }
 
 int AppointmentMode(VMCMain& main) {
-  main.PointEditorAt(App().VmDir + "TERMIN.TXT", "TERMIN.TXT");
+  main.PointEditorAt(ThisRun().VmDir + "TERMIN.TXT", "TERMIN.TXT");
   main.UnloadForm();
   if (!Openers().side_editor) {
     ShowNotAvailable("Der Texteditor");
@@ -300,7 +300,12 @@ std::optional<std::string> NoTerminalMessage(bool stdin_is_terminal, bool stdout
 }
 
 int RunVmconf(std::string_view command_line, const Environment& env) {
-  AppState& app = App();
+  // The windows made during the run go when it ends, while the window layer
+  // still runs.
+  struct WindowsClosedAtEnd {
+    ~WindowsClosedAtEnd() { ThisRun().CloseWindows(); }
+  } windows_closed_at_end;
+  RunContext& app = ThisRun();
   app.Flags = ParseCommandLine(command_line);
   app.XpDir = DirectoryFrom(env.xp, env.current_dir);
   app.VmDir = DirectoryFrom(env.vm, env.current_dir);

@@ -10,7 +10,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
@@ -47,7 +47,6 @@ class StartupTest : public ::testing::Test {
     };
     Openers().filter_editor = [this] { opened_.push_back("filter:" + EditorTarget()); };
   }
-  ~StartupTest() override { Openers() = saved_openers_; }
 
   // Runs with ShowText and the message boxes recorded.
   int RunRecorded(const std::string& command_line) {
@@ -56,8 +55,7 @@ class StartupTest : public ::testing::Test {
   }
 
   vm::TempDir dir_;
-  ScopedAppState state_;
-  WindowOpeners saved_openers_ = Openers();
+  ScopedRun run_;
   Environment env_;
   std::string vm_;
   std::vector<std::string> opened_;
@@ -88,10 +86,10 @@ TEST_F(StartupTest, WithoutLanguageAndColourFileItStartsAndSaysWhereItLooked) {
     ASSERT_NE(MainWindow(), nullptr);
     EXPECT_TRUE(MainWindow()->Visible());
     EXPECT_GE(term_.screen.FindRow("Konfigurationsdatei:"), 0) << term_.screen.Dump();
-    EXPECT_EQ(App().Colours, ColourSet{});
+    EXPECT_EQ(ThisRun().Colours, ColourSet{});
   });
   EXPECT_EQ(RunVmconf("DEMO", env_), 0);
-  EXPECT_EQ(App().ConfigPath, vm_ + "DEMO.VMC");
+  EXPECT_EQ(ThisRun().ConfigPath, vm_ + "DEMO.VMC");
 }
 
 TEST_F(StartupTest, UsageBoxWithoutLanguageFile) {
@@ -202,12 +200,12 @@ TEST_F(StartupTest, OptionFileInAnyLetterCaseOnlyItsLastLine) {
     EXPECT_FALSE(w->KREsEntfernen.Value());
     EXPECT_EQ(w->TFilterDatei.Text(), "REGELN");
     EXPECT_EQ(w->TZeZivi.Text(), "ZeZivi");
-    EXPECT_FALSE(App().Modified);
+    EXPECT_FALSE(ThisRun().Modified);
     EXPECT_EQ(w->BKonfdatei.Caption(), "Konfigurationsdatei:  " + vm_ + "myconf.vmc");
     EXPECT_TRUE(ui::App().settings().three_d);
   });
   EXPECT_EQ(RunRecorded("myconf.vmc /3d /kh"), 0);
-  EXPECT_EQ(App().ConfigPath, vm_ + "myconf.vmc");
+  EXPECT_EQ(ThisRun().ConfigPath, vm_ + "myconf.vmc");
   EXPECT_TRUE(rec_.shown.empty());  // "/KH": no start-up message
 }
 
@@ -238,7 +236,7 @@ TEST_F(StartupTest, TheOptionFileReadAtStartIsReplacedOnlyWhileItIsUnchanged) {
     EXPECT_EQ(dir_.Read("vm/DEMO.VMC"), "/U:Anderer /RE\r\n");
     ASSERT_EQ(rec_.notices.size(), 1u);
     EXPECT_EQ(rec_.notices[0].rfind(vm::ChangedMessage(vm_ + "DEMO.VMC"), 0), 0u);
-    EXPECT_TRUE(App().Modified);
+    EXPECT_TRUE(ThisRun().Modified);
     w->BSpeichern.RaiseClick();  // the second save overwrites deliberately
     EXPECT_EQ(dir_.Read("vm/DEMO.VMC"), "/U:Neu /P:7500\r\n");
   });
@@ -248,8 +246,8 @@ TEST_F(StartupTest, TheOptionFileReadAtStartIsReplacedOnlyWhileItIsUnchanged) {
 
 TEST_F(StartupTest, AWindowModeEndsWithOneWhenAConflictKeptChangesUnsaved) {
   for (const bool dropped : {false, true}) {
-    Openers().side_editor = [dropped](bool) { App().UnsavedAfterConflict = dropped; };
-    App().UnsavedAfterConflict = false;
+    Openers().side_editor = [dropped](bool) { ThisRun().UnsavedAfterConflict = dropped; };
+    ThisRun().UnsavedAfterConflict = false;
     EXPECT_EQ(RunRecorded("DEMO /TE"), dropped ? 1 : 0);
   }
 }
@@ -310,10 +308,10 @@ TEST_F(StartupTest, ThreadRuleModeReadsTheHeaderFile) {
              "X-ABS: nein\r\nMID:1@box\r\nMID: 2@box\r\n");
   EXPECT_EQ(RunRecorded("DEMO /AC:KOPF.TMP"), 0);
   EXPECT_EQ(opened_, std::vector<std::string>{"filter:" + vm_ + "FILTER.TXT|Filter|"});
-  EXPECT_EQ(App().AcHeader.Emp, "/Privat");
-  EXPECT_EQ(App().AcHeader.Bet, "Hallo Welt");
-  EXPECT_EQ(App().AcHeader.Abs, "hans@box.de");
-  EXPECT_EQ(App().AcHeader.Mid, "2@box");
+  EXPECT_EQ(ThisRun().AcHeader.Emp, "/Privat");
+  EXPECT_EQ(ThisRun().AcHeader.Bet, "Hallo Welt");
+  EXPECT_EQ(ThisRun().AcHeader.Abs, "hans@box.de");
+  EXPECT_EQ(ThisRun().AcHeader.Mid, "2@box");
   // The filter file did not exist: it has been created empty.
   EXPECT_TRUE(dir_.Exists("vm/FILTER.TXT"));
   EXPECT_EQ(dir_.Read("vm/FILTER.TXT"), "");
@@ -343,7 +341,7 @@ TEST_F(StartupTest, ThreadRuleModeFailures) {
   for (const Case& c : cases) {
     rec_.shown.clear();
     opened_.clear();
-    App().AcHeader = {};
+    ThisRun().AcHeader = {};
     EXPECT_EQ(RunRecorded(c.line), c.status) << c.line;
     if (c.message) {
       EXPECT_EQ(rec_.shown, std::vector<std::string>{c.message}) << c.line;

@@ -8,7 +8,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/board_check.h"
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/language.h"
@@ -111,11 +111,6 @@ const LanguageKeys kMainKeys(
 
 namespace {
 
-VMCMain*& Current() {
-  static VMCMain* current = nullptr;
-  return current;
-}
-
 constexpr std::string_view kTearEditText = "    TEARLINE.TXT ";
 
 // A number as a plain decimal text: whole numbers without a point, others
@@ -134,10 +129,10 @@ std::string Cut8Upper(const std::string& text) { return vm::UpperAscii(text.subs
 
 }  // namespace
 
-VMCMain* MainWindow() { return Current(); }
+VMCMain* MainWindow() { return ThisRun().main_window; }
 
 VMCMain::VMCMain() {
-  Current() = this;
+  ThisRun().main_window = this;
   Layout();
   WireEvents();
   SetEditorTargetListener([this](const std::string& target) {
@@ -154,7 +149,7 @@ VMCMain::VMCMain() {
 
 VMCMain::~VMCMain() {
   SetEditorTargetListener(nullptr);
-  if (Current() == this) Current() = nullptr;
+  if (ThisRun().main_window == this) ThisRun().main_window = nullptr;
 }
 
 void VMCMain::Layout() {
@@ -281,7 +276,7 @@ vm::Status VMCMain::WriteOptionFile() {
   OptionValues v = Values();
   const std::string line = BuildOptionString(v);
   TAdresse.SetText(v.TAdresse);
-  AppState& app = App();
+  RunContext& app = ThisRun();
   if (vm::Status s = vm::Files().ReplaceAll(app.ConfigPath, line + "\r\n", &app.ConfigStamp);
       !s.ok()) {
     return s;
@@ -300,7 +295,7 @@ void VMCMain::ReportFailedSave(const vm::Status& written) {
     return;
   }
   conflict_pending_ = true;
-  ShowMessage(SaveConflictText(written, App().ConfigPath, &App().ConfigStamp, ReopenProgramHint()));
+  ShowMessage(SaveConflictText(written, ThisRun().ConfigPath, &ThisRun().ConfigStamp, ReopenProgramHint()));
 }
 
 void VMCMain::SaveAction() {
@@ -309,13 +304,13 @@ void VMCMain::SaveAction() {
     ReportFailedSave(written);
     return;
   }
-  if (!App().Flags.KB) ShowText("@DATEISAVED");
+  if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
   if (KZeZivi.Value()) {
     // The area as written: the value read from a file may carry the blank
     // that separated it from the next switch.
     CheckZeZiviBoard(vm::TrimRight(TZeZivi.Text()));
   }
-  App().Modified = false;
+  ThisRun().Modified = false;
 }
 
 void VMCMain::PointEditorAt(const std::string& target, const std::string& file_name) {
@@ -409,9 +404,9 @@ void VMCMain::WireEditorTarget() {
   // changed; the fields with side files point the editor button at theirs.
   for (ui::Control* k : Controls()) {
     if (auto* t = dynamic_cast<ui::TextBox*>(k)) {
-      t->Change = [] { App().Modified = true; };
+      t->Change = [] { ThisRun().Modified = true; };
     } else if (auto* b = dynamic_cast<ui::CheckBox*>(k)) {
-      b->Click = [] { App().Modified = true; };
+      b->Click = [] { ThisRun().Modified = true; };
     }
   }
 
@@ -432,38 +427,38 @@ void VMCMain::WireEditorTarget() {
     field->GotFocus = [this, field, got_focus_mode] {
       if (field->Text().empty()) return;
       const std::string name = field->Text() + ".TXT";
-      PointEditorAt(App().VmDir + name + got_focus_mode, name);
+      PointEditorAt(ThisRun().VmDir + name + got_focus_mode, name);
     };
     field->Change = [this, field, change_mode] {
-      App().Modified = true;
+      ThisRun().Modified = true;
       if (field->Text().empty()) {
         DisableEditor();
         return;
       }
       const std::string name = field->Text() + ".TXT";
-      PointEditorAt(App().VmDir + name + change_mode, name);
+      PointEditorAt(ThisRun().VmDir + name + change_mode, name);
     };
   }
   TAdresse.GotFocus = [this] {
-    if (!TAdresse.Text().empty()) PointEditorAt(App().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
+    if (!TAdresse.Text().empty()) PointEditorAt(ThisRun().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
   };
   TAdresse.Change = [this] {
-    App().Modified = true;
+    ThisRun().Modified = true;
     if (TAdresse.Text().empty()) {
       DisableEditor();
     } else {
-      PointEditorAt(App().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
+      PointEditorAt(ThisRun().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
     }
   };
   auto termin = [this] {
-    if (KTerminkalender.Value()) PointEditorAt(App().VmDir + "TERMIN.TXT", "TERMIN.TXT");
+    if (KTerminkalender.Value()) PointEditorAt(ThisRun().VmDir + "TERMIN.TXT", "TERMIN.TXT");
   };
   KTerminkalender.GotFocus = termin;
   KTerminkalender.Click = [termin] {
-    App().Modified = true;
+    ThisRun().Modified = true;
     termin();
   };
-  TTearEdit.GotFocus = [this] { PointEditorAt(App().VmDir + "TEARLINE.TXT", "TEARLINE.TXT"); };
+  TTearEdit.GotFocus = [this] { PointEditorAt(ThisRun().VmDir + "TEARLINE.TXT", "TEARLINE.TXT"); };
 }
 
 void VMCMain::WireChecks() {
@@ -507,7 +502,7 @@ void VMCMain::TMinAnzMSGs_LostFocus() {
 }
 
 void VMCMain::TAdresse_LostFocus() {
-  if (adresse_moves_itself_ || TAdresse.Text().empty() || App().Flags.KH) return;
+  if (adresse_moves_itself_ || TAdresse.Text().empty() || ThisRun().Flags.KH) return;
   ShowText("@REPLYAKTIV");
 }
 
@@ -523,7 +518,7 @@ void VMCMain::TAlsPuffer_KeyPress(int& key) {
 void VMCMain::BSpeichern_Click() { SaveAction(); }
 
 void VMCMain::BAbbruch_Click() {
-  if (App().Modified) {
+  if (ThisRun().Modified) {
     const SaveAnswer answer = AskSave();
     if (answer == SaveAnswer::kCancel) return;
     if (answer == SaveAnswer::kSave) {
@@ -534,12 +529,12 @@ void VMCMain::BAbbruch_Click() {
         ReportFailedSave(written);
         return;
       }
-      if (!App().Flags.KB) ShowText("@DATEISAVED");
+      if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
       // The file holds the window now; should an editor keep the program
       // running below, a later end does not ask for it again.
-      App().Modified = false;
+      ThisRun().Modified = false;
     } else if (conflict_pending_) {
-      App().UnsavedAfterConflict = true;
+      ThisRun().UnsavedAfterConflict = true;
     }
   }
   // An editor open beside this window closes through its own end button

@@ -35,15 +35,15 @@ class VMCMain : public ui::Form {
   // Sets the captions from the language file's caption pass (its matches in
   // file order: the later of two wins).
   void ApplyCaptions(const std::vector<std::pair<std::string, std::string>>& captions);
-  // Control colours from App().Colours, and the separator line.
+  // Control colours from ThisRun().Colours, and the separator line.
   void ApplyColours();
   // The option values shown in the window, and putting values into it.
   OptionValues Values() const;
   void SetValues(const OptionValues& values);
   // Builds the option string from the window (the reply address field gets
-  // "*" for "/") and replaces App().ConfigPath with it atomically, but only
-  // while the file is still what App().ConfigStamp says (what start-up read,
-  // or what the last save wrote); App().ConfigStamp then becomes what was
+  // "*" for "/") and replaces ThisRun().ConfigPath with it atomically, but only
+  // while the file is still what ThisRun().ConfigStamp says (what start-up read,
+  // or what the last save wrote); ThisRun().ConfigStamp then becomes what was
   // written. On failure the file is as it was and the status says why (a
   // conflict when another program changed the file or holds its lock).
   vm::Status WriteOptionFile();
@@ -137,7 +137,7 @@ class VMCMain : public ui::Form {
   void ReportFailedSave(const vm::Status& written);
 
   // Set when the last save was refused by a conflict, until a save succeeds:
-  // ending without saving then marks the run (App().UnsavedAfterConflict).
+  // ending without saving then marks the run (ThisRun().UnsavedAfterConflict).
   bool conflict_pending_ = false;
   // Set while TAdresse hands the focus on by its own F1, Up or Down: then
   // leaving it shows no reply hint.

@@ -12,7 +12,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
@@ -32,7 +32,7 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
  protected:
   MainWindowTest() {
     SeparateFolders();
-    App().ConfigPath = App().VmDir + "TEST.VMC";
+    ThisRun().ConfigPath = ThisRun().VmDir + "TEST.VMC";
     main_ = std::make_unique<VMCMain>();
     main_->ApplyColours();
     main_->Show();
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, F1ShowsEachControlsHelpKey) {
     EXPECT_EQ(rec.shown, std::vector<std::string>{key});
   }
   // The editor button, once it can take the focus.
-  w.PointEditorAt(App().VmDir + "TERMIN.TXT", "TERMIN.TXT");
+  w.PointEditorAt(ThisRun().VmDir + "TERMIN.TXT", "TERMIN.TXT");
   rec.shown.clear();
   FocusAfter(w.BEditor, ui::kKeyF1);
   EXPECT_EQ(rec.shown, std::vector<std::string>{"@HILFEEDITBUTTON"});
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, ReplyHintWhenLeavingTheAddress) {
   };
   int row = 0;
   for (const Leave& c : cases) {
-    App().Flags.KH = c.kh;
+    ThisRun().Flags.KH = c.kh;
     w.TAdresse.SetText(c.address);
     rec.shown.clear();
     FocusAfter(w.TAdresse, c.key);
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, ReplyHintWhenLeavingTheAddress) {
 
 TEST_F(MainWindowTest, EditorTargetFollowsTheFields) {
   VMCMain& w = *main_;
-  const std::string vm = App().VmDir;
+  const std::string vm = ThisRun().VmDir;
   auto expect_target = [&](const std::string& target, const std::string& caption, int line) {
     EXPECT_EQ(EditorTarget(), target) << "line " << line;
     EXPECT_EQ(w.BEditor.Tag(), target) << "line " << line;
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, NothingChangesTheTargetWhileAnEditorIsOpen) {
   w.BEditor.RaiseClick();
   EXPECT_EQ(opened, 0);
   SetEditorTarget(previous);
-  EXPECT_EQ(w.BEditor.Tag(), App().VmDir + "FILTER.TXT|FilterEd");
+  EXPECT_EQ(w.BEditor.Tag(), ThisRun().VmDir + "FILTER.TXT|FilterEd");
 }
 
 TEST_F(MainWindowTest, EditorButtonOpensTheEditorOfItsTarget) {
@@ -366,14 +366,14 @@ TEST_F(MainWindowTest, StatisticsAndShufflerButtons) {
 
 TEST_F(MainWindowTest, ModifiedBySetValuesTypingAndClicksClearedBySave) {
   VMCMain& w = *main_;
-  App().Modified = false;
+  ThisRun().Modified = false;
   FocusAfter(w.TName, 'x');
-  EXPECT_TRUE(App().Modified);
-  App().Modified = false;
+  EXPECT_TRUE(ThisRun().Modified);
+  ThisRun().Modified = false;
   FocusAfter(w.KDebug, ' ');
-  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(ThisRun().Modified);
   w.SaveAction();
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(ThisRun().Modified);
   EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:x /P:7500 /DB\r\n");
 }
 
@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, SaveWritesTheOptionLineConfirmsAndChecksTheBoard) {
   EXPECT_EQ(rec.shown[1], "@NOBRETTERDB1");
 
   rec.shown.clear();
-  App().Flags.KB = true;
+  ThisRun().Flags.KB = true;
   w.KZeZivi.SetValue(false);
   w.SaveAction();
   EXPECT_TRUE(rec.shown.empty());
@@ -401,9 +401,9 @@ TEST_F(MainWindowTest, SaveWritesTheOptionLineConfirmsAndChecksTheBoard) {
 TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
   VMCMain& w = *main_;
   dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
-  ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());  // as start-up read it
+  ASSERT_TRUE(vm::Files().Stamp(ThisRun().ConfigPath, &ThisRun().ConfigStamp).ok());  // as start-up read it
   w.TName.SetText("Neu");
-  App().Modified = true;
+  ThisRun().Modified = true;
   vm::FaultyFileSystem faulty;
   vm::ScopedFileSystem scoped(faulty);
   for (vm::FaultyFileSystem::Op op : {vm::FaultyFileSystem::Op::kWrite, vm::FaultyFileSystem::Op::kRename}) {
@@ -413,7 +413,7 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
     rec.shown.clear();
     w.SaveAction();
     EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Alt\r\n");
-    EXPECT_TRUE(App().Modified);
+    EXPECT_TRUE(ThisRun().Modified);
     ASSERT_EQ(rec.notices.size(), 1u);
     EXPECT_NE(rec.notices[0].find("TEST.VMC"), std::string::npos) << rec.notices[0];
     EXPECT_TRUE(rec.shown.empty());
@@ -431,7 +431,7 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheOldFileAndTheChanges) {
 TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
   using testing::OtherWrite;
   VMCMain& w = *main_;
-  App().Flags.KB = true;
+  ThisRun().Flags.KB = true;
   struct Case {
     bool existed;  // when the window read it
     OtherWrite how;
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgai
       {true, OtherWrite::kRemoved, ""},
       {false, OtherWrite::kInPlace, "/U:Anderer /RE\r\n"},  // made by another after the start
   };
-  const std::string path = App().ConfigPath;
+  const std::string path = ThisRun().ConfigPath;
   for (const Case& c : cases) {
     for (const bool at_commit : {false, true}) {
       SCOPED_TRACE(std::string(testing::OtherWriteName(c.how)) + (c.existed ? "" : ", new") +
@@ -452,9 +452,9 @@ TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgai
       std::remove(path.c_str());
       if (c.existed) dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
       std::string read;
-      ASSERT_TRUE(ReadForEditing(path, &read, &App().ConfigStamp, 1000).ok());  // as start-up
+      ASSERT_TRUE(ReadForEditing(path, &read, &ThisRun().ConfigStamp, 1000).ok());  // as start-up
       w.TName.SetText("Neu");
-      App().Modified = true;
+      ThisRun().Modified = true;
       rec.notices.clear();
       vm::FaultyFileSystem faulty;
       vm::ScopedFileSystem scoped(faulty);
@@ -478,13 +478,13 @@ TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgai
       EXPECT_EQ(rec.notices[0].rfind(vm::ChangedMessage(path), 0), 0u) << rec.notices[0];
       EXPECT_NE(rec.notices[0].find("noch einmal speichert"), std::string::npos);
       EXPECT_EQ(w.TName.Text(), "Neu");
-      EXPECT_TRUE(App().Modified);
+      EXPECT_TRUE(ThisRun().Modified);
 
       // Saving again replaces the other version deliberately; a third save
       // right behind it needs no confirmation either.
       w.SaveAction();
       EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Neu /P:7500\r\n");
-      EXPECT_FALSE(App().Modified);
+      EXPECT_FALSE(ThisRun().Modified);
       w.TName.SetText("Neuer");
       w.SaveAction();
       EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Neuer /P:7500\r\n");
@@ -496,19 +496,19 @@ TEST_F(MainWindowTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgai
 TEST_F(MainWindowTest, ASaveWhileAnotherVmconfHoldsTheFileWritesNothingAndTriesAgainLater) {
   VMCMain& w = *main_;
   dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
-  ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());
+  ASSERT_TRUE(vm::Files().Stamp(ThisRun().ConfigPath, &ThisRun().ConfigStamp).ok());
   w.TName.SetText("Neu");
-  App().Modified = true;
+  ThisRun().Modified = true;
   {
-    testing::LockHolder other(App().ConfigPath);
+    testing::LockHolder other(ThisRun().ConfigPath);
     ASSERT_TRUE(other.held());
     w.SaveAction();
     EXPECT_EQ(dir.Read("vm/TEST.VMC"), "/U:Alt\r\n");
     ASSERT_EQ(rec.notices.size(), 1u);
-    EXPECT_NE(rec.notices[0].find(vm::LockedMessage(App().ConfigPath)), std::string::npos)
+    EXPECT_NE(rec.notices[0].find(vm::LockedMessage(ThisRun().ConfigPath)), std::string::npos)
         << rec.notices[0];
     EXPECT_NE(rec.notices[0].find("später noch einmal"_cp437), std::string::npos);
-    EXPECT_TRUE(App().Modified);
+    EXPECT_TRUE(ThisRun().Modified);
   }
   // Released: the file is still the one read, and the same save goes through.
   w.SaveAction();
@@ -526,19 +526,19 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
     ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
     RecordedServices row_rec;
     ScopedServiceHandlers row_handlers(row_rec.Handlers());
-    App().UnsavedAfterConflict = false;
+    ThisRun().UnsavedAfterConflict = false;
     dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
-    ASSERT_TRUE(vm::Files().Stamp(App().ConfigPath, &App().ConfigStamp).ok());
+    ASSERT_TRUE(vm::Files().Stamp(ThisRun().ConfigPath, &ThisRun().ConfigStamp).ok());
     VMCMain w;
     w.Show();
     w.TName.SetText("Neu");
-    App().Modified = true;
-    testing::WriteAsAnotherProgram(App().ConfigPath, testing::OtherWrite::kReplaced, "/U:X\r\n");
+    ThisRun().Modified = true;
+    testing::WriteAsAnotherProgram(ThisRun().ConfigPath, testing::OtherWrite::kReplaced, "/U:X\r\n");
     w.SaveAction();
     row_rec.ask_save_answer = c.answer;
     w.BAbbruch.RaiseClick();
     EXPECT_TRUE(row_app.Ended()) << "answer " << static_cast<int>(c.answer);
-    EXPECT_EQ(App().UnsavedAfterConflict, c.marked) << "answer " << static_cast<int>(c.answer);
+    EXPECT_EQ(ThisRun().UnsavedAfterConflict, c.marked) << "answer " << static_cast<int>(c.answer);
     EXPECT_EQ(dir.Read("vm/TEST.VMC"), c.marked ? "/U:X\r\n" : "/U:Neu /P:7500\r\n");
   }
 }
@@ -563,12 +563,12 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
     ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
     RecordedServices row_rec;
     ScopedServiceHandlers row_handlers(row_rec.Handlers());
-    std::remove(App().ConfigPath.c_str());
-    App().ConfigStamp = {};  // no file, as start-up finds it
+    std::remove(ThisRun().ConfigPath.c_str());
+    ThisRun().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
     w.KZeZivi.SetValue(true);  // saving from the prompt writes, but checks no board
-    App().Modified = c.modified;
+    ThisRun().Modified = c.modified;
     row_rec.ask_save_answer = c.answer;
     row_term.input.Press(ui::kKeyEscape);
     row_app.Run();
@@ -609,8 +609,8 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
     ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
     RecordedServices row_rec;
     ScopedServiceHandlers row_handlers(row_rec.Handlers());
-    std::remove(App().ConfigPath.c_str());
-    App().ConfigStamp = {};  // no file, as start-up finds it
+    std::remove(ThisRun().ConfigPath.c_str());
+    ThisRun().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
     ui::Form editor;
@@ -622,7 +622,7 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
       return c.editor_closes;
     });
     editor.Unload = [&editor] { RemoveCloseRequest(&editor); };
-    App().Modified = c.modified;
+    ThisRun().Modified = c.modified;
     row_rec.ask_save_answer = c.answer;
     row_term.input.Then([&w] { w.Show(); }).Press(ui::kKeyEscape);
     row_app.Run();
@@ -633,7 +633,7 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
     EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
     EXPECT_EQ(editor.Loaded(), !c.editor_closes || c.editor_asked == 0) << "row " << row;
     if (!c.ended) {
-      EXPECT_EQ(App().Modified, c.modified_after) << "row " << row;
+      EXPECT_EQ(ThisRun().Modified, c.modified_after) << "row " << row;
     }
     editor.UnloadForm();
     ++row;
@@ -642,9 +642,8 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
 
 TEST(MainWindow, EscEndsFromEveryKindOfField) {
   // Fields that refuse characters must still let Esc reach the end button.
-  ScopedAppState state;
   RecordedServices rec;
-  ScopedServiceHandlers handlers(rec.Handlers());
+  ScopedRun run(rec.Handlers());
   const std::function<ui::Control&(VMCMain&)> fields[] = {
       [](VMCMain& w) -> ui::Control& { return w.TTearEdit; },
       [](VMCMain& w) -> ui::Control& { return w.TAlsPuffer; },
@@ -658,7 +657,7 @@ TEST(MainWindow, EscEndsFromEveryKindOfField) {
     VMCMain w;
     w.Show();
     w.TAlsPuffer.SetText("ab");  // full: refuses every further character
-    App().Modified = false;
+    ThisRun().Modified = false;
     ui::Control& control = field(w);
     term.input.Then([&control] { control.SetFocus(); }).Press(ui::kKeyEscape);
     app.Run();
@@ -710,7 +709,7 @@ TEST_F(MainWindowTest, CaptionsFromTheLanguageFileAndTheirOddities) {
 
 TEST_F(MainWindowTest, ColourRolesOfTheControls) {
   VMCMain& w = *main_;
-  App().Colours = ParseColourFile("MBOX $1F $70 $4E\r\nBUTTONS $30 $3E\r\n");
+  ThisRun().Colours = ParseColourFile("MBOX $1F $70 $4E\r\nBUTTONS $30 $3E\r\n");
   w.ApplyColours();
   EXPECT_EQ(w.RTitelZeile.ForeColor(), 0);   // title frame: message box 2
   EXPECT_EQ(w.RTitelZeile.BackColor(), 7);

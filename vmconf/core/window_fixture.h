@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
@@ -18,23 +18,24 @@ namespace vmconf {
 
 struct WindowFixture {
   vm::TempDir dir;
-  ScopedAppState state;
   RecordedServices rec;
-  ScopedServiceHandlers handlers{rec.Handlers()};
   ui::HeadlessTerminal term;
   ui::Application app{term.screen, term.input, term.clock};
+  // After the application: the windows that the run made go while the
+  // application still runs.
+  ScopedRun run{rec.Handlers()};
 
   WindowFixture() {
-    App().VmDir = dir.path() + "/";
-    App().XpDir = dir.path() + "/xp/";
+    ThisRun().VmDir = dir.path() + "/";
+    ThisRun().XpDir = dir.path() + "/xp/";
   }
   // VmDir and XpDir as the folders vm/ and xp/ side by side in the
   // temporary directory, for tests that write into both.
   void SeparateFolders() {
     dir.MakeDirectory("vm");
     dir.MakeDirectory("xp");
-    App().VmDir = dir.Path("vm") + "/";
-    App().XpDir = dir.Path("xp") + "/";
+    ThisRun().VmDir = dir.Path("vm") + "/";
+    ThisRun().XpDir = dir.Path("xp") + "/";
   }
   ui::ScriptInput& input() { return term.input; }
   // True when a message with this language key was shown.

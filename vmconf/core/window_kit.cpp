@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 
 namespace vmconf::kit {
@@ -22,7 +22,7 @@ namespace {
 // The colours of a role that is a pair: fore first. False for kButton and
 // kKeep.
 bool PairOf(Role role, int* fore, int* back) {
-  const ColourSet& colours = App().Colours;
+  const ColourSet& colours = ThisRun().Colours;
   switch (role) {
     case Role::kBox: *fore = colours.mbox[0].fg, *back = colours.mbox[0].bg; return true;
     case Role::kTitle: *fore = colours.mbox[1].fg, *back = colours.mbox[1].bg; return true;
@@ -42,7 +42,7 @@ void Paint(ui::Control& control, Role role) {
     control.SetColors(fore, back);
   } else if (role == Role::kButton) {
     if (auto* button = dynamic_cast<ui::CommandButton*>(&control)) {
-      button->SetBackColor(App().Colours.button1.bg);
+      button->SetBackColor(ThisRun().Colours.button1.bg);
     }
   }
 }

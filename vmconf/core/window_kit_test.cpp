@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/memory_terminal.h"
@@ -38,7 +38,7 @@ struct Small : ui::Form {
 
 class WindowKitTest : public ::testing::Test {
  protected:
-  WindowKitTest() : app_(term_.screen, term_.input, term_.clock), handlers_(rec_.Handlers()) {
+  WindowKitTest() : app_(term_.screen, term_.input, term_.clock) {
     form_.Show();
   }
   // Focuses from, presses key (with shift), and answers where the focus went.
@@ -48,11 +48,10 @@ class WindowKitTest : public ::testing::Test {
     return form_.ActiveControl();
   }
 
-  ScopedAppState state_;
+  RecordedServices rec_;
+  ScopedRun run_{rec_.Handlers()};
   ui::HeadlessTerminal term_;
   ui::Application app_;
-  RecordedServices rec_;
-  ScopedServiceHandlers handlers_;
   Small form_;
 };
 
@@ -124,10 +123,10 @@ TEST_F(WindowKitTest, StackedHandlersSeeOnlyTheKeysLeftWhateverTheWiringOrder) {
 }
 
 TEST_F(WindowKitTest, ColourRolesByKindWithOverrides) {
-  App().Colours.mbox[0] = {1, 2};
-  App().Colours.mbox[1] = {3, 4};
-  App().Colours.mbox[2] = {5, 6};
-  App().Colours.button1 = {8, 9};
+  ThisRun().Colours.mbox[0] = {1, 2};
+  ThisRun().Colours.mbox[1] = {3, 4};
+  ThisRun().Colours.mbox[2] = {5, 6};
+  ThisRun().Colours.button1 = {8, 9};
   form_.P.SetForeColor(11);
   form_.C.SetColors(12, 13);
   PaintRoles(form_, {{&form_.B, Role::kBox}, {&form_.K, Role::kThird}, {&form_.C, Role::kKeep}},

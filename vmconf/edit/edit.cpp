@@ -2,7 +2,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
@@ -114,7 +114,7 @@ void Edit::Form_Load() {
   SetCol(40 - Width() / 2);
   SetRow(ui::kScreenRows / 2 - Height() / 2);
   std::string title = "VMConfEd - Editieren von";
-  if (App().LanguageFile) {
+  if (ThisRun().LanguageFile) {
     BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
     BEnde.SetCaption(LookupText("@ENTE").text);
     title = "VMConfEd - " + LookupText("@EDITIEREN").text;
@@ -185,7 +185,7 @@ bool Edit::SaveFile() {
   }
   conflict_pending_ = false;
   (void)vm::Files().Stamp(path_, &stamp_);  // failing, the next save reports a conflict
-  if (!App().Flags.KB) ShowText("@DATEISAVED");
+  if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
   modified_ = false;
   return true;
 }
@@ -203,7 +203,7 @@ void Edit::BEnde_Click() {
       case SaveAnswer::kCancel:
         return;
       case SaveAnswer::kDiscard:
-        if (conflict_pending_) App().UnsavedAfterConflict = true;
+        if (conflict_pending_) ThisRun().UnsavedAfterConflict = true;
         break;
     }
   }
@@ -256,8 +256,7 @@ void Edit::TTKBrett_KeyUp(int& key, int) {
 }
 
 void OpenSideEditor(bool appointment_file_mode) {
-  static Edit window;  // lives as long as the program
-  window.Open(appointment_file_mode);
+  ThisRun().Modeless<Edit>().Open(appointment_file_mode);
 }
 
 }  // namespace vmconf::edit

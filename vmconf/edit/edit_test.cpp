@@ -9,7 +9,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"
 #include "vmconf/core/services.h"
@@ -28,7 +28,7 @@ class EditTest : public ::testing::Test, public WindowFixture {
  protected:
   // Opens the editor on a file of VmDir, as the main window's button does.
   void OpenOn(const std::string& name, bool te = false) {
-    SetEditorTarget(App().VmDir + name);
+    SetEditorTarget(ThisRun().VmDir + name);
     edit.Open(te);
   }
 
@@ -79,7 +79,7 @@ TEST_F(EditTest, AppointmentBoardIsShownAndWrittenBackFirst) {
 
 TEST_F(EditTest, EmptyBoardWritesNoBoardLine) {
   dir.Write("TERMIN.TXT", std::string(1, kB) + "/ALT\r\ntext\r\n");
-  App().Flags.KB = true;
+  ThisRun().Flags.KB = true;
   OpenOn("TERMIN.TXT");
   edit.TTKBrett.SetFocus();
   in.Press(ui::kKeyEnd).Press(ui::kKeyBack).Press(ui::kKeyBack).Press(ui::kKeyBack).Press(ui::kKeyBack);
@@ -165,7 +165,7 @@ TEST_F(EditTest, ReplyFileKeepsItsBoardLikeLine) {
 
 TEST_F(EditTest, EditorTargetWhileOpenAndAfterEnd) {
   OpenOn("NEU.TXT");
-  const std::string path = App().VmDir + "NEU.TXT";
+  const std::string path = ThisRun().VmDir + "NEU.TXT";
   EXPECT_EQ(EditorTarget(), kEditorActive);
   EXPECT_NE(edit.REditor.Caption().find(path), std::string::npos);
   in.Press(ui::kKeyEscape);
@@ -235,12 +235,12 @@ TEST_F(EditTest, FailedWriteKeepsTheOldFileAndTheChanges) {
 // again overwrites deliberately, and saving twice in a row needs nothing.
 TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
   using vmconf::testing::OtherWrite;
-  App().Flags.KB = true;
+  ThisRun().Flags.KB = true;
   // The real message box, so the screen shows what the user reads.
   ServiceHandlers on_screen = rec.Handlers();
   on_screen.show_notice = nullptr;
   ScopedServiceHandlers scoped(on_screen);
-  const std::string path = App().VmDir + "TEARLINE.TXT";
+  const std::string path = ThisRun().VmDir + "TEARLINE.TXT";
   for (const vmconf::testing::OtherChange& c : vmconf::testing::kOtherChanges) {
     SCOPED_TRACE(vmconf::testing::OtherChangeName(c));
     const std::string other =
@@ -281,12 +281,12 @@ TEST_F(EditTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
 
 TEST_F(EditTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
   dir.Write("TERMIN.TXT", "01.01. Neujahr\r\n");
-  App().UnsavedAfterConflict = false;
+  ThisRun().UnsavedAfterConflict = false;
   rec.ask_save_answer = SaveAnswer::kDiscard;
   OpenOn("TERMIN.TXT", true);
   in.Type("x");
   in.Then([&] {
-    vmconf::testing::WriteAsAnotherProgram(App().VmDir + "TERMIN.TXT",
+    vmconf::testing::WriteAsAnotherProgram(ThisRun().VmDir + "TERMIN.TXT",
                                            vmconf::testing::OtherWrite::kReplaced, "vom Filter\r\n");
   });
   in.Alt('s').Press(ui::kKeyEscape);
@@ -294,7 +294,7 @@ TEST_F(EditTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
   EXPECT_FALSE(edit.Loaded());
   EXPECT_EQ(rec.notices.size(), 1u);
   EXPECT_EQ(dir.Read("TERMIN.TXT"), "vom Filter\r\n");
-  EXPECT_TRUE(App().UnsavedAfterConflict);
+  EXPECT_TRUE(ThisRun().UnsavedAfterConflict);
 }
 
 TEST_F(EditTest, TypingUmlautsLineSplitsAndJoins) {
@@ -364,9 +364,9 @@ TEST_F(EditTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
     ui::Application a(t.screen, t.input, t.clock);
     VMCMain main;
     main.Show();
-    App().Modified = false;
+    ThisRun().Modified = false;
     Edit ed;
-    SetEditorTarget(App().VmDir + "X.TXT");
+    SetEditorTarget(ThisRun().VmDir + "X.TXT");
     ed.Open(false);
     ASSERT_TRUE(ed.Visible());
 

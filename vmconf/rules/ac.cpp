@@ -5,7 +5,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/rules/rule_line.h"
@@ -139,7 +139,7 @@ void Ac::ApplyColours() {
 
 void Ac::Form_Load() {
   ApplyColours();
-  const AppState& app = vmconf::App();
+  const RunContext& app = vmconf::ThisRun();
   if (app.LanguageFile) {
     std::map<std::string, std::function<void(std::string)>> setters = {
         {"@ACHINZUFUEGEN", [this](std::string t) { RMain.SetCaption(std::move(t)); }},
@@ -263,7 +263,7 @@ bool Ac::WriteSlot(int n, const std::string& slot) {
 }
 
 void Ac::BEdit_Click() {
-  AcHeaderFields& header = vmconf::App().AcHeader;
+  AcHeaderFields& header = vmconf::ThisRun().AcHeader;
   const int n = HThread.Value();
   if (ODazu(3).Value() && BBelegt.Visible()) {
     ShowText("@HILFEBELEGTERTHREAD");
@@ -302,7 +302,7 @@ void Ac::BtDazu_Click() {
   }
   std::string slot;
   if (!ReadSlot(n, &slot)) return;
-  switch (AddToSlot(slot, vmconf::App().AcHeader.Mid)) {
+  switch (AddToSlot(slot, vmconf::ThisRun().AcHeader.Mid)) {
     case AddResult::kFree:
       ShowText("@ACLEERHINZUFÜGEN"_cp437);
       return;
@@ -313,7 +313,7 @@ void Ac::BtDazu_Click() {
       break;
   }
   if (!WriteSlot(n, slot)) return;
-  if (!vmconf::App().Flags.KB) ShowText("@ACAUFGENOMMEN");
+  if (!vmconf::ThisRun().Flags.KB) ShowText("@ACAUFGENOMMEN");
 }
 
 void Ac::BLoeschen_Click() {

@@ -6,7 +6,7 @@
 //   rules::Ac ac;
 //   ac.Show(ui::kModal);
 //   if (ac.gave_up()) return;            // the program ends
-//   insert vmconf::App().AcHeader.Bet;   // the rule line, possibly empty
+//   insert vmconf::ThisRun().AcHeader.Bet;   // the rule line, possibly empty
 //
 // Slot changes (new thread, add, clear) are written at once and stay, also
 // when the user gives up.

@@ -15,8 +15,8 @@ namespace {
 class AcTest : public ::testing::Test, public WindowFixture {
  protected:
   AcTest() {
-    App().Flags.KH = true;  // no opening help: a test sees only the messages it causes
-    App().AcHeader = {"/TEST/XYZ", "Re: Termin", "hans@maus.de", "mid-1@maus.de"};
+    ThisRun().Flags.KH = true;  // no opening help: a test sees only the messages it causes
+    ThisRun().AcHeader = {"/TEST/XYZ", "Re: Termin", "hans@maus.de", "mid-1@maus.de"};
     ac.ask_create = [this](const std::string& prompt) {
       prompts.push_back(prompt);
       return create_answer;
@@ -60,7 +60,7 @@ TEST_F(AcTest, MissingThreadFileIsCreatedBlankAndOpensOnSlotOne) {
   });
   EXPECT_EQ(prompts.size(), 1u);
   EXPECT_EQ(dir.Read("THREAD.VM"), std::string(400000, ' '));
-  EXPECT_EQ(App().AcHeader.Bet, "");
+  EXPECT_EQ(ThisRun().AcHeader.Bet, "");
 }
 
 TEST_F(AcTest, DeclinedCreationRemovesTheThreadSection) {
@@ -126,14 +126,14 @@ TEST_F(AcTest, NewThreadOnAnOccupiedSlotIsRefused) {
 TEST_F(AcTest, NewThreadOnFreeSlotSevenWritesTheEntry) {
   WriteThreads(6);
   const std::string mid(30, 'm');
-  App().AcHeader.Mid = mid;
+  ThisRun().AcHeader.Mid = mid;
   ShowAc([this] {
     EXPECT_EQ(ac.HThread.Value(), 7);
     ac.ODazu(3).SetValue(true);
     ac.BEdit.RaiseClick();
   });
   EXPECT_FALSE(ac.Loaded());
-  EXPECT_EQ(App().AcHeader.Bet, "\"THREAD@07\"");
+  EXPECT_EQ(ThisRun().AcHeader.Bet, "\"THREAD@07\"");
   const std::string bytes = dir.Read("THREAD.VM");
   ASSERT_EQ(bytes.size(), 400000u);
   EXPECT_EQ(bytes.substr(48000, 8000), "\xFE" + mid + std::string(49, ' ') + std::string(7920, ' '));
@@ -162,7 +162,7 @@ TEST_F(AcTest, ANewThreadNeverOverwritesOneAnotherProgramWroteMeanwhile) {
     CloseEmpty();
   });
   EXPECT_EQ(dir.Read("THREAD.VM"), other);
-  EXPECT_EQ(App().AcHeader.Bet, "");
+  EXPECT_EQ(ThisRun().AcHeader.Bet, "");
 }
 
 TEST_F(AcTest, TakeOverBuildsTheRuleLine) {
@@ -178,12 +178,12 @@ TEST_F(AcTest, TakeOverBuildsTheRuleLine) {
   WriteThreads(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
-    App().AcHeader.Bet = "Re: Termin";
+    ThisRun().AcHeader.Bet = "Re: Termin";
     Ac fresh;
     input().Then([&] { fresh.ODazu(c.choice).SetValue(true); }).Press(ui::kKeyReturn);
     fresh.Show(ui::kModal);
     EXPECT_FALSE(fresh.Loaded());
-    EXPECT_EQ(App().AcHeader.Bet, c.want);
+    EXPECT_EQ(ThisRun().AcHeader.Bet, c.want);
   }
 }
 
@@ -213,12 +213,12 @@ TEST_F(AcTest, HostileSubjectsAndSendersGiveTheRuleTheDialogShows) {
   WriteThreads(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    App().AcHeader.Bet = c.text;
-    App().AcHeader.Abs = c.text;
+    ThisRun().AcHeader.Bet = c.text;
+    ThisRun().AcHeader.Abs = c.text;
     Ac fresh;
     input().Then([&] { fresh.ODazu(c.choice).SetValue(true); }).Press(ui::kKeyReturn);
     fresh.Show(ui::kModal);
-    const std::string& rule = App().AcHeader.Bet;
+    const std::string& rule = ThisRun().AcHeader.Bet;
     EXPECT_EQ(rule, c.want);
     const RuleFields fields = ReadRuleLine(rule);
     EXPECT_EQ(fields.letters, c.choice == 1 ? "sm" : "nm");
@@ -230,7 +230,7 @@ TEST_F(AcTest, HostileSubjectsAndSendersGiveTheRuleTheDialogShows) {
 }
 
 TEST_F(AcTest, MissingHeaderValuesHideTheirChoices) {
-  App().AcHeader = {"/X", "", "hans@maus.de", ""};
+  ThisRun().AcHeader = {"/X", "", "hans@maus.de", ""};
   WriteThreads(1);
   ShowAc([this] {
     EXPECT_FALSE(ac.ODazu(1).Visible());
@@ -261,8 +261,8 @@ TEST_F(AcTest, AddingToAThread) {
     ac.BtDazu.RaiseClick();  // the same id again
     EXPECT_EQ(rec.shown, (std::vector<std::string>{"@ACLEERHINZUFÜGEN"_cp437, "@ACAUFGENOMMEN",
                                                    "@ACIDSCHONDA"}));
-    App().Flags.KB = true;
-    App().AcHeader.Mid = "mid-2@maus.de";
+    ThisRun().Flags.KB = true;
+    ThisRun().AcHeader.Mid = "mid-2@maus.de";
     ac.BtDazu.RaiseClick();  // "/KB": no confirmation
     EXPECT_EQ(rec.shown.size(), 3u);
     CloseEmpty();

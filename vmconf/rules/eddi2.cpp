@@ -6,7 +6,7 @@
 
 #include "common/cp437.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/board_picker.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
@@ -162,7 +162,7 @@ void Eddi2::Open(const std::string& caption, const std::string& standard_days) {
 
 void Eddi2::Form_Load() {
   ApplyColours();
-  if (const auto& lang = vmconf::App().LanguageFile) {
+  if (const auto& lang = vmconf::ThisRun().LanguageFile) {
     std::map<std::string, std::function<void(std::string)>> setters = {
         {"@BEGRIFF", [this](std::string t) { BBegriff.SetCaption(std::move(t)); }},
         {"@ZIELBRETT", [this](std::string t) { BBrett.SetCaption(std::move(t)); }},
@@ -195,7 +195,7 @@ void Eddi2::ApplyColours() {
 }
 
 void Eddi2::Recolour(ui::Control& c, bool on) {
-  const ColourPair pair = vmconf::App().Colours.mbox[on ? 2 : 0];
+  const ColourPair pair = vmconf::ThisRun().Colours.mbox[on ? 2 : 0];
   c.SetColors(pair.fg, pair.bg);
 }
 

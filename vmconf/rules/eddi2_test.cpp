@@ -15,9 +15,9 @@ namespace {
 class Eddi2Test : public ::testing::Test, public WindowFixture {
  protected:
   Eddi2Test() {
-    App().Flags.KH = true;  // no opening help: a test sees only the messages it causes
-    App().Colours.mbox[0] = {0, 7};
-    App().Colours.mbox[2] = {14, 4};
+    ThisRun().Flags.KH = true;  // no opening help: a test sees only the messages it causes
+    ThisRun().Colours.mbox[0] = {0, 7};
+    ThisRun().Colours.mbox[2] = {14, 4};
     dlg.today = [] { return CalendarDate{1996, 12, 27}; };
     dlg.pick_board = [this] { return picked; };
   }

@@ -7,7 +7,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/board_check.h"
 #include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
@@ -107,13 +107,13 @@ Filtered::Filtered() {
     t->KeyDown = [this, t](int& key, int) { StandardField_KeyDown(*t, key); };
     // The standard field with the focus shows the colours inverted.
     t->GotFocus = [t] {
-      const ColourPair one = vmconf::App().Colours.mbox[0];
+      const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
       t->SetColors(one.bg, one.fg);
     };
   }
   for (ui::TextBox* t : {&TStBrett, &TStDatum, &TStOptionen}) {
     t->LostFocus = [t] {
-      const ColourPair one = vmconf::App().Colours.mbox[0];
+      const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
       t->SetColors(one.fg, one.bg);
     };
   }
@@ -160,7 +160,7 @@ void Filtered::SetLines(const std::vector<std::string>& lines) {
 bool Filtered::Open() {
   const std::string target = EditorTarget();
   path_ = target.substr(0, target.find('|'));
-  thread_mode_ = vmconf::App().Flags.Ac;
+  thread_mode_ = vmconf::ThisRun().Flags.Ac;
   contents_.clear();
   stamp_ = {};
   conflict_pending_ = false;
@@ -206,7 +206,7 @@ void Filtered::ApplyColours() {
 void Filtered::Form_Load() {
   ApplyColours();
   RMain.SetCaption("VMConfEd");
-  if (const auto& lang = vmconf::App().LanguageFile) {
+  if (const auto& lang = vmconf::ThisRun().LanguageFile) {
     static const std::vector<std::string_view> keys = kit::CaptionKeys(kFilteredCaptions);
     kit::ApplyCaptions<Filtered>(*this, kFilteredCaptions, lang->CaptionPass(keys, keys.size()));
   }
@@ -224,7 +224,7 @@ void Filtered::Form_Load() {
     SetEditorTarget(kEditorActive);
   }
   AddCloseRequest(this, [this] { return RequestClose(); });
-  if (!vmconf::App().Flags.KH) ShowText("@HILFEFILTERED");
+  if (!vmconf::ThisRun().Flags.KH) ShowText("@HILFEFILTERED");
   if (!thread_mode_) modified_ = false;
 }
 
@@ -250,7 +250,7 @@ void Filtered::InsertThreadRule() {
     ac.Show(ui::kModal);
     if (ac.gave_up() || ui::App().Ended()) return;
   }
-  const AcHeaderFields& header = vmconf::App().AcHeader;
+  const AcHeaderFields& header = vmconf::ThisRun().AcHeader;
   std::vector<std::string> lines = Lines();
   const size_t at = rules::InsertThreadRule(lines, header.Emp, header.Bet);
   SetLines(lines);
@@ -423,7 +423,7 @@ bool Filtered::Save() {
   // The next save expects what this one wrote (when the stamp cannot be
   // taken, the next save reports a conflict rather than overwrite blindly).
   (void)vm::Files().Stamp(path_, &stamp_);
-  if (!vmconf::App().Flags.KB) ShowText("@DATEISAVED");
+  if (!vmconf::ThisRun().Flags.KB) ShowText("@DATEISAVED");
   modified_ = false;
   return true;
 }
@@ -442,7 +442,7 @@ void Filtered::BEnde_Click() {
       case SaveAnswer::kCancel:
         return;
       case SaveAnswer::kDiscard:
-        if (conflict_pending_) vmconf::App().UnsavedAfterConflict = true;
+        if (conflict_pending_) vmconf::ThisRun().UnsavedAfterConflict = true;
         break;
     }
   }
@@ -505,7 +505,7 @@ void Filtered::TKennzeichen_Change() {
 }
 
 void Filtered::TKennzeichen_LostFocus() {
-  const ColourPair one = vmconf::App().Colours.mbox[0];
+  const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
   TKennzeichen.SetColors(one.fg, one.bg);
   const double value = vm::Val(TKennzeichen.Text());
   if (value < 0 || value > 9) {
@@ -522,11 +522,10 @@ void Filtered::TStOptionen_Change() {
 
 void OpenFilterEditor() {
   // One editor for the whole run; it is unloaded when closed and loaded
-  // afresh by the next opening. Kept to the program's end on purpose: the
-  // window layer may still refer to it while the last events run.
-  static Filtered* editor = new Filtered;
-  if (editor->Loaded()) return;
-  editor->Open();
+  // afresh by the next opening.
+  Filtered& editor = ThisRun().Modeless<Filtered>();
+  if (editor.Loaded()) return;
+  editor.Open();
 }
 
 }  // namespace vmconf::rules

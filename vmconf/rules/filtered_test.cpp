@@ -36,7 +36,7 @@ using Lines = std::vector<std::string>;
 class FilteredTest : public ::testing::Test, public WindowFixture {
  protected:
   FilteredTest() {
-    App().Flags.KH = true;  // no opening help: a test sees only the messages it causes
+    ThisRun().Flags.KH = true;  // no opening help: a test sees only the messages it causes
   }
   std::string FilePath() const { return dir.Path("REGELN.TXT"); }
   void WriteFile(const std::string& bytes) { dir.Write("REGELN.TXT", bytes); }
@@ -100,7 +100,7 @@ TEST_F(FilteredTest, DeletingTheOnlyLineLeavesOneEmptyLine) {
   input().Press(ui::kKeyDelete).Then([this] {
     EXPECT_EQ(ed.Lines(), Lines{""});
     EXPECT_TRUE(ed.modified());
-    App().Flags.KB = true;  // no confirmation this time
+    ThisRun().Flags.KB = true;  // no confirmation this time
     ed.BSpeichern.RaiseClick();
   });
   Run();
@@ -280,7 +280,7 @@ TEST_F(FilteredTest, OptionSetsFollowTKennzeichen) {
 }
 
 TEST_F(FilteredTest, StandardFieldsMoveAndShowTheirFocus) {
-  App().Colours.mbox[0] = {1, 7};
+  ThisRun().Colours.mbox[0] = {1, 7};
   ASSERT_TRUE(OpenEditor());
   struct Step {
     ui::TextBox* from;
@@ -352,7 +352,7 @@ TEST_F(FilteredTest, AFailedSaveKeepsFileChangesAndTheEditor) {
 
 TEST_F(FilteredTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain) {
   using vmconf::testing::OtherWrite;
-  App().Flags.KB = true;
+  ThisRun().Flags.KB = true;
   for (const vmconf::testing::OtherChange& c : vmconf::testing::kOtherChanges) {
     SCOPED_TRACE(vmconf::testing::OtherChangeName(c));
     const std::string other =
@@ -397,7 +397,7 @@ TEST_F(FilteredTest, ASaveOverAnotherProgramsChangeWritesNothingUntilSavedAgain)
 // One with a second hard link is not split: nothing is written, the
 // changes stay.
 TEST_F(FilteredTest, LinkedFilterFilesStayLinked) {
-  App().Flags.KB = true;
+  ThisRun().Flags.KB = true;
   dir.MakeDirectory("echt");
   dir.Write("echt/REGELN.TXT", "r1\r\n");
   ASSERT_EQ(::symlink(dir.Path("echt/REGELN.TXT").c_str(), FilePath().c_str()), 0);
@@ -474,7 +474,7 @@ TEST_F(FilteredTest, CreateBoardsHandlesRulesThenTheStandardTarget) {
 }
 
 TEST_F(FilteredTest, HelpKeysAndTheOpeningHelp) {
-  App().Flags.KH = false;
+  ThisRun().Flags.KH = false;
   ASSERT_TRUE(OpenEditor());
   input().Press(ui::kKeyF1).Then([this] { ed.TStDatum.SetFocus(); }).Press(ui::kKeyF1);
   input().Then([this] { ed.BEditieren.SetFocus(); }).Press(ui::kKeyF1);
@@ -487,7 +487,7 @@ TEST_F(FilteredTest, CaptionsComeFromTheLanguageFile) {
   ASSERT_TRUE(in) << "built language file";
   std::stringstream bytes;
   bytes << in.rdbuf();
-  App().LanguageFile = std::make_shared<Language>(bytes.str());
+  ThisRun().LanguageFile = std::make_shared<Language>(bytes.str());
   ASSERT_TRUE(OpenEditor());
   // The side-file editor shares the title key: its text names no kind of file.
   EXPECT_EQ(ed.RMain.Caption(), "VMConfEd - Datei bearbeiten " + FilePath());
@@ -538,7 +538,7 @@ TEST_F(FilteredTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
     ui::Application a(t.screen, t.input, t.clock);
     VMCMain main;
     main.Show();
-    App().Modified = false;
+    ThisRun().Modified = false;
     ASSERT_TRUE(OpenEditor());
 
     bool prompt_over_editor = false;
@@ -584,8 +584,8 @@ TEST_F(FilteredTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
 class ThreadRuleTest : public FilteredTest {
  protected:
   ThreadRuleTest() {
-    App().Flags.Ac = true;
-    App().AcHeader = {"/TEST/XYZ", "Re: Termin", "", ""};
+    ThisRun().Flags.Ac = true;
+    ThisRun().AcHeader = {"/TEST/XYZ", "Re: Termin", "", ""};
     ed.prepare_thread_dialog = [](Ac& ac) { ac.ask_create = [](const std::string&) { return false; }; };
   }
   bool OpenInThreadMode() {
@@ -611,7 +611,7 @@ TEST_F(ThreadRuleTest, RuleGoesBehindTheMatchingHeaderOrAtTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     WriteFile(c.file);
-    App().AcHeader.Bet = "Re: Termin";
+    ThisRun().AcHeader.Bet = "Re: Termin";
     ASSERT_TRUE(OpenInThreadMode());
     EXPECT_EQ(ed.Lines(), c.want);
     EXPECT_EQ(ed.LDatei.ListIndex(), c.selected);
@@ -636,7 +636,7 @@ TEST_F(ThreadRuleTest, ClosingTheEditorEndsTheProgram) {
 // board's new section header and the rule stay one line each.
 TEST_F(ThreadRuleTest, LineEndsInTheHeaderValuesNeverSplitAFilterLine) {
   WriteFile("---ALLE\r\n");
-  App().AcHeader = {"/TEST\r\n---/X", "Re\r\n\"x\" " OM "d", "", ""};
+  ThisRun().AcHeader = {"/TEST\r\n---/X", "Re\r\n\"x\" " OM "d", "", ""};
   ASSERT_TRUE(OpenInThreadMode());
   rec.ask_save_answer = SaveAnswer::kSave;
   input().Alt('f');
@@ -649,7 +649,7 @@ TEST_F(ThreadRuleTest, LineEndsInTheHeaderValuesNeverSplitAFilterLine) {
 TEST_F(ThreadRuleTest, EndingWithTheRuleRefusedByAConflictMarksTheRun) {
   WriteFile("---/TEST/*\r\n");
   ASSERT_TRUE(OpenInThreadMode());
-  App().UnsavedAfterConflict = false;
+  ThisRun().UnsavedAfterConflict = false;
   input().Then([this] {
     vmconf::testing::WriteAsAnotherProgram(FilePath(), vmconf::testing::OtherWrite::kInPlace,
                                            "---/TEST/*\r\nvom Filter\r\n");
@@ -664,7 +664,7 @@ TEST_F(ThreadRuleTest, EndingWithTheRuleRefusedByAConflictMarksTheRun) {
   Run();
   EXPECT_TRUE(app.Ended());
   EXPECT_EQ(ReadFile(), "---/TEST/*\r\nvom Filter\r\n");
-  EXPECT_TRUE(App().UnsavedAfterConflict);
+  EXPECT_TRUE(ThisRun().UnsavedAfterConflict);
 }
 
 TEST_F(ThreadRuleTest, GivingUpInTheThreadDialogChangesNothing) {

@@ -1,7 +1,7 @@
 #include "vmconf/shuffler/auswahl.h"
 
 #include "common/cp437.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/shuffle.h"
@@ -39,7 +39,7 @@ Auswahl::Auswahl(Session& session) : session_(session) {
 
 void Auswahl::Form_Load() {
   session_.SeedFromTimeOfDay();
-  if (vmconf::App().LanguageFile) {
+  if (vmconf::ThisRun().LanguageFile) {
     Rahmen1.SetCaption(LookupText("@UNVERSANDTFÜR"_cp437).text);
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);

@@ -2,7 +2,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/buffer_scan.h"
@@ -77,7 +77,7 @@ Change::Change(Session& session, std::string entry)
 }
 
 void Change::SetCaptionsFromLanguageFile() {
-  const auto& language = vmconf::App().LanguageFile;
+  const auto& language = vmconf::ThisRun().LanguageFile;
   if (!language) return;
   for (const auto& [key, text] :
        language->CaptionPass({"@TEARL", "@ORIGIN", "@AUSDATEI", "@ZUFALL"}, 4)) {

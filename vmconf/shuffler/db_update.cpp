@@ -1,6 +1,6 @@
 #include "vmconf/shuffler/db_update.h"
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
@@ -25,7 +25,7 @@ DBUpdate::DBUpdate(Session& session) : session_(session) {
 
 void DBUpdate::Form_Load() {
   kit::PaintRoles(*this);
-  if (vmconf::App().LanguageFile) BWarten.SetCaption(LookupText("@BITTEWARTEN").text);
+  if (vmconf::ThisRun().LanguageFile) BWarten.SetCaption(LookupText("@BITTEWARTEN").text);
   BDatenbank.SetCaption("");
   TShutdown.SetInterval(kFirstTick);
   TShutdown.SetEnabled(true);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/buffer_scan.h"
@@ -43,7 +43,7 @@ ShuffleIt::ShuffleIt(Session& session) : session_(session) {
 
 void ShuffleIt::Form_Load() {
   BOk.SetCaption(session_.ok_caption);
-  if (vmconf::App().LanguageFile) BAbbruch.SetCaption(LookupText("@ENTE").text);
+  if (vmconf::ThisRun().LanguageFile) BAbbruch.SetCaption(LookupText("@ENTE").text);
   kit::PaintRoles(*this);
   TUnload.SetEnabled(false);
 

@@ -1,6 +1,6 @@
 #include "vmconf/shuffler/shuffler.h"
 
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/shuffler/auswahl.h"
 #include "vmconf/shuffler/session.h"
 #include "vmconf/ui/application.h"
@@ -9,8 +9,8 @@ namespace vmconf::shuffler {
 
 void OpenShuffler(std::function<double()> random) {
   Session session;
-  session.vm_dir = vmconf::App().VmDir;
-  session.xp_dir = vmconf::App().XpDir;
+  session.vm_dir = vmconf::ThisRun().VmDir;
+  session.xp_dir = vmconf::ThisRun().XpDir;
   session.random_override = std::move(random);
   Auswahl auswahl(session);
   auswahl.Show(ui::kModal);

@@ -9,7 +9,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/shuffler/shuffler.h"

@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "common/worker_pool.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/stats/tally.h"
 
@@ -634,7 +634,7 @@ std::string Bar(BarPen& pen, int width, int share, int reference) {
 
 ReportTexts LoadReportTexts() {
   ReportTexts t;
-  const auto& language = App().LanguageFile;
+  const auto& language = ThisRun().LanguageFile;
   if (language) {
     static const std::vector<std::string_view> kKeys = {
         "@STATERST", "@STATUSER", "@STATBET", "@F\x9ARBRETT", "@ZEITRAUM", "@MSGSIMBRETT",

@@ -13,7 +13,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/startup.h"
 #include "vmconf/stats/day_number.h"
@@ -68,12 +68,10 @@ class StatsRunTest : public ::testing::Test {
     xp_dir_ = dir_.Path("xp") + "/";
     dir_.MakeDirectory("vm");
     dir_.MakeDirectory("xp/AUTOEXEC");
-    AppState state;
-    state.VmDir = vm_dir_;
-    state.XpDir = xp_dir_;
-    state.LanguageFile = std::make_shared<Language>(TestLanguage());
-    app_ = std::make_unique<ScopedAppState>(std::move(state));
-    services_ = std::make_unique<ScopedServiceHandlers>(recorded_.Handlers());
+    run_ = std::make_unique<ScopedRun>(recorded_.Handlers());
+    ThisRun().VmDir = vm_dir_;
+    ThisRun().XpDir = xp_dir_;
+    ThisRun().LanguageFile = std::make_shared<Language>(TestLanguage());
 
     test_ = base_.AddBoard("A/TEST");
     const xp::BoardNumber other = base_.AddBoard("A/ANDERS");
@@ -121,7 +119,7 @@ class StatsRunTest : public ::testing::Test {
   vm::TempDir dir_;
   std::string vm_dir_;
   std::string xp_dir_;
-  std::unique_ptr<ScopedAppState> app_;
+  std::unique_ptr<ScopedRun> run_;
   RecordedServices recorded_;
   std::unique_ptr<ScopedServiceHandlers> services_;
   xp::XpBaseFixture base_;

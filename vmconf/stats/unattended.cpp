@@ -4,7 +4,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/stats/stat_run.h"
 #include "vmconf/stats/vmstat.h"
@@ -36,7 +36,7 @@ std::string FallbackText(std::string_view key) {
 
 std::string MessageText(const std::string& message) {
   if (message.empty() || message[0] != '@') return message;
-  if (!App().LanguageFile) return FallbackText(message);
+  if (!ThisRun().LanguageFile) return FallbackText(message);
   std::string text = LookupText(message).text;
   for (char& c : text) {
     if (c == '\r') c = '\n';
@@ -111,8 +111,8 @@ int RunUnattended(const std::string& options_name) {
   ScopedServiceHandlers quiet(ServiceHandlers{
       [](const std::string& key) { PrintError(key); }, [] { return SaveAnswer::kDiscard; },
       [](const std::string& notice) { PrintError(notice); }});
-  const std::string vm_dir = App().VmDir;
-  const std::string xp_dir = App().XpDir;
+  const std::string vm_dir = ThisRun().VmDir;
+  const std::string xp_dir = ThisRun().XpDir;
   const std::string path = OptionsFilePath(options_name, vm_dir);
   std::string options;
   if (path.empty() || !vm::Files().Exists(path)) {
@@ -125,7 +125,7 @@ int RunUnattended(const std::string& options_name) {
   }
   // The report's headings, weekday names and table captions come from the
   // language file: without it the report would be posted with holes.
-  if (!App().LanguageFile) {
+  if (!ThisRun().LanguageFile) {
     PrintError(LanguageFileProblem(vm_dir));
     return 1;
   }

@@ -13,7 +13,7 @@
 #include "common/files.h"
 
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/language.h"
 #include "vmconf/core/services.h"
 #include "vmconf/stats/day_number.h"
@@ -81,13 +81,11 @@ TEST_F(UnattendedTest, WritesTheSameReportAsTheDialog) {
 
   // The same options through the dialog on a screen, timer-driven.
   dir_.Write("vm/STAT2.INI", options + dir_.Path("dialog.txt") + "\r\n");
-  AppState state;
-  state.VmDir = dir_.Path("vm") + "/";
-  state.XpDir = dir_.Path("xp") + "/";
-  state.LanguageFile = std::make_shared<const Language>(dir_.Read("vm/VMCONF.LNG"));
-  ScopedAppState app_state(state);
   RecordedServices recorded;
-  ScopedServiceHandlers services(recorded.Handlers());
+  ScopedRun run(recorded.Handlers());
+  ThisRun().VmDir = dir_.Path("vm") + "/";
+  ThisRun().XpDir = dir_.Path("xp") + "/";
+  ThisRun().LanguageFile = std::make_shared<const Language>(dir_.Read("vm/VMCONF.LNG"));
   ui::HeadlessTerminal term;
   ui::Application app(term.screen, term.input, term.clock);
   Vmstat dialog;

@@ -6,7 +6,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/board_picker.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
@@ -73,8 +73,6 @@ constexpr VmstatBinding kVmstatBindingRows[] = {
 constexpr std::span<const VmstatBinding> kVmstatBindings = kVmstatBindingRows;
 
 namespace {
-
-std::unique_ptr<Vmstat> g_dialog;
 
 std::string DisplayName(const std::string& entry) {
   return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
@@ -237,7 +235,7 @@ Vmstat::Vmstat() {
 }
 
 void Vmstat::ApplyCaptions() {
-  const auto& language = App().LanguageFile;
+  const auto& language = ThisRun().LanguageFile;
   if (!language) return;
   static const std::vector<std::string_view> keys = kit::CaptionKeys(kVmstatCaptions);
   kit::ApplyCaptions<Vmstat>(*this, kVmstatCaptions, language->CaptionPass(keys, keys.size()));
@@ -261,7 +259,7 @@ void Vmstat::Form_Load() {
 
   if (today == 0) today = TodayDayNumber();
   std::string board_message;
-  const StatsForm opening = OpeningForm(App().VmDir, App().XpDir, today, &board_message);
+  const StatsForm opening = OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, &board_message);
   if (!board_message.empty()) vmconf::Show(RunNotice(board_message));
   LoadBoards(opening.LBrett);
   if (LBrett.ListCount() > 0) LBrett.SetListIndex(0);
@@ -281,7 +279,7 @@ void Vmstat::Form_Load() {
   KVersenden.SetValue(false);
 
   if (!options_file.empty()) {
-    const std::string path = OptionsFilePath(options_file, App().VmDir);
+    const std::string path = OptionsFilePath(options_file, ThisRun().VmDir);
     std::string text;
     if (path.empty() || !vm::Files().Exists(path) ||
         !vm::Files().ReadAll(path, &text, 1024 * 1024).ok()) {
@@ -371,7 +369,7 @@ void Vmstat::BErstellen_Click() {
   if (running_) return;
   StatsForm form = FromControls();
   const bool nothing_ticked = !form.KDatei && !form.KBrett && !form.KVersenden;
-  const auto failure = CheckForm(form, App().VmDir);
+  const auto failure = CheckForm(form, ThisRun().VmDir);
   if (nothing_ticked && form.TDatei != TDatei.Text()) {
     TDatei.SetText(form.TDatei);
     KDatei.SetValue(false);
@@ -391,7 +389,7 @@ void Vmstat::BErstellen_Click() {
     BStatAbbruch.SetEnabled(false);
   };
   hooks.minimum_raised = [this](int minimum) { TMinimum.SetText(std::to_string(minimum)); };
-  last_run_ = RunStatistics(form, App().VmDir, App().XpDir, today, hooks);
+  last_run_ = RunStatistics(form, ThisRun().VmDir, ThisRun().XpDir, today, hooks);
   // TBrett keeps its text as typed: the run posts to "/" + the board whether
   // or not the user wrote the "/", so the field need not lose it.
   KBrett.SetValue(form.KBrett);
@@ -399,7 +397,7 @@ void Vmstat::BErstellen_Click() {
     // The board list is read again (a board created meanwhile shows up);
     // the boards chosen stay in LWahl alone.
     std::string ignored;
-    LoadBoards(WithoutChosen(OpeningForm(App().VmDir, App().XpDir, today, &ignored).LBrett,
+    LoadBoards(WithoutChosen(OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, &ignored).LBrett,
                              form.LWahl));
   }
   LeaveRunning(form.OUser);
@@ -467,14 +465,17 @@ void Vmstat::TrimCount(ui::TextBox& box) {
 }
 
 void OpenVmstat() {
-  if (g_dialog && g_dialog->Loaded()) {
-    g_dialog->Show();
+  if (Vmstat* open = CurrentVmstat()) {
+    open->Show();
     return;
   }
-  g_dialog = std::make_unique<Vmstat>();
-  g_dialog->Show();
+  // Closed and opened again, the dialog starts from its built-in fields.
+  ThisRun().RemakeModeless<Vmstat>().Show();
 }
 
-Vmstat* CurrentVmstat() { return g_dialog && g_dialog->Loaded() ? g_dialog.get() : nullptr; }
+Vmstat* CurrentVmstat() {
+  Vmstat* dialog = ThisRun().FindModeless<Vmstat>();
+  return dialog != nullptr && dialog->Loaded() ? dialog : nullptr;
+}
 
 }  // namespace vmconf::stats

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/temp_dir.h"
-#include "vmconf/core/app.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/stats/day_number.h"
@@ -25,7 +25,6 @@ class VmstatTest : public ::testing::Test, public WindowFixture {
   }
   void TearDown() override {
     if (dialog_.Loaded()) dialog_.UnloadForm();
-    UnloadBoardPicker();
   }
 
   // Boards /ALPHA, /TEST, /ZETA; `messages` messages in /TEST on 05.03.1996.
@@ -58,7 +57,7 @@ TEST_F(VmstatTest, OpeningFieldsAndChangeReactions) {
   Open();
   EXPECT_EQ(dialog_.TAnfangsDatum.Text(), "03.03.1996");
   EXPECT_EQ(dialog_.TEndDatum.Text(), "09.03.1996");
-  EXPECT_EQ(dialog_.TDatei.Text(), App().VmDir + "STATS.TXT");
+  EXPECT_EQ(dialog_.TDatei.Text(), ThisRun().VmDir + "STATS.TXT");
   EXPECT_EQ(dialog_.TBrett.Text(), "/\xAFVelmoranthicus");
   EXPECT_EQ(dialog_.TServer.Text(), "MEINEBOX");
   EXPECT_FALSE(dialog_.KDatei.Value());

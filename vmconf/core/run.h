@@ -1,0 +1,167 @@
+#pragma once
+// Everything one vmconf run keeps between its windows, in one place: the
+// settings that start-up reads (directories, option file, colours, switches,
+// language file), the editor target, the window openers, the close requests
+// of open editors, the handlers behind the message services, the main window
+// and the windows that stay open beside it. Start-up fills it once; it lives
+// until the program ends.
+//
+//   #include "vmconf/core/run.h"
+//   const std::string path = vmconf::ThisRun().VmDir + "TERMIN.TXT";
+//   if (!vmconf::ThisRun().Flags.KB) vmconf::ShowText("@DATEISAVED");
+//
+// A test starts a fresh run with a vmconf::ScopedRun: every field, opener,
+// handler and window of the run before it is put back when it goes out of
+// scope, and the windows it opened are destroyed with it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "vmconf/core/colours.h"
+#include "vmconf/core/command_line.h"
+#include "vmconf/core/language.h"
+#include "vmconf/core/openers.h"
+#include "vmconf/core/services.h"
+#include "vmconf/ui/form.h"
+
+namespace vmconf {
+
+class VMCMain;
+
+// The header fields of the message that "/AC:" names (thread-rule mode);
+// empty unless that mode filled them.
+struct AcHeaderFields {
+  std::string Emp;
+  std::string Bet;
+  std::string Abs;
+  std::string Mid;
+};
+
+struct RunContext {
+  // --- settings of the run ---
+  // The filter's directory and CrossPoint's directory, each ending with "/".
+  // Every file of the filter (option, filter and side files, VMCONF.LNG) lies
+  // in VmDir; CrossPoint's files lie in XpDir.
+  std::string VmDir;
+  std::string XpDir;
+  // Full path of the option file that the main window edits.
+  std::string ConfigPath;
+  // What ConfigPath was when start-up read it (a default stamp: it did not
+  // exist). The main window's save replaces the file only while it is still
+  // that file, and takes the stamp of what it wrote.
+  vm::FileStamp ConfigStamp;
+  // Set when a window closed with changes that a conflict had kept from
+  // being saved (another program changed the file or held its lock): the run
+  // then ends with status 1, so a caller sees that nothing was written.
+  bool UnsavedAfterConflict = false;
+  // The key that the help window shows next; the board picker returns the
+  // chosen board in it too.
+  std::string HelpKey;
+  AcHeaderFields AcHeader;
+  // The main window's unsaved-changes flag.
+  bool Modified = false;
+  // Colours read from XPOINT.COL (defaults when it is missing), "/BT" applied.
+  ColourSet Colours;
+  // The switches of the command line ("/KB", "/3D", "/BT", "/KH", ...).
+  CommandLine Flags;
+  // VMCONF.LNG as read at start-up; null when there is none. Use LookupText
+  // (services.h) rather than this directly.
+  std::shared_ptr<const Language> LanguageFile;
+
+  // --- what connects the windows ---
+  // See EditorTarget() below; the listener hears every change.
+  std::string editor_target;
+  std::function<void(const std::string&)> editor_target_listener;
+  // The windows of the feature folders (openers.h).
+  WindowOpeners openers;
+  // The close requests of the editors open beside the main window, in the
+  // order they registered (openers.h).
+  struct RegisteredCloseRequest {
+    const ui::Form* window;
+    CloseRequest request;
+  };
+  std::vector<RegisteredCloseRequest> close_requests;
+  // Replacements for the windows behind the message services (services.h).
+  ServiceHandlers services;
+  // The main window while it exists (it lives on start-up's stack and
+  // registers itself); null otherwise.
+  VMCMain* main_window = nullptr;
+
+  // The one window of type Window that stays open beside the main window
+  // (an editor, the statistics dialog, the board picker): made at its first
+  // use, kept until CloseWindows or the end of the run, so that the window
+  // layer may still refer to it while the last events run.
+  template <class Window>
+  Window& Modeless() {
+    for (const auto& window : modeless_) {
+      if (auto* found = dynamic_cast<Window*>(window.get())) return *found;
+    }
+    auto made = std::make_unique<Window>();
+    Window& window = *made;
+    modeless_.push_back(std::move(made));
+    return window;
+  }
+  // The window of type Window when it has been made, else null.
+  template <class Window>
+  Window* FindModeless() const {
+    for (const auto& window : modeless_) {
+      if (auto* found = dynamic_cast<Window*>(window.get())) return found;
+    }
+    return nullptr;
+  }
+  // A new window of type Window in place of the one made before (if any),
+  // for a window that must start from its built-in state at every opening.
+  template <class Window>
+  Window& RemakeModeless() {
+    std::erase_if(modeless_, [](const std::unique_ptr<ui::Form>& window) {
+      return dynamic_cast<Window*>(window.get()) != nullptr;
+    });
+    return Modeless<Window>();
+  }
+  // Destroys the windows made by Modeless, newest first (at the end of the
+  // run, while the window layer still runs).
+  void CloseWindows();
+
+ private:
+  std::vector<std::unique_ptr<ui::Form>> modeless_;
+};
+
+// The context of this run.
+RunContext& ThisRun();
+
+// Starts a fresh run context for the lifetime of the object (tests): the
+// previous one is put back when it goes out of scope, after the windows of
+// the fresh one are destroyed.
+class ScopedRun {
+ public:
+  // services: the handlers behind the message services in the fresh run
+  // (none: the real windows).
+  explicit ScopedRun(ServiceHandlers services = {});
+  ~ScopedRun();
+  ScopedRun(const ScopedRun&) = delete;
+  ScopedRun& operator=(const ScopedRun&) = delete;
+
+ private:
+  RunContext* previous_;
+  std::unique_ptr<RunContext> run_;
+};
+
+// The editor target: the tag of the main window's BEditor button. A path,
+// optionally followed by "|" and a mode word ("...|Filter", "...|FilterEd",
+// "...|Filter|" in thread-rule mode); "ACTIVE" while an editor is open.
+// An editor window sets "ACTIVE" when it opens and puts the previous value
+// back when it closes:
+//   const std::string previous = vmconf::EditorTarget();
+//   vmconf::SetEditorTarget(vmconf::kEditorActive);
+//   ...  on close: vmconf::SetEditorTarget(previous);
+inline constexpr const char* kEditorActive = "ACTIVE";
+const std::string& EditorTarget();
+void SetEditorTarget(const std::string& target);
+// The main window listens to changes of the target (to keep its button in
+// step); an empty function removes the listener.
+void SetEditorTargetListener(std::function<void(const std::string&)> listener);
+
+}  // namespace vmconf
