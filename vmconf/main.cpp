@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     ui::MemoryScreen screen;
     ui::NoInput input;
     ui::Application app(screen, input, clock);
-    const int status = vmconf::RunVmconf(line, env);
-    return status != 0 ? status : vmconf::stats::UnattendedExitCode();
+    return vmconf::RunVmconf(line, env);
   }
   // Without a terminal the event loop would wait for keys that never come.
   if (const auto no_terminal = vmconf::NoTerminalMessage(isatty(STDIN_FILENO) == 1,

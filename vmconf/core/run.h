@@ -86,6 +86,15 @@ struct RunContext {
   std::vector<RegisteredCloseRequest> close_requests;
   // Replacements for the windows behind the message services (services.h).
   ServiceHandlers services;
+  // The rule line that the rule dialog edits: the filter editor puts it
+  // here before it opens the dialog, and OK builds it back here.
+  std::string rule_line;
+  // The shade of the statistics dialog's next bar (dark first): the bars
+  // alternate across the reports of one run.
+  bool statistics_bars_dark_next = true;
+  // The exit code of the unattended statistics run ("/STATS:"), which the
+  // program ends with: 0, or 1 or 2 as that run sets it.
+  int statistics_exit_status = 0;
   // The main window while it exists (it lives on start-up's stack and
   // registers itself); null otherwise.
   VMCMain* main_window = nullptr;

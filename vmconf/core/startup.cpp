@@ -326,7 +326,7 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
     }
     Openers().statistics(app.Flags.Stats ? app.Flags.StatsFile : std::string());
     ui::App().Run();
-    return 0;
+    return app.statistics_exit_status;
   }
   if (app.Flags.Shuff) {
     if (Openers().shuffler) Openers().shuffler();

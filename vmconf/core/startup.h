@@ -52,7 +52,8 @@ std::optional<std::string> NoTerminalMessage(bool stdin_is_terminal, bool stdout
 // headless one in tests): start-up, then the windows of the chosen mode
 // until the program ends. Returns the exit code: 0, or 1 when the program
 // had to stop (a refused name, an unusable thread-rule start, an option file
-// that cannot be read).
+// that cannot be read), and in the unattended statistics run the code that
+// run ends with.
 int RunVmconf(std::string_view command_line, const Environment& env);
 
 }  // namespace vmconf

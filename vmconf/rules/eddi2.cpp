@@ -17,10 +17,7 @@ namespace vmconf::rules {
 
 using namespace vm::literals;
 
-std::string& CurrentRuleLine() {
-  static std::string line;
-  return line;
-}
+std::string& CurrentRuleLine() { return ThisRun().rule_line; }
 
 namespace {
 

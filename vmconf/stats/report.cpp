@@ -617,11 +617,6 @@ std::string FormatCell(double value, int decimals) {
   return cell;
 }
 
-BarPen& ProgramBarPen() {
-  static BarPen pen;
-  return pen;
-}
-
 void AppendBar(std::string& out, BarPen& pen, int width, int share, int reference) {
   AppendBarTo(out, pen, width, share, reference);
 }

@@ -34,9 +34,6 @@ class BarPen {
   bool dark_next_ = true;
 };
 
-// The pen of this program run.
-BarPen& ProgramBarPen();
-
 // A bar of exactly `width` characters: width * share / reference filled
 // (a half to the even neighbour), blanks behind, the share with "%" at its
 // end. The share is limited to 0-100.

@@ -284,8 +284,9 @@ ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanR
     form.TMinimum = std::to_string(minimum);
     if (hooks.minimum_raised) hooks.minimum_raised(minimum);
   };
+  BarPen fresh_pen;
   return BuildReportPieces(input, LoadReportTexts(), report_hooks,
-                           hooks.pen ? *hooks.pen : ProgramBarPen());
+                           hooks.pen ? *hooks.pen : fresh_pen);
 }
 
 // Writes the report into the outputs the form ticks. The work file is

@@ -79,7 +79,7 @@ struct RunHooks {
   std::function<bool()> stop_requested;            // BStatAbbruch pressed
   std::function<void()> before_report;             // hide the stop button
   std::function<void(int)> minimum_raised;         // new TMinimum
-  BarPen* pen = nullptr;                           // the program's pen when null
+  BarPen* pen = nullptr;                           // a fresh pen (dark first) when null
 };
 
 struct RunResult {

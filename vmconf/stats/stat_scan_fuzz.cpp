@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.first_date = "01.01.00";
     input.last_date = "31.12.99";
     input.capacity = 50;
-    (void)st::BuildReport(input, texts, st::ReportHooks{}, st::ProgramBarPen());
+    st::BarPen pen;
+    (void)st::BuildReport(input, texts, st::ReportHooks{}, pen);
   }
   return 0;
 }

@@ -15,8 +15,6 @@ namespace vmconf::stats {
 
 namespace {
 
-int g_exit_code = 0;
-
 // The exit code of a run that counted no message and wrote no report.
 constexpr int kNothingCounted = 2;
 
@@ -96,11 +94,9 @@ void NothingCounted(const StatsForm& form) {
 
 }  // namespace
 
-int UnattendedExitCode() { return g_exit_code; }
-
 void OpenStatistics(const std::string& options_file) {
   if (!options_file.empty()) {
-    g_exit_code = RunUnattended(options_file);
+    ThisRun().statistics_exit_status = RunUnattended(options_file);
     return;
   }
   OpenVmstat();

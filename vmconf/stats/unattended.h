@@ -9,7 +9,8 @@
 namespace vmconf::stats {
 
 // The opener of WindowOpeners::statistics: an empty name opens the dialog
-// (modeless); a name runs the options file unattended.
+// (modeless); a name runs the options file unattended and leaves its exit
+// code in the run context (statistics_exit_status).
 void OpenStatistics(const std::string& options_file);
 
 // One unattended run of the options file named behind "/STATS:" (a name
@@ -20,9 +21,5 @@ void OpenStatistics(const std::string& options_file);
 // output could not be written; 2 when no message was counted (no report is
 // written, and an older report under the chosen file name is removed).
 int RunUnattended(const std::string& options_name);
-
-// The exit code of the last unattended run of this program run (0 when
-// there was none).
-int UnattendedExitCode();
 
 }  // namespace vmconf::stats

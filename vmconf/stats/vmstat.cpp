@@ -389,7 +389,11 @@ void Vmstat::BErstellen_Click() {
     BStatAbbruch.SetEnabled(false);
   };
   hooks.minimum_raised = [this](int minimum) { TMinimum.SetText(std::to_string(minimum)); };
+  // The bars' shading goes on from the report before within the run.
+  BarPen pen(ThisRun().statistics_bars_dark_next);
+  hooks.pen = &pen;
   last_run_ = RunStatistics(form, ThisRun().VmDir, ThisRun().XpDir, today, hooks);
+  ThisRun().statistics_bars_dark_next = pen.dark_next();
   // TBrett keeps its text as typed: the run posts to "/" + the board whether
   // or not the user wrote the "/", so the field need not lose it.
   KBrett.SetValue(form.KBrett);
