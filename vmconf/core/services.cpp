@@ -20,15 +20,15 @@ ServiceHandlers& Handlers() { return ThisRun().services; }
 }  // namespace
 
 LangText LookupText(std::string_view key) {
-  const RunContext& app = ThisRun();
-  if (!app.LanguageFile) {
+  const RunContext& run = ThisRun();
+  if (!run.LanguageFile) {
     LangText missing;
-    missing.text = vm::PathText(app.VmDir) + "VMCONF.LNG not found.";
+    missing.text = vm::PathText(run.VmDir) + "VMCONF.LNG not found.";
     missing.width = static_cast<int>(missing.text.size());
     missing.lines = 1;
     return missing;
   }
-  return app.LanguageFile->Lookup(key);
+  return run.LanguageFile->Lookup(key);
 }
 
 void ShowText(std::string_view key) {
@@ -62,14 +62,14 @@ void ShowNotAvailable(std::string_view what) {
 }
 
 void ReadColours() {
-  RunContext& app = ThisRun();
-  const std::string path = app.XpDir + "XPOINT.COL";
+  RunContext& run = ThisRun();
+  const std::string path = run.XpDir + "XPOINT.COL";
   std::string contents;
   if (vm::Files().Exists(path) && vm::Files().ReadAll(path, &contents).ok()) {
     const std::string_view view = contents;
-    app.Colours = MakeColourSet(&view, app.Flags.BT);
+    run.Colours = MakeColourSet(&view, run.Flags.BT);
   } else {
-    app.Colours = MakeColourSet(nullptr, app.Flags.BT);
+    run.Colours = MakeColourSet(nullptr, run.Flags.BT);
   }
 }
 

@@ -38,11 +38,11 @@ std::optional<std::string> Getenv(const char* name) {
 }
 
 void LoadLanguageFile() {
-  RunContext& app = ThisRun();
-  const std::string path = app.VmDir + "VMCONF.LNG";
+  RunContext& run = ThisRun();
+  const std::string path = run.VmDir + "VMCONF.LNG";
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return;
-  app.LanguageFile = std::make_shared<const Language>(contents);
+  run.LanguageFile = std::make_shared<const Language>(contents);
 }
 
 // The window settings that every window shares.
@@ -79,19 +79,19 @@ void ShowUsage() {
 // Reads the option file into the window, or notes where it will be created.
 // False when it exists but cannot be read: then nothing may overwrite it.
 bool LoadOptionFile(VMCMain& main, const std::string& name) {
-  RunContext& app = ThisRun();
-  const std::string wanted = app.VmDir + name + ".VMC";
-  app.ConfigStamp = {};  // not there: the first save creates it, unless another program did
+  RunContext& run = ThisRun();
+  const std::string wanted = run.VmDir + name + ".VMC";
+  run.ConfigStamp = {};  // not there: the first save creates it, unless another program did
   if (!vm::Files().Exists(wanted)) {
-    app.ConfigPath = wanted;
+    run.ConfigPath = wanted;
     return true;
   }
   // The spelling the directory has (a DOS disk gives capitals, a Linux port
   // small letters).
-  app.ConfigPath = app.VmDir + vm::BaseName(vm::Files().Resolve(wanted));
+  run.ConfigPath = run.VmDir + vm::BaseName(vm::Files().Resolve(wanted));
   std::string contents;
   const vm::Status read =
-      ReadForEditing(app.ConfigPath, &contents, &app.ConfigStamp, kMaxOptionFileBytes);
+      ReadForEditing(run.ConfigPath, &contents, &run.ConfigStamp, kMaxOptionFileBytes);
   if (!read.ok()) {
     ShowMessage(read.message());
     return false;
@@ -105,25 +105,25 @@ bool LoadOptionFile(VMCMain& main, const std::string& name) {
 // Fills AcHeader from the message-header file; false when it is missing or
 // lacks the recipient and every other line that identifies the message.
 bool ReadAcHeader(const std::string& file) {
-  RunContext& app = ThisRun();
-  const std::string path = vm::ContainsPath(file) ? file : app.XpDir + file;
+  RunContext& run = ThisRun();
+  const std::string path = vm::ContainsPath(file) ? file : run.XpDir + file;
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return false;
   for (const std::string& line : SplitTextLines(contents)) {
     const std::string_view head = std::string_view(line).substr(0, 4);
     std::string* field = nullptr;
-    if (head == "EMP:") field = &app.AcHeader.Emp;
-    else if (head == "BET:") field = &app.AcHeader.Bet;
-    else if (head == "ABS:") field = &app.AcHeader.Abs;
-    else if (head == "MID:") field = &app.AcHeader.Mid;
+    if (head == "EMP:") field = &run.AcHeader.Emp;
+    else if (head == "BET:") field = &run.AcHeader.Bet;
+    else if (head == "ABS:") field = &run.AcHeader.Abs;
+    else if (head == "MID:") field = &run.AcHeader.Mid;
     if (field != nullptr) *field = vm::TrimLeft(std::string_view(line).substr(4));
   }
-  const AcHeaderFields& h = app.AcHeader;
+  const AcHeaderFields& h = run.AcHeader;
   return !h.Emp.empty() && !(h.Bet.empty() && h.Abs.empty() && h.Mid.empty());
 }
 
 int ThreadRuleMode(VMCMain& main) {
-  RunContext& app = ThisRun();
+  RunContext& run = ThisRun();
   main.Hide();
   const std::string filter = main.TFilterDatei.Text();
   if (filter.empty()) {
@@ -132,7 +132,7 @@ int ThreadRuleMode(VMCMain& main) {
     ShowText("@ACFILTERFEHLER");
     return 1;
   }
-  const std::string filter_path = app.VmDir + filter + ".TXT";
+  const std::string filter_path = run.VmDir + filter + ".TXT";
   if (!vm::Files().Exists(filter_path)) {
     // Created exclusively and never through a link: a filter file that
     // another program made meanwhile is kept as it is and edited.
@@ -144,7 +144,7 @@ int ThreadRuleMode(VMCMain& main) {
       return 1;
     }
   }
-  if (!ReadAcHeader(app.Flags.AcFile)) {
+  if (!ReadAcHeader(run.Flags.AcFile)) {
     ShowText("@ACFEHLER");
     return 1;
   }
@@ -305,37 +305,37 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
   struct WindowsClosedAtEnd {
     ~WindowsClosedAtEnd() { ThisRun().CloseWindows(); }
   } windows_closed_at_end;
-  RunContext& app = ThisRun();
-  app.Flags = ParseCommandLine(command_line);
-  app.XpDir = DirectoryFrom(env.xp, env.current_dir);
-  app.VmDir = DirectoryFrom(env.vm, env.current_dir);
+  RunContext& run = ThisRun();
+  run.Flags = ParseCommandLine(command_line);
+  run.XpDir = DirectoryFrom(env.xp, env.current_dir);
+  run.VmDir = DirectoryFrom(env.vm, env.current_dir);
   LoadLanguageFile();
   ReadColours();
   ApplyGlobalSettings();
 
   VMCMain main;
-  if (app.LanguageFile) {
-    main.ApplyCaptions(app.LanguageFile->CaptionPass(kMainCaptionKeys, kMainCaptionCount));
+  if (run.LanguageFile) {
+    main.ApplyCaptions(run.LanguageFile->CaptionPass(kMainCaptionKeys, kMainCaptionCount));
   }
 
-  if (app.Flags.Stat) {
+  if (run.Flags.Stat) {
     main.UnloadForm();
     if (!Openers().statistics) {
       ShowNotAvailable("Die Statistik");
       return 0;
     }
-    Openers().statistics(app.Flags.Stats ? app.Flags.StatsFile : std::string());
+    Openers().statistics(run.Flags.Stats ? run.Flags.StatsFile : std::string());
     ui::App().Run();
-    return app.statistics_exit_status;
+    return run.statistics_exit_status;
   }
-  if (app.Flags.Shuff) {
+  if (run.Flags.Shuff) {
     if (Openers().shuffler) Openers().shuffler();
     else ShowNotAvailable("Der Shuffler");
     main.UnloadForm();
     return 0;
   }
 
-  const ConfigName name = CutConfigName(app.Flags.Line);
+  const ConfigName name = CutConfigName(run.Flags.Line);
   if (name.refused) {
     // A drive letter or any other ":" cannot name a file in VmDir. The
     // program (main) prints this before it takes over the terminal.
@@ -346,19 +346,19 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
     vm::PrintConsoleLines(*missing, stderr);
     return 1;
   }
-  if (ChooseMode(app.Flags, name) == StartMode::kUsage) {
+  if (ChooseMode(run.Flags, name) == StartMode::kUsage) {
     ShowUsage();
     return 0;
   }
   if (!LoadOptionFile(main, name.name)) return 1;
-  main.BKonfdatei.SetCaption(main.BKonfdatei.Caption() + " " + app.ConfigPath);
+  main.BKonfdatei.SetCaption(main.BKonfdatei.Caption() + " " + run.ConfigPath);
   main.ApplyColours();
 
-  if (app.Flags.Ac) return ThreadRuleMode(main);
-  if (app.Flags.Te) return AppointmentMode(main);
+  if (run.Flags.Ac) return ThreadRuleMode(main);
+  if (run.Flags.Te) return AppointmentMode(main);
 
-  if (!app.Flags.KH) ShowText("@ALLGINFO");
-  app.Modified = false;
+  if (!run.Flags.KH) ShowText("@ALLGINFO");
+  run.Modified = false;
   main.Show();
   ui::App().Run();
   return EndStatus();

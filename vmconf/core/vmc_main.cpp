@@ -276,8 +276,8 @@ vm::Status VMCMain::WriteOptionFile() {
   OptionValues v = Values();
   const std::string line = BuildOptionString(v);
   TAdresse.SetText(v.TAdresse);
-  RunContext& app = ThisRun();
-  if (vm::Status s = vm::Files().ReplaceAll(app.ConfigPath, line + "\r\n", &app.ConfigStamp);
+  RunContext& run = ThisRun();
+  if (vm::Status s = vm::Files().ReplaceAll(run.ConfigPath, line + "\r\n", &run.ConfigStamp);
       !s.ok()) {
     return s;
   }
@@ -285,7 +285,7 @@ vm::Status VMCMain::WriteOptionFile() {
   // The next save expects what this one wrote. Should taking the stamp fail,
   // the old one stays and the next save reports a conflict rather than
   // overwrite blindly.
-  (void)vm::Files().Stamp(app.ConfigPath, &app.ConfigStamp);
+  (void)vm::Files().Stamp(run.ConfigPath, &run.ConfigStamp);
   return {};
 }
 

@@ -59,7 +59,7 @@ class VMCMain : public ui::Form {
   void PointEditorAt(const std::string& target, const std::string& file_name);
   void DisableEditor();
 
-  // --- the controls, as the layout table has them ---
+  // --- the controls, each frame before what it holds ---
   ui::Frame RTitelZeile{*this};
   ui::Label BKonfdatei{RTitelZeile};
   ui::Label BName{RTitelZeile};

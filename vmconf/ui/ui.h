@@ -6,7 +6,7 @@
 // A window is a class derived from ui::Form; its controls are members,
 // constructed with their container (declare a frame before what it holds);
 // the constructor lays them out and connects the events to member functions
-// named as in the window's description:
+// named after the control and its event (BOk_Click, TName_LostFocus):
 //
 //   #include "vmconf/ui/ui.h"
 //   namespace ui = vmconf::ui;
