@@ -11,7 +11,7 @@
 #include "common/cp437.h"
 #include "common/signals.h"
 #include "vmconf/core/command_line.h"
-#include "vmconf/core/openers.h"
+#include "vmconf/core/run.h"
 #include "vmconf/core/startup.h"
 #include "vmconf/edit/edit.h"
 #include "vmconf/rules/filtered.h"

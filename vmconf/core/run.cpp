@@ -1,6 +1,8 @@
 #include "vmconf/core/run.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace vmconf {
 namespace {
@@ -9,6 +11,16 @@ RunContext*& Current() {
   static RunContext program_run;
   static RunContext* current = &program_run;
   return current;
+}
+
+using RegisteredRequest = RunContext::RegisteredCloseRequest;
+
+std::vector<RegisteredRequest>& Requests() { return ThisRun().close_requests; }
+
+bool IsRegistered(const ui::Form* window) {
+  const auto& requests = Requests();
+  return std::any_of(requests.begin(), requests.end(),
+                     [window](const RegisteredRequest& r) { return r.window == window; });
 }
 
 }  // namespace
@@ -46,6 +58,28 @@ void SetEditorTarget(const std::string& target) {
 
 void SetEditorTargetListener(std::function<void(const std::string&)> listener) {
   ThisRun().editor_target_listener = std::move(listener);
+}
+
+WindowOpeners& Openers() { return ThisRun().openers; }
+
+void AddCloseRequest(const ui::Form* window, CloseRequest request) {
+  RemoveCloseRequest(window);
+  Requests().push_back({window, std::move(request)});
+}
+
+void RemoveCloseRequest(const ui::Form* window) {
+  std::erase_if(Requests(), [window](const RegisteredRequest& r) { return r.window == window; });
+}
+
+bool CloseOpenEditors() {
+  // A window that closes removes its own entry: walk a copy, and skip one
+  // that an earlier request took away with it.
+  const std::vector<RegisteredRequest> asked = Requests();
+  for (const RegisteredRequest& r : asked) {
+    if (!IsRegistered(r.window)) continue;
+    if (!r.request()) return false;
+  }
+  return true;
 }
 
 }  // namespace vmconf

@@ -2,8 +2,8 @@
 // Everything one vmconf run keeps between its windows, in one place: the
 // settings that start-up reads (directories, option file, colours, switches,
 // language file), the editor target, the window openers, the close requests
-// of open editors, the handlers behind the message services, the main window
-// and the windows that stay open beside it. Start-up fills it once; it lives
+// of open editors, the handlers behind the message services (services.h),
+// the main window and the windows that stay open beside it. Start-up fills it once; it lives
 // until the program ends.
 //
 //   #include "vmconf/core/run.h"
@@ -23,13 +23,55 @@
 #include "vmconf/core/colours.h"
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/language.h"
-#include "vmconf/core/openers.h"
-#include "vmconf/core/services.h"
 #include "vmconf/ui/form.h"
 
 namespace vmconf {
 
 class VMCMain;
+
+// The answers of the save prompt.
+enum class SaveAnswer {
+  kSave,     // save, then go on
+  kDiscard,  // go on without saving
+  kCancel,   // stay in the window
+};
+
+// Replacements for the windows behind ShowText, AskSave and
+// ShowNotAvailable; an empty function means the real window.
+struct ServiceHandlers {
+  std::function<void(const std::string& key)> show_text;
+  std::function<SaveAnswer()> ask_save;
+  std::function<void(const std::string& notice)> show_notice;  // every Notice::Text
+};
+
+// --- the windows of the feature folders ---
+// The windows that start-up and the main window open, but that live in the
+// feature folders (rules, stats, edit, shuffler). vmconf/main.cpp fills these
+// in; core never includes a feature header, so dependencies point one way.
+// An empty function means that window is not available: the caller then shows
+// a short notice instead.
+struct WindowOpeners {
+  // Statistics dialog, modeless. options_file: empty for the interactive
+  // dialog; the file named behind "/STATS:" for the unattended run.
+  std::function<void(const std::string& options_file)> statistics;
+  // The Shuffler's box choice, modal; returns when it has been closed.
+  std::function<void()> shuffler;
+  // Side-file editor on the main window's editor target (a path without
+  // "|"), modeless. appointment_mode: started with "/TE".
+  std::function<void(bool appointment_mode)> side_editor;
+  // Filter-file editor on the editor target ("path|mode word"), modeless.
+  std::function<void()> filter_editor;
+};
+
+// Close requests of the editor windows that are open beside the main window
+// (side-file and filter-file editor). An editor registers its request while
+// it is loaded; the main window asks every one before it ends the program, so
+// that no unsaved edit goes without the save prompt.
+//
+// A request runs the window's own end button: true when the window closed
+// (nothing changed, saved, or its changes dropped by the user), false when it
+// stays open (the user cancelled the prompt, or saving failed).
+using CloseRequest = std::function<bool()>;
 
 // The header fields of the message that "/AC:" names (thread-rule mode);
 // empty unless that mode filled them.
@@ -75,10 +117,10 @@ struct RunContext {
   // See EditorTarget() below; the listener hears every change.
   std::string editor_target;
   std::function<void(const std::string&)> editor_target_listener;
-  // The windows of the feature folders (openers.h).
+  // The windows of the feature folders.
   WindowOpeners openers;
   // The close requests of the editors open beside the main window, in the
-  // order they registered (openers.h).
+  // order they registered.
   struct RegisteredCloseRequest {
     const ui::Form* window;
     CloseRequest request;
@@ -172,5 +214,18 @@ void SetEditorTarget(const std::string& target);
 // The main window listens to changes of the target (to keep its button in
 // step); an empty function removes the listener.
 void SetEditorTargetListener(std::function<void(const std::string&)> listener);
+
+// The one set of openers of this program run.
+WindowOpeners& Openers();
+
+// Registers the close request of `window`, replacing an earlier one of it.
+void AddCloseRequest(const ui::Form* window, CloseRequest request);
+// Removes it (when the window unloads or goes away); unknown windows are
+// ignored.
+void RemoveCloseRequest(const ui::Form* window);
+// Asks the registered windows to close, in the order they registered, and
+// stops at the first one that stays open: false then. True when every one
+// closed, or none is registered.
+bool CloseOpenEditors();
 
 }  // namespace vmconf

@@ -25,6 +25,7 @@
 #include "common/files.h"
 #include "common/status.h"
 #include "vmconf/core/language.h"
+#include "vmconf/core/run.h"
 
 namespace vmconf {
 
@@ -37,13 +38,6 @@ LangText LookupText(std::string_view key);
 // Puts `key` into HelpKey and shows the help window "Hilfe" with its text,
 // modally; returns when the window has been closed.
 void ShowText(std::string_view key);
-
-// The answers of the save prompt.
-enum class SaveAnswer {
-  kSave,     // save, then go on
-  kDiscard,  // go on without saving
-  kCancel,   // stay in the window
-};
 
 // Shows the save prompt "Save" modally and returns the answer.
 SaveAnswer AskSave();
@@ -105,14 +99,6 @@ std::string SaveConflictText(const vm::Status& status, std::string_view path,
 // What reopen says for an editor window and for the main window.
 std::string ReopenEditorHint();
 std::string ReopenProgramHint();
-
-// Replacements for the windows behind ShowText, AskSave and
-// ShowNotAvailable; an empty function means the real window.
-struct ServiceHandlers {
-  std::function<void(const std::string& key)> show_text;
-  std::function<SaveAnswer()> ask_save;
-  std::function<void(const std::string& notice)> show_notice;  // every Notice::Text
-};
 
 // Puts handlers in place for its lifetime and restores the previous ones.
 class ScopedServiceHandlers {

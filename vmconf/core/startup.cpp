@@ -13,7 +13,6 @@
 #include "common/text.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/command_line.h"
-#include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/ui/application.h"

@@ -11,7 +11,6 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/core/run.h"
-#include "vmconf/core/openers.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"

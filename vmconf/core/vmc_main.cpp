@@ -12,7 +12,6 @@
 #include "vmconf/core/board_check.h"
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/language.h"
-#include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"

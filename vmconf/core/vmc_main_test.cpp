@@ -13,7 +13,6 @@
 #include "common/temp_dir.h"
 #include "common/text.h"
 #include "vmconf/core/run.h"
-#include "vmconf/core/openers.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_fixture.h"

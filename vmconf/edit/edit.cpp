@@ -4,7 +4,6 @@
 #include "common/files.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/lang_keys.h"
-#include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/edit/edit_keys.h"

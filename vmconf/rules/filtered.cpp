@@ -9,7 +9,6 @@
 #include "common/text.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/board_check.h"
-#include "vmconf/core/openers.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/core/window_kit.h"
