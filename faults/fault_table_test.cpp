@@ -134,6 +134,12 @@ std::string Join(const std::vector<std::string>& texts) {
   return out;
 }
 
+std::string Join(const std::vector<vmconf::Notice>& notices) {
+  std::string out;
+  for (const vmconf::Notice& n : notices) out += n.text + "\n";
+  return out;
+}
+
 // ------------------------------------------------------------ the rows
 
 // The main window's save of the option file.
@@ -252,8 +258,7 @@ Outcome RunStats(Attempt& a, StatsOutput output) {
   a.dir.Write("xp/AUTOEXEC/VSTAT1.MSG", "alt");
   a.dir.Write("xp/AUTOEXEC/VSTAT1.ZER", "alt");
   const std::int32_t today = vmconf::stats::DateToDayNumber("09.03.1996");
-  std::string board_message;
-  vmconf::stats::StatsForm form = vmconf::stats::OpeningForm(vm_dir, xp_dir, today, &board_message);
+  vmconf::stats::StatsForm form = vmconf::stats::OpeningForm(vm_dir, xp_dir, today, nullptr);
   form.LWahl = form.LBrett;
   form.LBrett.clear();
   form.TAnfangsDatum = "03.03.1996";

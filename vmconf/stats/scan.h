@@ -37,7 +37,7 @@ struct ScanRequest {
 
 enum class ScanOutcome {
   kDone,     // every record was read, or a stop was requested
-  kMissing,  // there is no MSGS.DB1: callers show "@NOBRETTERDB1"
+  kMissing,  // there is no MSGS.DB1: callers say so, naming the file
   kDamaged,  // MSGS.DB1 cannot be used or a read failed: message says why
 };
 

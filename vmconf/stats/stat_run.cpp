@@ -24,6 +24,9 @@ constexpr std::string_view kWorkFileName = "STATS.TXT";
 constexpr std::size_t kUnattendedBatchRecords = 65536;
 constexpr std::string_view kCrLf = "\r\n";
 
+// A German text of the statistics for the user, in its message box.
+Notice RunText(std::string text) { return Notice::Text(std::move(text), "Statistik"); }
+
 std::vector<std::string> TextLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -114,20 +117,24 @@ class HookObserver : public xp::ScanObserver {
   const RunHooks& hooks_;
 };
 
+// A failed step: its German message, and the run is not ok.
+void Fail(RunResult& result, std::string message) {
+  result.messages.push_back(RunText(std::move(message)));
+  result.ok = false;
+}
+
 // Puts the report into the outputs that the form ticks.
 void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
           const std::string& xp_dir, std::int32_t today, RunResult& result) {
   if (form.KDatei && !SameFile(form.TDatei, work)) {
     if (vm::Status s = WriteReportFile(form.TDatei, "", report); !s.ok()) {
-      result.messages.push_back(s.message());
-      result.ok = false;
+      Fail(result, s.message());
     }
   }
   auto post = [&](std::string_view extension, const std::string& head) {
     if (!vm::Files().IsDirectory(AutoexecDir(xp_dir))) {
-      result.messages.push_back("Das Verzeichnis "_cp437 + AutoexecDir(xp_dir) +
-                                " fehlt; die Statistik wurde nicht an CrossPoint übergeben."_cp437);
-      result.ok = false;
+      Fail(result, "Das Verzeichnis "_cp437 + AutoexecDir(xp_dir) +
+                       " fehlt; die Statistik wurde nicht an CrossPoint übergeben."_cp437);
       return;
     }
     // A free name is claimed at the rename; when another program took it
@@ -135,19 +142,14 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     for (int n = 1;; ++n) {
       const std::string path = FirstFreeVstat(xp_dir, extension, &n);
       if (path.empty()) {
-        result.messages.push_back("In AUTOEXEC gibt es schon VSTAT1"_cp437 +
-                                  std::string(extension) + " bis VSTAT999" +
-                                  std::string(extension) +
-                                  "; diese Ausgabe wurde übersprungen."_cp437);
-        result.ok = false;
+        Fail(result, "In AUTOEXEC gibt es schon VSTAT1"_cp437 + std::string(extension) +
+                         " bis VSTAT999" + std::string(extension) +
+                         "; diese Ausgabe wurde übersprungen."_cp437);
         return;
       }
       vm::Status s = WriteReportFile(path, head, report, true);
       if (s.conflict()) continue;
-      if (!s.ok()) {
-        result.messages.push_back(s.message());
-        result.ok = false;
-      }
+      if (!s.ok()) Fail(result, s.message());
       return;
     }
   };
@@ -173,12 +175,6 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     line("");
     post(".ZER", head);
   }
-}
-
-
-void Fail(RunResult& result, std::string message) {
-  result.messages.push_back(std::move(message));
-  result.ok = false;
 }
 
 // The tally file VmDir + "USRMAIL.QVZ" of one run. It lives only during the
@@ -347,13 +343,13 @@ std::int32_t TodayDayNumber() {
 }
 
 StatsForm OpeningForm(const std::string& vm_dir, const std::string& xp_dir, std::int32_t today,
-                      std::string* board_message) {
+                      std::optional<Notice>* board_message) {
   StatsForm form;
   const xp::BoardList list = xp::LoadBoardList(xp_dir);
   if (board_message) {
-    board_message->clear();
-    if (list.outcome == xp::DbOutcome::kMissing) *board_message = "@NOBRETTERDB1";
-    if (list.outcome == xp::DbOutcome::kDamaged) *board_message = list.message;
+    board_message->reset();
+    if (list.outcome == xp::DbOutcome::kMissing) *board_message = Notice::Key("@NOBRETTERDB1");
+    if (list.outcome == xp::DbOutcome::kDamaged) *board_message = RunText(list.message);
   }
   form.LBrett = xp::BoardListLines(list, true);
   std::stable_sort(form.LBrett.begin(), form.LBrett.end(), BoardEntryLess);
@@ -516,7 +512,7 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     Fail(result, std::move(failed));
     return result;
   }
-  if (!scan.message.empty()) result.messages.push_back(scan.message);
+  if (!scan.message.empty()) result.messages.push_back(RunText(scan.message));
   result.counted = scan.counted;
   result.stopped = scan.stopped;
   std::vector<xp::TallyRecord> records = scan.tally.records();
@@ -531,7 +527,7 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   }
   tally.Remove();
   if (std::string skipped = SkipNotice(scan.skips); !skipped.empty()) {
-    result.messages.push_back(std::move(skipped));
+    result.messages.push_back(RunText(std::move(skipped)));
   }
   return result;
 }

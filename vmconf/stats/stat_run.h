@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "vmconf/core/services.h"
 #include "vmconf/stats/report.h"
 #include "vmconf/stats/stat_text.h"
 
@@ -46,10 +47,11 @@ bool BoardEntryLess(const std::string& a, const std::string& b);
 // The fields as the dialog opens: boards from BRETTER.DB1 (sorted), the
 // period of the last seven days up to `today` (a day number), the work file
 // VmDir + "STATS.TXT", the default box of XPOINT2.CFG as server.
-// *board_message receives the German text or "@NOBRETTERDB1" when the board
-// list could not be read ("" otherwise).
+// *board_message (when given) receives what to tell the user when the
+// board list could not be read: the key "@NOBRETTERDB1" for a missing
+// BRETTER.DB1, the German text for a damaged one; nothing otherwise.
 StatsForm OpeningForm(const std::string& vm_dir, const std::string& xp_dir, std::int32_t today,
-                      std::string* board_message);
+                      std::optional<Notice>* board_message);
 
 // Reads the options file of "/STATS:" into the form (keys BRETT, ANFANG,
 // ENDE, DATEINAME, ...; see the user's manual). Fields the file does not
@@ -86,9 +88,8 @@ struct RunResult {
   bool report_written = false;
   std::uint64_t counted = 0;
   bool stopped = false;
-  // Messages for the user, in order: language keys (beginning with "@")
-  // for ShowText, or German texts.
-  std::vector<std::string> messages;
+  // Messages for the user, in order (German texts titled "Statistik").
+  std::vector<Notice> messages;
   // False when the run failed (no message base, a write failed ...).
   bool ok = true;
 };

@@ -53,6 +53,18 @@ std::string Cp437Lines(const char* utf8) {
   return out;
 }
 
+// The texts of a run's messages, each checked to be a ready German text in
+// the statistics' message box.
+std::vector<std::string> Texts(const std::vector<Notice>& notices) {
+  std::vector<std::string> texts;
+  for (const Notice& notice : notices) {
+    EXPECT_EQ(notice.kind, Notice::Kind::kText) << notice.text;
+    EXPECT_EQ(notice.title, "Statistik") << notice.text;
+    texts.push_back(notice.text);
+  }
+  return texts;
+}
+
 // A base small enough to count by hand. Board /TEST, period 03.03.1996 -
 // 09.03.1996 (Sunday to Saturday):
 //   Anna -> Bert, Mon 04.03. 10:15, 12 bytes, no quote
@@ -88,9 +100,9 @@ class StatsRunTest : public ::testing::Test {
     Add(test_, {3, 3, 1996}, {"ABS: Carl@box.de", "BET: Neu"}, "");
     ASSERT_TRUE(base_.WriteTo(xp_dir_).ok());
 
-    std::string message;
+    std::optional<Notice> message;
     form_ = OpeningForm(vm_dir_, xp_dir_, DateToDayNumber("09.03.1996"), &message);
-    EXPECT_EQ(message, "");
+    EXPECT_FALSE(message.has_value());
     form_.LWahl = {form_.LBrett[1]};  // /TEST (sorted behind /ANDERS)
     form_.LBrett.erase(form_.LBrett.begin() + 1);
   }
@@ -228,7 +240,7 @@ TEST_F(StatsRunTest, AllNamesTakenSkipsThatOutputWithAMessage) {
   EXPECT_TRUE(result.report_written);
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(result.messages.size(), 1u);
-  EXPECT_NE(result.messages[0].find("VSTAT999.ZER"), std::string::npos);
+  EXPECT_NE(result.messages[0].text.find("VSTAT999.ZER"), std::string::npos);
   EXPECT_EQ(dir_.Read("xp/AUTOEXEC/VSTAT999.ZER"), "");
 }
 
@@ -270,7 +282,8 @@ TEST_F(StatsRunTest, ALinkPlantedUnderTheTallyFileIsRefused) {
   const RunResult result = Run();
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(result.messages.size(), 1u);
-  EXPECT_NE(result.messages[0].find("symbolischer Verweis"), std::string::npos) << result.messages[0];
+  EXPECT_NE(result.messages[0].text.find("symbolischer Verweis"), std::string::npos)
+      << result.messages[0].text;
   EXPECT_EQ(dir_.Read("foreign.txt"), "precious");
   EXPECT_FALSE(dir_.Exists("bericht.txt"));
   EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
@@ -326,7 +339,7 @@ TEST_F(StatsRunTest, AnOutputThatIsAnInputIsRefused) {
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.report_written);
     ASSERT_EQ(result.messages.size(), 1u);
-    EXPECT_EQ(vm::Cp437ToUtf8(result.messages[0]),
+    EXPECT_EQ(vm::Cp437ToUtf8(result.messages[0].text),
               "Die Ausgabedatei " + c.output + " ist zugleich " + c.input +
                   ", die die Statistik liest; sie wird nicht überschrieben.");
     EXPECT_EQ(dir_.Read("xp/MSGS.DB1"), base);
@@ -340,9 +353,41 @@ TEST_F(StatsRunTest, MissingMessageBase) {
   ASSERT_TRUE(vm::Files().Remove(xp_dir_ + "MSGS.DB1").ok());
   const RunResult result = Run();
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.messages, std::vector<std::string>{"Die Nachrichtendatei " + xp_dir_ +
+  EXPECT_EQ(Texts(result.messages), std::vector<std::string>{"Die Nachrichtendatei " + xp_dir_ +
                                                        "MSGS.DB1 von CrossPoint wurde nicht gefunden."});
   EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+}
+
+// A board list that cannot be read: a missing BRETTER.DB1 is told by its
+// language key (the help window shows it), a damaged one by the reader's
+// German text; either way no board can be chosen.
+TEST_F(StatsRunTest, AnUnreadableBoardListIsToldAsKeyOrText) {
+  const struct Case {
+    const char* name;
+    std::string bytes;  // of BRETTER.DB1; empty: no file
+    Notice::Kind kind;
+    std::string text;  // the key, or a part of the text
+  } cases[] = {
+      {"missing", "", Notice::Kind::kLanguageKey, "@NOBRETTERDB1"},
+      {"damaged", std::string(10, '\0'), Notice::Kind::kText, "BRETTER.DB1 ist besch\x84" "digt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes.empty()) {
+      ASSERT_TRUE(vm::Files().Remove(xp_dir_ + "BRETTER.DB1").ok());
+    } else {
+      dir_.Write("xp/BRETTER.DB1", c.bytes);
+    }
+    std::optional<Notice> message;
+    EXPECT_TRUE(OpeningForm(vm_dir_, xp_dir_, DateToDayNumber("09.03.1996"), &message).LBrett.empty());
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->kind, c.kind);
+    if (c.kind == Notice::Kind::kLanguageKey) {
+      EXPECT_EQ(message->text, c.text);
+    } else {
+      EXPECT_NE(Texts({*message}).front().find(c.text), std::string::npos) << message->text;
+    }
+  }
 }
 
 TEST_F(StatsRunTest, StopRequestReportsWhatWasCounted) {

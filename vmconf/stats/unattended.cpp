@@ -32,18 +32,25 @@ std::string FallbackText(std::string_view key) {
   return std::string(key);
 }
 
-std::string MessageText(const std::string& message) {
-  if (message.empty() || message[0] != '@') return message;
-  if (!ThisRun().LanguageFile) return FallbackText(message);
-  std::string text = LookupText(message).text;
+// The text of a language key as standard error shows it (line ends of the
+// language file's text as LF).
+std::string KeyText(std::string_view key) {
+  if (!ThisRun().LanguageFile) return FallbackText(key);
+  std::string text = LookupText(key).text;
   for (char& c : text) {
     if (c == '\r') c = '\n';
   }
   return text;
 }
 
-void PrintError(const std::string& message) {
-  vm::PrintConsoleLines("vmconf /STATS: " + MessageText(message), stderr);
+// Prints a ready German text as it is.
+void PrintError(const std::string& text) {
+  vm::PrintConsoleLines("vmconf /STATS: " + text, stderr);
+}
+
+// Prints a notice: a key as its text, a text as it is.
+void PrintNotice(const Notice& notice) {
+  PrintError(notice.kind == Notice::Kind::kLanguageKey ? KeyText(notice.text) : notice.text);
 }
 
 std::string FieldName(FormField field) {
@@ -105,7 +112,7 @@ void OpenStatistics(const std::string& options_file) {
 int RunUnattended(const std::string& options_name) {
   // Nobody can answer a window here: every message goes to standard error.
   ScopedServiceHandlers quiet(ServiceHandlers{
-      [](const std::string& key) { PrintError(key); }, [] { return SaveAnswer::kDiscard; },
+      [](const std::string& key) { PrintError(KeyText(key)); }, [] { return SaveAnswer::kDiscard; },
       [](const std::string& notice) { PrintError(notice); }});
   const std::string vm_dir = ThisRun().VmDir;
   const std::string xp_dir = ThisRun().XpDir;
@@ -126,16 +133,16 @@ int RunUnattended(const std::string& options_name) {
     return 1;
   }
   const std::int32_t today = TodayDayNumber();
-  std::string board_message;
+  std::optional<Notice> board_message;
   StatsForm form = OpeningForm(vm_dir, xp_dir, today, &board_message);
-  if (!board_message.empty()) {
+  if (board_message) {
     // Without the board list no board of the options file can be chosen.
-    PrintError(board_message);
+    PrintNotice(*board_message);
     return 1;
   }
   ApplyOptions(form, options);
   if (const auto failure = CheckForm(form, vm_dir)) {
-    PrintError(MessageText(failure->key) + " (" + FieldName(failure->field) + ")");
+    PrintError(KeyText(failure->key) + " (" + FieldName(failure->field) + ")");
     return 1;
   }
   if (std::string conflict = OutputInputConflict(form, vm_dir, xp_dir, {path}); !conflict.empty()) {
@@ -143,7 +150,7 @@ int RunUnattended(const std::string& options_name) {
     return 1;
   }
   const RunResult result = RunStatistics(form, vm_dir, xp_dir, today, RunHooks{});
-  for (const std::string& message : result.messages) PrintError(message);
+  for (const Notice& message : result.messages) PrintNotice(message);
   if (!result.ok) return 1;
   if (!result.report_written) {
     NothingCounted(form);

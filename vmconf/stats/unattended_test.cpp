@@ -222,5 +222,17 @@ TEST_F(UnattendedTest, OptionValuesAddNoHeaderLines) {
             std::string("Empfänger: otto@box.de\r\nBetreff: Statistik EMP: /ALLE Ende\r\nServer: box\r\n\r\n"_cp437));
 }
 
+// A name that begins with "@" is still a name: the message says which file
+// is missing, and a file of that name is run.
+TEST_F(UnattendedTest, AnOptionsFileNamedWithAnAtSignIsNamedAsWritten) {
+  std::string err;
+  EXPECT_EQ(RunProgram("'/STATS:@NACHT/STAT.INI'", &err), 1);
+  EXPECT_EQ(err, "vmconf /STATS: @NACHT/STAT.INI nicht gefunden.\n");
+  dir_.MakeDirectory("@NACHT");
+  dir_.Write("@NACHT/STAT.INI", "BRETT=/Z-NETZ/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n");
+  EXPECT_EQ(RunProgram("'/STATS:@NACHT/STAT.INI'", &err), 0) << err;
+  EXPECT_TRUE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+}
+
 }  // namespace
 }  // namespace vmconf::stats

@@ -88,12 +88,6 @@ std::vector<std::string> WithoutChosen(std::vector<std::string> all,
   return all;
 }
 
-// A message of a run: a language key for the help window, or a German text.
-Notice RunNotice(const std::string& message) {
-  if (!message.empty() && message[0] == '@') return Notice::Key(message);
-  return Notice::Text(message, "Statistik");
-}
-
 }  // namespace
 
 Vmstat::Vmstat() {
@@ -258,32 +252,22 @@ void Vmstat::Form_Load() {
   bbrett_caption_ = BBrett.Caption();
 
   if (today == 0) today = TodayDayNumber();
-  std::string board_message;
+  std::optional<Notice> board_message;
   const StatsForm opening = OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, &board_message);
-  if (!board_message.empty()) vmconf::Show(RunNotice(board_message));
-  LoadBoards(opening.LBrett);
+  if (board_message) vmconf::Show(*board_message);
+  // The binding table sets the check boxes after the texts, whose change
+  // reactions tick them.
+  ToControls(opening);
   if (LBrett.ListCount() > 0) LBrett.SetListIndex(0);
-  TAnfangsDatum.SetText(opening.TAnfangsDatum);
-  TEndDatum.SetText(opening.TEndDatum);
-  TMinimum.SetText(opening.TMinimum);
   RStatus.SetVisible(false);
-  TDatei.SetText(opening.TDatei);
-  TBrett.SetText(opening.TBrett);
-  KDatei.SetValue(false);
-  KBrett.SetValue(true);
-  TVonOben.SetText(opening.TVonOben);
-  TVonUnten.SetText(opening.TVonUnten);
-  TBetreff.SetText(opening.TBetreff);
-  TServer.SetText(opening.TServer);
-  // The assignments above ticked it through their change reactions.
-  KVersenden.SetValue(false);
 
   if (!options_file.empty()) {
     const std::string path = OptionsFilePath(options_file, ThisRun().VmDir);
     std::string text;
     if (path.empty() || !vm::Files().Exists(path) ||
         !vm::Files().ReadAll(path, &text, 1024 * 1024).ok()) {
-      ui::MsgBox(options_file + " nicht gefunden.");
+      // A box without a title, then the program ends.
+      vmconf::Show(Notice::Text(vm::PathText(options_file) + " nicht gefunden.", ""));
       UnloadForm();
       ui::App().End();
       return;
@@ -400,12 +384,11 @@ void Vmstat::BErstellen_Click() {
   if (last_run_.report_written) {
     // The board list is read again (a board created meanwhile shows up);
     // the boards chosen stay in LWahl alone.
-    std::string ignored;
-    LoadBoards(WithoutChosen(OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, &ignored).LBrett,
+    LoadBoards(WithoutChosen(OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, nullptr).LBrett,
                              form.LWahl));
   }
   LeaveRunning(form.OUser);
-  for (const std::string& message : last_run_.messages) vmconf::Show(RunNotice(message));
+  for (const Notice& message : last_run_.messages) vmconf::Show(message);
 }
 
 void Vmstat::BEnde_Click() {

@@ -220,5 +220,86 @@ TEST_F(VmstatTest, TimerRunsTheOptionsFileAndEnds) {
   EXPECT_TRUE(dir.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
 }
 
+// Every field as the dialog opens, beyond those the test above checks.
+TEST_F(VmstatTest, OpeningValuesOfTheOtherFields) {
+  WriteBase(1);
+  Open();
+  const struct Row {
+    const ui::TextBox& box;
+    std::string text;
+  } rows[] = {
+      {dialog_.TMinimum, "1"},
+      {dialog_.TVonOben, "9999"},
+      {dialog_.TVonUnten, "9999"},
+      {dialog_.TEmp, ""},
+      {dialog_.TBetreff, "Velmoranthicus Statistik"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.box.Text(), row.text) << row.text;
+  EXPECT_EQ(dialog_.LWahl.ListCount(), 0);
+  EXPECT_FALSE(dialog_.OUser.Value());
+  EXPECT_FALSE(dialog_.RStatus.Visible());
+  EXPECT_TRUE(rec.shown.empty());
+  EXPECT_TRUE(rec.notices.empty());
+}
+
+// A board list that cannot be read is told as the dialog opens: a missing
+// BRETTER.DB1 in the help window by its key, a damaged one in a box with
+// the German reason.
+TEST_F(VmstatTest, AnUnreadableBoardListIsToldOnOpening) {
+  const struct Case {
+    const char* name;
+    std::string bytes;  // of BRETTER.DB1; empty: no file
+    std::vector<std::string> shown;
+    std::string notice;  // a part of the one notice, or "" for none
+  } cases[] = {
+      {"missing", "", {"@NOBRETTERDB1"}, ""},
+      {"damaged", std::string(10, '\0'), {}, "BRETTER.DB1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.bytes.empty()) dir.Write("xp/BRETTER.DB1", c.bytes);
+    rec.shown.clear();
+    rec.notices.clear();
+    Vmstat dialog;
+    dialog.today = DateToDayNumber("09.03.1996");
+    dialog.Show();
+    EXPECT_EQ(rec.shown, c.shown);
+    if (c.notice.empty()) {
+      EXPECT_TRUE(rec.notices.empty());
+    } else {
+      ASSERT_EQ(rec.notices.size(), 1u);
+      EXPECT_NE(rec.notices[0].find(c.notice), std::string::npos) << rec.notices[0];
+    }
+    EXPECT_EQ(dialog.LBrett.ListCount(), 0);
+    dialog.UnloadForm();
+  }
+}
+
+// What a run has to say reaches the user as a notice, not as a help key.
+TEST_F(VmstatTest, ARunsMessageIsShownAsItsText) {
+  WriteBase(1);
+  Open();
+  dialog_.LWahl.AddItem(dialog_.LBrett.List(1));
+  dialog_.LBrett.RemoveItem(1);
+  dialog_.TDatei.SetText(dir.Path("xp/MSGS.DB1"));
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_TRUE(rec.shown.empty());
+  ASSERT_EQ(rec.notices.size(), 1u);
+  EXPECT_EQ(rec.notices[0], "Die Ausgabedatei " + dir.Path("xp/MSGS.DB1") + " ist zugleich " +
+                                dir.Path("xp/MSGS.DB1") +
+                                ", die die Statistik liest; sie wird nicht \x81" "berschrieben.");
+  EXPECT_FALSE(dialog_.running());
+}
+
+TEST_F(VmstatTest, AMissingOptionsFileIsNamedAndEndsTheProgram) {
+  WriteBase(1);
+  dialog_.options_file = "FEHLT.INI";
+  Open();
+  EXPECT_EQ(rec.notices, std::vector<std::string>{"FEHLT.INI nicht gefunden."});
+  EXPECT_TRUE(rec.shown.empty());
+  EXPECT_FALSE(dialog_.Loaded());
+  EXPECT_TRUE(app.Ended());
+}
+
 }  // namespace
 }  // namespace vmconf::stats
