@@ -115,6 +115,23 @@ std::string ReopenProgramHint() {
          "Speichern beenden und neu starten."_cp437;
 }
 
+SaveOutcome SaveEditedFile(std::string_view path, std::string_view bytes, vm::FileStamp* stamp,
+                           std::string_view reopen) {
+  if (const vm::Status s = vm::Files().ReplaceAll(path, bytes, stamp); !s.ok()) {
+    if (!s.conflict()) {
+      ShowMessage(s.message());
+      return SaveOutcome::kFailed;
+    }
+    ShowMessage(SaveConflictText(s, path, stamp, reopen));
+    return SaveOutcome::kConflict;
+  }
+  // Failing, the stamp of the old file stays and the next save reports a
+  // conflict rather than overwrite blindly.
+  (void)vm::Files().Stamp(path, stamp);
+  if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
+  return SaveOutcome::kSaved;
+}
+
 ScopedServiceHandlers::ScopedServiceHandlers(ServiceHandlers handlers)
     : saved_(std::move(Handlers())) {
   Handlers() = std::move(handlers);

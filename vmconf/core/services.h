@@ -100,6 +100,19 @@ std::string SaveConflictText(const vm::Status& status, std::string_view path,
 std::string ReopenEditorHint();
 std::string ReopenProgramHint();
 
+// How a window's save of the file it edits ended.
+enum class SaveOutcome { kSaved, kConflict, kFailed };
+
+// Saves bytes as path for a window that edits the file: replaced atomically
+// and only while it is still what *stamp says. Saved: *stamp becomes what
+// was written (when that cannot be taken it stays, so that the next save
+// reports a conflict rather than overwrite blindly) and "@DATEISAVED"
+// is shown unless "/KB". Refused because another program changed the file
+// or holds its lock: the text of SaveConflictText with reopen. Failed
+// otherwise: the reason. Nothing is written in either case.
+SaveOutcome SaveEditedFile(std::string_view path, std::string_view bytes, vm::FileStamp* stamp,
+                           std::string_view reopen);
+
 // Puts handlers in place for its lifetime and restores the previous ones.
 class ScopedServiceHandlers {
  public:

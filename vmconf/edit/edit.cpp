@@ -169,22 +169,13 @@ bool Edit::SaveFile() {
   // one only when it is complete; a failed write leaves the old file as it was.
   // The file is replaced only while it is still what this window read or
   // last wrote (stamp_).
-  vm::Status st =
-      vm::Files().ReplaceAll(path_, SideFileBytes(TEditor.Text(), TTKBrett.Text()), &stamp_);
-  if (!st.ok()) {
-    if (st.conflict()) {
-      conflict_pending_ = true;
-      // Where closing ends the program, seeing the other version means starting anew.
-      const std::string reopen = te_mode_ ? ReopenProgramHint() : ReopenEditorHint();
-      ShowMessage(SaveConflictText(st, path_, &stamp_, reopen));
-    } else {
-      ShowMessage(st.message());
-    }
-    return false;
-  }
+  // Where closing ends the program, seeing the other version means starting anew.
+  const std::string reopen = te_mode_ ? ReopenProgramHint() : ReopenEditorHint();
+  const SaveOutcome saved =
+      SaveEditedFile(path_, SideFileBytes(TEditor.Text(), TTKBrett.Text()), &stamp_, reopen);
+  if (saved == SaveOutcome::kConflict) conflict_pending_ = true;
+  if (saved != SaveOutcome::kSaved) return false;
   conflict_pending_ = false;
-  (void)vm::Files().Stamp(path_, &stamp_);  // failing, the next save reports a conflict
-  if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
   modified_ = false;
   return true;
 }

@@ -407,22 +407,12 @@ bool Filtered::Save() {
     ShowMessage(TooLargeToSave(bytes.size()));
     return false;
   }
-  if (vm::Status s = vm::Files().ReplaceAll(path_, bytes, &stamp_); !s.ok()) {
-    if (s.conflict()) {
-      conflict_pending_ = true;
-      // Where closing ends the program, seeing the other version means starting anew.
-      const std::string reopen = thread_mode_ ? ReopenProgramHint() : ReopenEditorHint();
-      ShowMessage(SaveConflictText(s, path_, &stamp_, reopen));
-    } else {
-      ShowMessage(s.message());
-    }
-    return false;
-  }
+  // Where closing ends the program, seeing the other version means starting anew.
+  const std::string reopen = thread_mode_ ? ReopenProgramHint() : ReopenEditorHint();
+  const SaveOutcome saved = SaveEditedFile(path_, bytes, &stamp_, reopen);
+  if (saved == SaveOutcome::kConflict) conflict_pending_ = true;
+  if (saved != SaveOutcome::kSaved) return false;
   conflict_pending_ = false;
-  // The next save expects what this one wrote (when the stamp cannot be
-  // taken, the next save reports a conflict rather than overwrite blindly).
-  (void)vm::Files().Stamp(path_, &stamp_);
-  if (!vmconf::ThisRun().Flags.KB) ShowText("@DATEISAVED");
   modified_ = false;
   return true;
 }
