@@ -9,6 +9,8 @@
 //     press or on the release of the key as the window needs;
 //   - caption tables {key, control}: the keys of a window's caption pass,
 //     listed once, and the captions set from the language file's matches;
+//   - help tables {control, help key} for windows whose F1 acts on the press
+//     on every control, without moves;
 //   - key handlers that stack: AddKeyDown / AddKeyUp put a handler in front
 //     of whatever the control had (or, for one that takes every key left,
 //     behind all), so the order of wiring does not matter as long as the
@@ -18,11 +20,13 @@
 //   vmconf::kit::WireMoves(moves, vmconf::kit::kFieldMoves);
 //   vmconf::kit::PaintRoles(*this, {{&RTitelZeile, vmconf::kit::Role::kTitle}});
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,19 +112,7 @@ void WireMoves(std::span<const Move> moves, const MoveKeys& keys);
 // F1 on the press shows help, whatever shift key is held.
 void HelpOnF1(ui::Control& control, std::string key);
 
-// --- captions ---
-
-// Sets a control's caption (a text field's text) by its kind.
-void SetCaption(ui::Control& control, std::string text);
-
-// One row of a caption table of window W: the language key, the control
-// whose caption it sets, and a text put before it.
-template <class W>
-struct Caption {
-  std::string_view key;
-  ui::Control& (*control)(W&);
-  std::string_view prefix = {};
-};
+// --- tables that name controls ---
 
 template <class T>
 struct MemberClass;
@@ -129,12 +121,69 @@ struct MemberClass<C W::*> {
   using type = W;
 };
 
+// A control of window W as a table row names it: a member control, or
+// element n of an array that the window hands out by number (Ac::ODazu(1)).
+template <class W>
+struct ControlOf {
+  ui::Control& (*get)(W& window, int element) = nullptr;
+  int element = 0;
+  ui::Control& operator()(W& window) const { return get(window, element); }
+};
+
+template <auto Member>
+ui::Control& MemberControl(typename MemberClass<decltype(Member)>::type& window,
+                           [[maybe_unused]] int element) {
+  if constexpr (std::is_member_function_pointer_v<decltype(Member)>) {
+    return (window.*Member)(element);
+  } else {
+    return window.*Member;
+  }
+}
+
+// The member control Member (&VMCMain::BName), or element n of the array
+// that the member function Member hands out (&Ac::ODazu, n).
+template <auto Member>
+constexpr ControlOf<typename MemberClass<decltype(Member)>::type> Named(int element = 0) {
+  return {&MemberControl<Member>, element};
+}
+
+// --- captions ---
+
+// Sets a control's caption (a text field's text) by its kind.
+void SetCaption(ui::Control& control, std::string text);
+
+// One row of a caption table of window W: the language key, the control
+// whose caption it sets, and a text put before it. A row with set hands
+// the text to that function instead (a text the window keeps, or a caption
+// it builds from the text).
+template <class W>
+struct Caption {
+  std::string_view key;
+  ControlOf<W> control;
+  std::string_view prefix = {};
+  void (*set)(W& window, std::string text) = nullptr;
+};
+
 // A caption row for the member control Member: Of<&VMCMain::BName>("@NAME").
 template <auto Member>
 constexpr Caption<typename MemberClass<decltype(Member)>::type> Of(std::string_view key,
                                                                    std::string_view prefix = {}) {
-  using W = typename MemberClass<decltype(Member)>::type;
-  return {key, [](W& w) -> ui::Control& { return w.*Member; }, prefix};
+  return {key, Named<Member>(), prefix};
+}
+
+// A caption row for element n of an array of controls:
+// At<&Ac::ODazu>(1, "@ACBETREFF").
+template <auto Element>
+constexpr Caption<typename MemberClass<decltype(Element)>::type> At(int n, std::string_view key,
+                                                                    std::string_view prefix = {}) {
+  return {key, Named<Element>(n), prefix};
+}
+
+// A caption row whose text goes to a function of the window:
+// Call<Ac>("@ACDBANLEGEN", [](Ac& ac, std::string text) { ac.prompt = std::move(text); }).
+template <class W>
+constexpr Caption<W> Call(std::string_view key, void (*set)(W& window, std::string text)) {
+  return {key, {}, {}, set};
 }
 
 // The keys of a caption table, in its order (what the caption pass looks up).
@@ -154,9 +203,54 @@ void ApplyCaptions(W& window, std::span<const Caption<W>> table,
   for (const auto& [key, text] : matches) {
     for (const Caption<W>& row : table) {
       if (row.key != key) continue;
-      SetCaption(row.control(window), std::string(row.prefix) + text);
+      std::string caption = std::string(row.prefix) + text;
+      if (row.set != nullptr) row.set(window, std::move(caption));
+      else SetCaption(row.control(window), std::move(caption));
     }
   }
+}
+
+// --- help tables ---
+
+// One row of a help table of window W: F1 on the control shows the key.
+template <class W>
+struct Help {
+  ControlOf<W> control;
+  std::string_view key;
+};
+
+// A help row for the member control Member: HelpOf<&Ac::BEdit>("@HILFEACEDITIEREN").
+template <auto Member>
+constexpr Help<typename MemberClass<decltype(Member)>::type> HelpOf(std::string_view key) {
+  return {Named<Member>(), key};
+}
+
+// A help row for element n of an array of controls:
+// HelpAt<&Ac::ODazu>(1, "@HILFEACBETREFF").
+template <auto Element>
+constexpr Help<typename MemberClass<decltype(Element)>::type> HelpAt(int n, std::string_view key) {
+  return {Named<Element>(n), key};
+}
+
+// Wires every row of the table with HelpOnF1: F1 on the press, whatever
+// shift key is held.
+template <class W>
+void WireHelp(W& window, std::span<const Help<W>> table) {
+  for (const Help<W>& row : table) HelpOnF1(row.control(window), std::string(row.key));
+}
+
+// The language keys of a window's caption and help tables, each once, in
+// the tables' order (the window's key list, so that no key is written twice).
+template <class W>
+std::vector<std::string_view> TableKeys(std::span<const Caption<W>> captions,
+                                        std::span<const Help<W>> helps) {
+  std::vector<std::string_view> keys;
+  auto add = [&keys](std::string_view key) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  };
+  for (const Caption<W>& row : captions) add(row.key);
+  for (const Help<W>& row : helps) add(row.key);
+  return keys;
 }
 
 // --- bindings between controls and their data ---

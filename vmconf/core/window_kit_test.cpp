@@ -30,10 +30,13 @@ struct Small : ui::Form {
       c->SetTabIndex(tab++);
     }
   }
+  // The text fields by number, 1-3, as a window hands out an array.
+  ui::TextBox& Field(int n) { return n == 1 ? A : n == 2 ? B : C; }
   ui::TextBox A{*this}, B{*this}, C{*this};
   ui::CheckBox K{*this};
   ui::CommandButton P{*this};
   ui::Label L{*this};
+  std::string note;  // a text the window keeps
 };
 
 class WindowKitTest : public ::testing::Test {
@@ -167,6 +170,61 @@ TEST_F(WindowKitTest, CaptionTablesGiveTheKeysAndSetTheLaterMatch) {
   EXPECT_EQ(form_.L.Caption(), "dann");
   EXPECT_EQ(form_.K.Caption(), "Box: an");
   EXPECT_EQ(form_.A.Text(), "Text");
+}
+
+constexpr Caption<Small> kSmallMoreCaptions[] = {
+    At<&Small::Field>(2, "@F2"),
+    Call<Small>("@NOTE", [](Small& small, std::string text) { small.note = text + "!"; }),
+    At<&Small::Field>(3, "@F3", "Feld: "),
+    Of<&Small::K>("@NOTE"),
+};
+
+TEST_F(WindowKitTest, CaptionRowsNameArrayElementsAndTextsTheWindowKeeps) {
+  ApplyCaptions<Small>(form_, kSmallMoreCaptions,
+                       {{"@F2", "zwei"}, {"@NOTE", "Notiz"}, {"@F3", "drei"}});
+  EXPECT_EQ(form_.A.Text(), "");
+  EXPECT_EQ(form_.B.Text(), "zwei");
+  EXPECT_EQ(form_.C.Text(), "Feld: drei");
+  // Both rows of one key take the text.
+  EXPECT_EQ(form_.note, "Notiz!");
+  EXPECT_EQ(form_.K.Caption(), "Notiz");
+}
+
+constexpr Help<Small> kSmallHelp[] = {
+    HelpAt<&Small::Field>(1, "@HILFEA"),
+    HelpOf<&Small::K>("@HILFEK"),
+    HelpOf<&Small::P>("@HILFEK"),
+};
+
+TEST_F(WindowKitTest, HelpTablesServeF1OnThePressWhateverShiftIsHeld) {
+  // A catch-all behind everything on A shows which presses got past the help.
+  std::vector<int> passed;
+  AddKeyDown(form_.A, [&passed](int& key, int) { passed.push_back(key); }, Stack::kRest);
+  WireHelp<Small>(form_, kSmallHelp);
+  struct Case {
+    ui::Control* in;
+    int shift;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {&form_.A, 0, {"@HILFEA"}},
+      {&form_.A, ui::kCtrlMask, {"@HILFEA"}},
+      {&form_.K, ui::kShiftMask, {"@HILFEK"}},
+      {&form_.P, 0, {"@HILFEK"}},
+      {&form_.C, 0, {}},  // no row: F1 stays the field's
+  };
+  for (const Case& c : cases) {
+    rec_.shown.clear();
+    FocusAfter(*c.in, ui::kKeyF1, c.shift);
+    EXPECT_EQ(rec_.shown, c.shown) << c.shown.size();
+  }
+  FocusAfter(form_.A, 'x');
+  EXPECT_EQ(passed, std::vector<int>{'x'});
+}
+
+TEST_F(WindowKitTest, CaptionAndHelpTablesGiveEachOfTheirKeysOnce) {
+  EXPECT_EQ(TableKeys<Small>(kSmallMoreCaptions, kSmallHelp),
+            (std::vector<std::string_view>{"@F2", "@NOTE", "@F3", "@HILFEA", "@HILFEK"}));
 }
 
 struct SmallValues {

@@ -1,6 +1,6 @@
 #include "vmconf/rules/ac.h"
 
-#include <map>
+#include <span>
 
 #include "common/cp437.h"
 #include "common/files.h"
@@ -9,6 +9,7 @@
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/rules/rule_line.h"
+#include "vmconf/rules/rules_keys.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf::rules {
@@ -21,9 +22,6 @@ constexpr int kFullHeight = 16;
 constexpr int kWithoutThreadsHeight = 9;
 
 const char* const kODazuCaptions[4] = {"Betreff", "Absender", "Thread", "Neuer Eintrag"};
-const char* const kODazuKeys[4] = {"@ACBETREFF", "@ACABSENDER", "@ACTHREAD", "@ACNEU"};
-const char* const kODazuHelp[4] = {"@HILFEACBETREFF", "@HILFEACABSENDER", "@HILFEACTHREAD",
-                                   "@HILFEACNEU"};
 
 bool AskCreateInMessageBox(const std::string& prompt) {
   // The prompt shows its buttons with black text and white hot letters.
@@ -38,7 +36,7 @@ bool AskCreateInMessageBox(const std::string& prompt) {
 }
 
 void ShowErrorInMessageBox(const std::string& message) {
-  ui::MsgBox(message, ui::kOkOnly, "VMConf THREAD@");
+  vmconf::Show(Notice::Text(message, "VMConf THREAD@"));
 }
 
 // A subject or sender from the message header as the quoted search term of
@@ -77,6 +75,51 @@ std::string BoardForHeader(std::string_view board) {
 }
 
 }  // namespace
+
+// The caption pass: each key with the control it labels or the text it
+// sets. The slot label shows slot 1 until the first slot is shown.
+constexpr kit::Caption<Ac> kAcCaptionRows[] = {
+    kit::Of<&Ac::RMain>("@ACHINZUFUEGEN"),
+    kit::Of<&Ac::RThreads>("@ACTHREADS"),
+    kit::Call<Ac>("@ACAKTTHREAD",
+                  [](Ac& ac, std::string text) {
+                    ac.BAktThread.SetCaption(text + " 1");
+                    ac.slot_prefix = std::move(text);
+                  }),
+    kit::Of<&Ac::BBelegt>("@ACBELEGT"),
+    kit::Of<&Ac::BLoeschen>("@ACLOESCHEN"),
+    kit::Of<&Ac::BtDazu>("@ACHINZUFÜGEN"_cp437),
+    kit::Of<&Ac::BEdit>("@EDIT"),
+    kit::Of<&Ac::BFertig>("@ENTE"),
+    kit::Call<Ac>("@ACDBANLEGEN", [](Ac& ac, std::string text) { ac.prompt = std::move(text); }),
+    kit::At<&Ac::ODazu>(1, "@ACBETREFF"),
+    kit::At<&Ac::ODazu>(2, "@ACABSENDER"),
+    kit::At<&Ac::ODazu>(3, "@ACTHREAD"),
+    kit::At<&Ac::ODazu>(4, "@ACNEU"),
+};
+constexpr std::span<const kit::Caption<Ac>> kAcCaptions = kAcCaptionRows;
+
+// F1 on a control shows its help, on the press.
+constexpr kit::Help<Ac> kAcHelpRows[] = {
+    kit::HelpAt<&Ac::ODazu>(1, "@HILFEACBETREFF"),
+    kit::HelpAt<&Ac::ODazu>(2, "@HILFEACABSENDER"),
+    kit::HelpAt<&Ac::ODazu>(3, "@HILFEACTHREAD"),
+    kit::HelpAt<&Ac::ODazu>(4, "@HILFEACNEU"),
+    kit::HelpOf<&Ac::BEdit>("@HILFEACEDITIEREN"),
+    kit::HelpOf<&Ac::BFertig>("@HILFEACFERTIG"),
+    kit::HelpOf<&Ac::BLoeschen>("@HILFEACLOESCHEN"),
+    kit::HelpOf<&Ac::BtDazu>("@HILFEHINZUFÜGEN"_cp437),
+    kit::HelpOf<&Ac::HThread>("@HILFEACAKTTHREAD"),
+};
+constexpr std::span<const kit::Help<Ac>> kAcHelp = kAcHelpRows;
+
+const LanguageKeys& AcKeys() {
+  // The tables' keys and the dialog's messages.
+  static const LanguageKeys keys("rules/ac", kit::TableKeys(kAcCaptions, kAcHelp),
+                                 {"@HILFEBELEGTERTHREAD", "@ACLEERHINZUFÜGEN"_cp437,
+                                  "@ACIDSCHONDA", "@ACAUFGENOMMEN"});
+  return keys;
+}
 
 Ac::Ac() {
   ask_create = AskCreateInMessageBox;
@@ -121,9 +164,8 @@ Ac::Ac() {
     c->SetTabIndex(tab++);
   }
 
-  KeyPreview = true;
+  kit::WireHelp(*this, kAcHelp);
   Load = [this] { Form_Load(); };
-  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
   HThread.Change = [this] { HThread_Change(); };
   BEdit.Click = [this] { BEdit_Click(); };
   BFertig.Click = [this] { BFertig_Click(); };
@@ -141,27 +183,8 @@ void Ac::Form_Load() {
   ApplyColours();
   const RunContext& app = vmconf::ThisRun();
   if (app.LanguageFile) {
-    std::map<std::string, std::function<void(std::string)>> setters = {
-        {"@ACHINZUFUEGEN", [this](std::string t) { RMain.SetCaption(std::move(t)); }},
-        {"@ACTHREADS", [this](std::string t) { RThreads.SetCaption(std::move(t)); }},
-        {"@ACAKTTHREAD",
-         [this](std::string t) {
-           BAktThread.SetCaption(t + " 1");
-           slot_prefix_ = std::move(t);
-         }},
-        {"@ACBELEGT", [this](std::string t) { BBelegt.SetCaption(std::move(t)); }},
-        {"@ACLOESCHEN", [this](std::string t) { BLoeschen.SetCaption(std::move(t)); }},
-        {"@ACHINZUFÜGEN"_cp437, [this](std::string t) { BtDazu.SetCaption(std::move(t)); }},
-        {"@EDIT", [this](std::string t) { BEdit.SetCaption(std::move(t)); }},
-        {"@ENTE", [this](std::string t) { BFertig.SetCaption(std::move(t)); }},
-        {"@ACDBANLEGEN", [this](std::string t) { prompt_ = std::move(t); }},
-    };
-    for (int n = 0; n < 4; ++n) {
-      setters[kODazuKeys[n]] = [this, n](std::string t) { ODazu_[n]->SetCaption(std::move(t)); };
-    }
-    std::vector<std::string_view> keys;
-    for (const auto& [key, setter] : setters) keys.push_back(key);
-    for (const auto& [key, text] : app.LanguageFile->CaptionPass(keys, 13)) setters[key](text);
+    static const std::vector<std::string_view> keys = kit::CaptionKeys(kAcCaptions);
+    kit::ApplyCaptions<Ac>(*this, kAcCaptions, app.LanguageFile->CaptionPass(keys, keys.size()));
   }
 
   const std::string path = app.VmDir + "THREAD.VM";
@@ -170,7 +193,7 @@ void Ac::Form_Load() {
       show_error(s.message());
       RemoveThreads();
     }
-  } else if (ask_create(prompt_)) {
+  } else if (ask_create(prompt)) {
     if (vm::Status s = threads_.Create(path); !s.ok()) {
       show_error(s.message());
       RemoveThreads();
@@ -212,27 +235,11 @@ void Ac::RemoveThreads() {
   SetHeight(kWithoutThreadsHeight);
 }
 
-void Ac::Form_KeyDown(int& key, int) {
-  if (key != ui::kKeyF1) return;
-  key = 0;
-  const ui::Control* c = ActiveControl();
-  std::string help;
-  for (int n = 1; n <= 4; ++n) {
-    if (c == &ODazu(n)) help = kODazuHelp[n - 1];
-  }
-  if (c == &BEdit) help = "@HILFEACEDITIEREN";
-  if (c == &BFertig) help = "@HILFEACFERTIG";
-  if (c == &BLoeschen) help = "@HILFEACLOESCHEN";
-  if (c == &BtDazu) help = "@HILFEHINZUFÜGEN"_cp437;
-  if (c == &HThread) help = "@HILFEACAKTTHREAD";
-  if (!help.empty()) ShowText(help);
-}
-
 void Ac::HThread_Change() { ShowSlot(); }
 
 void Ac::ShowSlot() {
   const int n = HThread.Value();
-  BAktThread.SetCaption(slot_prefix_ + vm::SignedText(n));
+  BAktThread.SetCaption(slot_prefix + vm::SignedText(n));
   std::string slot;
   BBelegt.SetVisible(ReadSlot(n, &slot) && SlotOccupied(slot));
 }

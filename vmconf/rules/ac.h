@@ -35,6 +35,11 @@ class Ac : public ui::Form {
   std::function<bool(const std::string& prompt)> ask_create;
   std::function<void(const std::string& message)> show_error;
 
+  // The slot label's prefix and the text of the creation prompt; the
+  // caption pass may replace both.
+  std::string slot_prefix = "Thread:";
+  std::string prompt = "THREAD.VM fehlt. Anlegen?";
+
   ui::Frame RMain{*this};
   std::array<std::unique_ptr<ui::OptionButton>, 4> ODazu_;
   ui::Frame RThreads{*this};
@@ -48,7 +53,6 @@ class Ac : public ui::Form {
 
  private:
   void Form_Load();
-  void Form_KeyDown(int& key, int shift);
   void HThread_Change();
   void BEdit_Click();
   void BFertig_Click();
@@ -62,8 +66,6 @@ class Ac : public ui::Form {
   bool WriteSlot(int n, const std::string& slot);
 
   ThreadFile threads_;
-  std::string slot_prefix_ = "Thread:";
-  std::string prompt_ = "THREAD.VM fehlt. Anlegen?";
   bool gave_up_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/cp437.h"
+#include "vmconf/core/language.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/rule_line.h"
@@ -296,6 +297,97 @@ TEST_F(AcTest, F1ShowsTheHelpOfTheControl) {
   input().Then([this] { CloseEmpty(); });
   ac.Show(ui::kModal);
   EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEACBETREFF", "@HILFEHINZUFÜGEN"_cp437}));
+}
+
+TEST_F(AcTest, F1OnEveryControlShowsItsOwnHelp) {
+  WriteThreads(0);
+  const std::pair<ui::Control*, std::string> rows[] = {
+      {&ac.ODazu(1), "@HILFEACBETREFF"},   {&ac.ODazu(2), "@HILFEACABSENDER"},
+      {&ac.ODazu(3), "@HILFEACTHREAD"},    {&ac.ODazu(4), "@HILFEACNEU"},
+      {&ac.BEdit, "@HILFEACEDITIEREN"},    {&ac.BFertig, "@HILFEACFERTIG"},
+      {&ac.BLoeschen, "@HILFEACLOESCHEN"}, {&ac.BtDazu, "@HILFEHINZUFÜGEN"_cp437},
+      {&ac.HThread, "@HILFEACAKTTHREAD"},
+  };
+  std::vector<std::string> want;
+  for (const auto& [control, key] : rows) {
+    input().Then([control] { control->SetFocus(); }).Press(ui::kKeyF1, ui::kShiftMask);
+    want.push_back(key);
+  }
+  input().Then([this] { CloseEmpty(); });
+  ac.Show(ui::kModal);
+  EXPECT_EQ(rec.shown, want);
+}
+
+// A small language file: every key of the caption pass with a text of its
+// own, and behind them one entry more than the pass reads.
+std::string AcLanguageFile() {
+  const std::pair<std::string, std::string> entries[] = {
+      {"@ACHINZUFUEGEN", "Dazu..."},  {"@ACTHREADS", "Ketten..."},   {"@ACAKTTHREAD", "Kette:"},
+      {"@ACBELEGT", "VOLL"},          {"@ACLOESCHEN", "Leeren"},     {"@ACHINZUFÜGEN"_cp437, "Rein"},
+      {"@EDIT", "&Los"},              {"@ENTE", "&Aus"},             {"@ACDBANLEGEN", "Anlegen?"},
+      {"@ACBETREFF", "&Subjekt"},     {"@ACABSENDER", "&Von"},       {"@ACTHREAD", "&Kette"},
+      {"@ACNEU", "&Leer"},            {"@ACBETREFF", "zu spät"_cp437},
+  };
+  std::string file;
+  for (const auto& [key, text] : entries) file += key + "\r\n" + text + "\r\n";
+  return file;
+}
+
+TEST_F(AcTest, CaptionsSlotLabelAndPromptComeFromTheLanguageFile) {
+  ThisRun().LanguageFile = std::make_shared<Language>(AcLanguageFile());
+  struct Case {
+    const char* what;
+    int occupied;  // -1: no thread file
+    std::string mid;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"created", -1, "mid-1@maus.de", "Kette: 1"},
+      {"first free slot", 3, "mid-1@maus.de", "Kette: 4"},
+      {"no slot shown", 3, "", "Kette: 1"},  // the caption pass's own " 1"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.occupied >= 0) WriteThreads(c.occupied);
+    else (void)vm::Files().Remove(dir.Path("THREAD.VM"));
+    ThisRun().AcHeader.Mid = c.mid;
+    prompts.clear();
+    Ac fresh;
+    fresh.ask_create = ac.ask_create;
+    input().Then([&] {
+      EXPECT_EQ(fresh.BAktThread.Caption(), c.label);
+      EXPECT_EQ(fresh.RMain.Caption(), "Dazu...");
+      EXPECT_EQ(fresh.RThreads.Caption(), "Ketten...");
+      EXPECT_EQ(fresh.BBelegt.Caption(), "VOLL");
+      EXPECT_EQ(fresh.BLoeschen.Caption(), "Leeren");
+      EXPECT_EQ(fresh.BtDazu.Caption(), "Rein");
+      EXPECT_EQ(fresh.BEdit.Caption(), "&Los");
+      EXPECT_EQ(fresh.BFertig.Caption(), "&Aus");
+      EXPECT_EQ(fresh.ODazu(1).Caption(), "&Subjekt") << "read past thirteen entries";
+      EXPECT_EQ(fresh.ODazu(2).Caption(), "&Von");
+      EXPECT_EQ(fresh.ODazu(3).Caption(), "&Kette");
+      EXPECT_EQ(fresh.ODazu(4).Caption(), "&Leer");
+      fresh.ODazu(4).SetValue(true);
+      fresh.BEdit.RaiseClick();
+    });
+    fresh.Show(ui::kModal);
+    EXPECT_EQ(prompts, c.occupied < 0 ? std::vector<std::string>{"Anlegen?"}
+                                      : std::vector<std::string>{});
+  }
+}
+
+// Without a replacement, a file error goes to the program's message
+// handler, in the dialog's message box.
+TEST_F(AcTest, FileErrorsGoToTheMessageHandler) {
+  dir.Write("THREAD.VM", std::string(8000, 'x'));
+  Ac plain;
+  input().Then([&plain] {
+    plain.ODazu(4).SetValue(true);
+    plain.BEdit.RaiseClick();
+  });
+  plain.Show(ui::kModal);
+  ASSERT_EQ(rec.notices.size(), 1u);
+  EXPECT_NE(rec.notices[0].find("8000 Bytes"), std::string::npos) << rec.notices[0];
 }
 
 }  // namespace

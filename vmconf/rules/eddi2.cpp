@@ -1,8 +1,9 @@
 #include "vmconf/rules/eddi2.h"
 
 #include <ctime>
-#include <map>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/cp437.h"
 #include "common/text.h"
@@ -12,6 +13,7 @@
 #include "vmconf/core/window_kit.h"
 #include "vmconf/rules/option_letters.h"
 #include "vmconf/rules/rule_line.h"
+#include "vmconf/rules/rules_keys.h"
 
 namespace vmconf::rules {
 
@@ -36,7 +38,62 @@ bool BeginsLocked(std::string_view text) {
   return vm::StartsWith(text, "'") || vm::StartsWith(text, "---");
 }
 
+// The caption pass stops after thirty recognised entries.
+constexpr size_t kCaptionEntries = 30;
+
+// The caption pass: each key with the control it labels; the letter
+// controls take their keys from the letter tables.
+std::span<const kit::Caption<Eddi2>> Eddi2Captions() {
+  static const std::vector<kit::Caption<Eddi2>> rows = [] {
+    std::vector<kit::Caption<Eddi2>> r = {
+        kit::Of<&Eddi2::BBegriff>("@BEGRIFF"),
+        kit::Of<&Eddi2::BBrett>("@ZIELBRETT"),
+        kit::Of<&Eddi2::BDatum>("@DATUM"),
+        kit::Of<&Eddi2::BAutomatisch>("@STANDARD"),
+        kit::Of<&Eddi2::BOk>("@OK"),
+        kit::Of<&Eddi2::BAbbruch>("@ABBRECHEN"),
+        kit::Of<&Eddi2::ROptionen>("@OPTIONEN"),
+    };
+    for (int n = 1; n <= kActionCount; ++n) {
+      r.push_back(kit::At<&Eddi2::OAktion>(n, kActions[n - 1].key));
+    }
+    for (int i = 0; i < kCheckBoxCount; ++i) r.push_back(kit::At<&Eddi2::Box>(i, kCheckBoxes[i].key));
+    return r;
+  }();
+  return rows;
+}
+
+// F1 on a control shows its help, on the press; the letter controls' helps
+// come from the letter tables.
+std::span<const kit::Help<Eddi2>> Eddi2Help() {
+  static const std::vector<kit::Help<Eddi2>> rows = [] {
+    std::vector<kit::Help<Eddi2>> r = {
+        kit::HelpOf<&Eddi2::TBegriff>("@HILFEBEGRIFF"),
+        kit::HelpOf<&Eddi2::TBrett>("@HILFEZIELBRETT"),
+        kit::HelpOf<&Eddi2::TOptionen>("@HILFEOPTIONEN"),
+        kit::HelpOf<&Eddi2::TSonstOpt>("@HILFESUCHFELD"),
+        kit::HelpOf<&Eddi2::TDatum>("@HILFEDATUM"),
+        kit::HelpOf<&Eddi2::BAutomatisch>("@HILFEDATUM"),
+        kit::HelpOf<&Eddi2::BOk>("@HILFEOK"),
+        kit::HelpOf<&Eddi2::BAbbruch>("@HILFEABBRUCH"),
+    };
+    for (int n = 1; n <= kActionCount; ++n) {
+      r.push_back(kit::HelpAt<&Eddi2::OAktion>(n, kActions[n - 1].help_key));
+    }
+    for (int i = 0; i < kCheckBoxCount; ++i) {
+      r.push_back(kit::HelpAt<&Eddi2::Box>(i, kCheckBoxes[i].help_key));
+    }
+    return r;
+  }();
+  return rows;
+}
+
 }  // namespace
+
+const LanguageKeys& Eddi2Keys() {
+  static const LanguageKeys keys("rules/eddi2", kit::TableKeys(Eddi2Captions(), Eddi2Help()), {});
+  return keys;
+}
 
 Eddi2::Eddi2() {
   pick_board = [] { return vmconf::PickBoard(); };
@@ -123,24 +180,23 @@ Eddi2::Eddi2() {
   order.insert(order.end(), {&BOk, &BAbbruch, &OAktion(5), &OAktion(6)});
   for (size_t i = 0; i < order.size(); ++i) order[i]->SetTabIndex(static_cast<int>(i));
 
-  KeyPreview = true;
+  kit::WireHelp(*this, Eddi2Help());
   Load = [this] { Form_Load(); };
-  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
   ZEditAnpassen.Timer = [this] { ZEditAnpassen_Timer(); };
   TBegriff.Change = [this] { TBegriff_Change(); };
   TOptionen.Change = [this] { TOptionen_Change(); };
   TOptionen.KeyPress = [this](int& key) { TOptionen_KeyPress(key); };
   for (ui::TextBox* t : {&TBegriff, &TBrett, &TOptionen, &TSonstOpt, &TDatum}) {
-    t->KeyDown = [this, t](int& key, int) { TextBox_KeyDown(*t, key); };
+    kit::AddKeyDown(*t, [this, t](int& key, int) { TextBox_KeyDown(*t, key); });
   }
   for (int i = 0; i < kCheckBoxCount; ++i) {
     boxes_[i]->Click = [this, i] { Box_Click(i); };
     // Enter on a check box goes on to the next field instead of pressing OK.
-    boxes_[i]->KeyDown = [this](int& key, int) {
+    kit::AddKeyDown(*boxes_[i], [this](int& key, int) {
       if (key != ui::kKeyReturn) return;
       key = 0;
       MoveFocus(1);
-    };
+    });
   }
   for (int n = 1; n <= kActionCount; ++n) OAktion(n).Click = [this, n] { OAktion_Click(n); };
   BPfeil[0]->Click = [this] { PickInto(TBegriff, true); };
@@ -160,24 +216,8 @@ void Eddi2::Open(const std::string& caption, const std::string& standard_days) {
 void Eddi2::Form_Load() {
   ApplyColours();
   if (const auto& lang = vmconf::ThisRun().LanguageFile) {
-    std::map<std::string, std::function<void(std::string)>> setters = {
-        {"@BEGRIFF", [this](std::string t) { BBegriff.SetCaption(std::move(t)); }},
-        {"@ZIELBRETT", [this](std::string t) { BBrett.SetCaption(std::move(t)); }},
-        {"@DATUM", [this](std::string t) { BDatum.SetCaption(std::move(t)); }},
-        {"@STANDARD", [this](std::string t) { BAutomatisch.SetCaption(std::move(t)); }},
-        {"@OK", [this](std::string t) { BOk.SetCaption(std::move(t)); }},
-        {"@ABBRECHEN", [this](std::string t) { BAbbruch.SetCaption(std::move(t)); }},
-        {"@OPTIONEN", [this](std::string t) { ROptionen.SetCaption(std::move(t)); }},
-    };
-    for (int n = 0; n < kActionCount; ++n) {
-      setters[kActions[n].key] = [this, n](std::string t) { OAktion_[n]->SetCaption(std::move(t)); };
-    }
-    for (int i = 0; i < kCheckBoxCount; ++i) {
-      setters[kCheckBoxes[i].key] = [this, i](std::string t) { boxes_[i]->SetCaption(std::move(t)); };
-    }
-    std::vector<std::string_view> keys;
-    for (const auto& [key, setter] : setters) keys.push_back(key);
-    for (const auto& [key, text] : lang->CaptionPass(keys, 30)) setters[key](text);
+    static const std::vector<std::string_view> keys = kit::CaptionKeys(Eddi2Captions());
+    kit::ApplyCaptions(*this, Eddi2Captions(), lang->CaptionPass(keys, kCaptionEntries));
   }
   boxes_follow_letters_ = true;
   letters_follow_boxes_ = true;
@@ -194,27 +234,6 @@ void Eddi2::ApplyColours() {
 void Eddi2::Recolour(ui::Control& c, bool on) {
   const ColourPair pair = vmconf::ThisRun().Colours.mbox[on ? 2 : 0];
   c.SetColors(pair.fg, pair.bg);
-}
-
-void Eddi2::Form_KeyDown(int& key, int) {
-  if (key != ui::kKeyF1) return;
-  key = 0;
-  ui::Control* c = ActiveControl();
-  std::string help;
-  if (c == &TBegriff) help = "@HILFEBEGRIFF";
-  else if (c == &TBrett) help = "@HILFEZIELBRETT";
-  else if (c == &TOptionen) help = "@HILFEOPTIONEN";
-  else if (c == &TSonstOpt) help = "@HILFESUCHFELD";
-  else if (c == &TDatum || c == &BAutomatisch) help = "@HILFEDATUM";
-  else if (c == &BOk) help = "@HILFEOK";
-  else if (c == &BAbbruch) help = "@HILFEABBRUCH";
-  for (int n = 1; n <= kActionCount; ++n) {
-    if (c == &OAktion(n)) help = "@HILFEAKTION";
-  }
-  for (int i = 0; i < kCheckBoxCount; ++i) {
-    if (c == boxes_[i]) help = kCheckBoxes[i].help_key;
-  }
-  if (!help.empty()) ShowText(help);
 }
 
 void Eddi2::ZEditAnpassen_Timer() {

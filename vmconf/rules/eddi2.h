@@ -71,7 +71,6 @@ class Eddi2 : public ui::Form {
 
  private:
   void Form_Load();
-  void Form_KeyDown(int& key, int shift);
   void ZEditAnpassen_Timer();
   void TBegriff_Change();
   void TOptionen_Change();

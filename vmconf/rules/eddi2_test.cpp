@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vmconf/core/language.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/option_letters.h"
 
@@ -291,6 +292,50 @@ TEST_F(Eddi2Test, F1ShowsTheHelpOfTheControl) {
   input().Then([this] { dlg.BAbbruch.RaiseClick(); });
   dlg.Open("VMConf Rezo", "");
   EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEBEGRIFF", "@HILFEINVERS", "@HILFEAKTION"}));
+}
+
+TEST_F(Eddi2Test, F1OnEveryControlShowsItsOwnHelp) {
+  std::vector<std::pair<ui::Control*, std::string>> rows = {
+      {&dlg.TBegriff, "@HILFEBEGRIFF"},  {&dlg.TBrett, "@HILFEZIELBRETT"},
+      {&dlg.TOptionen, "@HILFEOPTIONEN"}, {&dlg.TSonstOpt, "@HILFESUCHFELD"},
+      {&dlg.TDatum, "@HILFEDATUM"},      {&dlg.BAutomatisch, "@HILFEDATUM"},
+      {&dlg.BOk, "@HILFEOK"},            {&dlg.BAbbruch, "@HILFEABBRUCH"},
+  };
+  for (int n = 1; n <= kActionCount; ++n) rows.push_back({&dlg.OAktion(n), "@HILFEAKTION"});
+  for (int i = 0; i < kCheckBoxCount; ++i) rows.push_back({&dlg.Box(i), kCheckBoxes[i].help_key});
+  CurrentRuleLine() = "\"a\" " OM "sm";
+  input().Advance(1);
+  std::vector<std::string> want;
+  for (const auto& [control, key] : rows) {
+    input().Then([control] { control->SetFocus(); }).Press(ui::kKeyF1, ui::kAltMask);
+    want.push_back(key);
+  }
+  input().Then([this] { dlg.BAbbruch.RaiseClick(); });
+  dlg.Open("VMConf Rezo", "");
+  EXPECT_EQ(rec.shown, want);
+}
+
+TEST_F(Eddi2Test, CaptionsComeFromTheLanguageFileUpToThirtyEntries) {
+  // Every key of the caption pass once (a letter control's text is its
+  // name), then four entries for "@OK": the pass reads thirty.
+  std::string file = "@BEGRIFF\r\nBegriff:\r\n@ZIELBRETT\r\nZiel:\r\n@DATUM\r\nAm:\r\n"
+                     "@STANDARD\r\nHeute\r\n@ABBRECHEN\r\nLassen\r\n@OPTIONEN\r\nSchalter\r\n";
+  for (const LetterControl& c : kActions) file += std::string(c.key) + "\r\n" + c.name + "\r\n";
+  for (const LetterControl& c : kCheckBoxes) file += std::string(c.key) + "\r\n" + c.name + "\r\n";
+  file += "@OK\r\nerst\r\n@OK\r\ndann\r\n@OK\r\nzuletzt\r\n@OK\r\nzu spät\r\n";
+  ThisRun().LanguageFile = std::make_shared<Language>(file);
+  OpenOn("\"a\"", [this] {
+    EXPECT_EQ(dlg.BBegriff.Caption(), "Begriff:");
+    EXPECT_EQ(dlg.BBrett.Caption(), "Ziel:");
+    EXPECT_EQ(dlg.BDatum.Caption(), "Am:");
+    EXPECT_EQ(dlg.BAutomatisch.Caption(), "Heute");
+    EXPECT_EQ(dlg.BAbbruch.Caption(), "Lassen");
+    EXPECT_EQ(dlg.ROptionen.Caption(), "Schalter");
+    EXPECT_EQ(dlg.BOk.Caption(), "zuletzt");
+    for (int n = 1; n <= kActionCount; ++n) EXPECT_EQ(dlg.OAktion(n).Caption(), kActions[n - 1].name);
+    for (int i = 0; i < kCheckBoxCount; ++i) EXPECT_EQ(dlg.Box(i).Caption(), kCheckBoxes[i].name);
+    dlg.BAbbruch.RaiseClick();
+  });
 }
 
 }  // namespace

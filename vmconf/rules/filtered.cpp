@@ -1,7 +1,6 @@
 #include "vmconf/rules/filtered.h"
 
 #include <cmath>
-#include <map>
 #include <span>
 
 #include "common/cp437.h"
@@ -15,6 +14,7 @@
 #include "vmconf/rules/ac.h"
 #include "vmconf/rules/eddi2.h"
 #include "vmconf/rules/rule_line.h"
+#include "vmconf/rules/rules_keys.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf::rules {
@@ -45,6 +45,31 @@ constexpr kit::Caption<Filtered> kFilteredCaptionRows[] = {
     kit::Of<&Filtered::BBretterAnlegen>("@BRETTANLEGEN"),
 };
 constexpr std::span<const kit::Caption<Filtered>> kFilteredCaptions = kFilteredCaptionRows;
+
+// F1 on a control shows its help, on the press; BEditieren, BSuchEs and
+// TSuchen have none, F1 goes on to them.
+constexpr kit::Help<Filtered> kFilteredHelpRows[] = {
+    kit::HelpOf<&Filtered::LDatei>("@HILFEFILTERED"),
+    kit::HelpOf<&Filtered::BBretterAnlegen>("@HILFEANLEGEN"),
+    kit::HelpOf<&Filtered::BEinfuegen>("@HILFEEINFÜGEN"_cp437),
+    kit::HelpOf<&Filtered::BEnde>("@HILFEENDE"),
+    kit::HelpOf<&Filtered::BLoeschen>("@HILFELÖSCHEN"_cp437),
+    kit::HelpOf<&Filtered::BSpeichern>("@HILFESPEICHERN"),
+    kit::HelpOf<&Filtered::TStBrett>("@HILFESTBRETT"),
+    kit::HelpOf<&Filtered::TStDatum>("@HILFESTDATUM"),
+    kit::HelpOf<&Filtered::TKennzeichen>("@HILFEKENNZEICHEN"),
+    kit::HelpOf<&Filtered::TStOptionen>("@HILFESTOPTIONEN"),
+};
+constexpr std::span<const kit::Help<Filtered>> kFilteredHelp = kFilteredHelpRows;
+
+const LanguageKeys& FilteredKeys() {
+  // The tables' keys, the editor's messages and those of its boards run
+  // (filter_file.cpp).
+  static const LanguageKeys keys("rules/filtered", kit::TableKeys(kFilteredCaptions, kFilteredHelp),
+                                 {"@DATEIZUGROSS", "@DATEISAVED", "@KENNZEICHENUNGÜLTIG"_cp437,
+                                  "@KEINE$ANLEGEN", "@BRETTERANGELEGT"});
+  return keys;
+}
 
 Filtered::Filtered() {
   boards.find_board = [](const std::string& name) { return vmconf::FindBoard(name); };
@@ -96,14 +121,13 @@ Filtered::Filtered() {
     c->SetTabIndex(tab++);
   }
 
-  KeyPreview = true;
+  kit::WireHelp(*this, kFilteredHelp);
   Load = [this] { Form_Load(); };
   Unload = [this] { RemoveCloseRequest(this); };
-  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
   LDatei.GotFocus = [this] { LDatei_GotFocus(); };
-  LDatei.KeyDown = [this](int& key, int shift) { LDatei_KeyDown(key, shift); };
+  kit::AddKeyDown(LDatei, [this](int& key, int shift) { LDatei_KeyDown(key, shift); });
   for (ui::TextBox* t : {&TStBrett, &TStDatum, &TKennzeichen, &TStOptionen}) {
-    t->KeyDown = [this, t](int& key, int) { StandardField_KeyDown(*t, key); };
+    kit::AddKeyDown(*t, [this, t](int& key, int) { StandardField_KeyDown(*t, key); });
     // The standard field with the focus shows the colours inverted.
     t->GotFocus = [t] {
       const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
@@ -256,25 +280,6 @@ void Filtered::InsertThreadRule() {
   LDatei.SetListIndex(static_cast<int>(at));
   modified_ = true;
   if (VMCMain* main = MainWindow()) main->UnloadForm();
-}
-
-void Filtered::Form_KeyDown(int& key, int) {
-  if (key != ui::kKeyF1) return;
-  const ui::Control* c = ActiveControl();
-  std::string help;
-  if (c == &LDatei) help = "@HILFEFILTERED";
-  if (c == &BBretterAnlegen) help = "@HILFEANLEGEN";
-  if (c == &BEinfuegen) help = "@HILFEEINFÜGEN"_cp437;
-  if (c == &BEnde) help = "@HILFEENDE";
-  if (c == &BLoeschen) help = "@HILFELÖSCHEN"_cp437;
-  if (c == &BSpeichern) help = "@HILFESPEICHERN";
-  if (c == &TStBrett) help = "@HILFESTBRETT";
-  if (c == &TStDatum) help = "@HILFESTDATUM";
-  if (c == &TKennzeichen) help = "@HILFEKENNZEICHEN";
-  if (c == &TStOptionen) help = "@HILFESTOPTIONEN";
-  if (help.empty()) return;  // BEditieren, BSuchEs and TSuchen have none
-  key = 0;
-  ShowText(help);
 }
 
 void Filtered::LDatei_GotFocus() {

@@ -84,7 +84,6 @@ class Filtered : public ui::Form {
 
  private:
   void Form_Load();
-  void Form_KeyDown(int& key, int shift);
   void LDatei_GotFocus();
   void LDatei_KeyDown(int& key, int shift);
   void StandardField_KeyDown(ui::TextBox& field, int& key);

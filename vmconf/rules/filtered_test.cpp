@@ -18,6 +18,7 @@
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/ac.h"
 #include "vmconf/rules/eddi2.h"
@@ -480,6 +481,32 @@ TEST_F(FilteredTest, HelpKeysAndTheOpeningHelp) {
   input().Then([this] { ed.BEditieren.SetFocus(); }).Press(ui::kKeyF1);
   Run();
   EXPECT_EQ(rec.shown, (Lines{"@HILFEFILTERED", "@HILFEFILTERED", "@HILFESTDATUM"}));
+}
+
+TEST_F(FilteredTest, F1OnEveryControlShowsItsOwnHelpOrGoesOn) {
+  ASSERT_TRUE(OpenEditor());
+  // A control without a help key gets the key itself.
+  int reached_search_field = 0;
+  kit::AddKeyDown(ed.TSuchen, [&](int& key, int) {
+    if (key == ui::kKeyF1) ++reached_search_field;
+  }, kit::Stack::kRest);
+  const std::pair<ui::Control*, std::string> rows[] = {
+      {&ed.LDatei, "@HILFEFILTERED"},          {&ed.TStBrett, "@HILFESTBRETT"},
+      {&ed.TStDatum, "@HILFESTDATUM"},          {&ed.TKennzeichen, "@HILFEKENNZEICHEN"},
+      {&ed.TStOptionen, "@HILFESTOPTIONEN"},    {&ed.BEinfuegen, "@HILFEEINFÜGEN"_cp437},
+      {&ed.BLoeschen, "@HILFELÖSCHEN"_cp437},   {&ed.BBretterAnlegen, "@HILFEANLEGEN"},
+      {&ed.BSpeichern, "@HILFESPEICHERN"},      {&ed.BEnde, "@HILFEENDE"},
+      {&ed.BEditieren, ""},                     {&ed.TSuchen, ""},
+      {&ed.BSuchEs, ""},
+  };
+  Lines want;
+  for (const auto& [control, key] : rows) {
+    input().Then([control] { control->SetFocus(); }).Press(ui::kKeyF1, ui::kCtrlMask);
+    if (!key.empty()) want.push_back(key);
+  }
+  Run();
+  EXPECT_EQ(rec.shown, want);
+  EXPECT_EQ(reached_search_field, 1);
 }
 
 TEST_F(FilteredTest, CaptionsComeFromTheLanguageFile) {
