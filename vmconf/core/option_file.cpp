@@ -1,5 +1,7 @@
 #include "vmconf/core/option_file.h"
 
+#include <optional>
+
 #include "common/cp437.h"
 #include "common/text.h"
 #include "vmconf/core/language.h"
@@ -23,37 +25,177 @@ std::string ListName(std::string_view value) {
   return upper.substr(0, dot);
 }
 
+// --- the switches ---
+//
+// Each switch is one row of kSwitches: its code, the check box and/or text
+// field it stands for, how its value is read into them, what the writer puts
+// behind the code (nothing at all leaves the switch out), and where the
+// switch depends on another field, the condition for writing it. A plain
+// check box is ticked by its switch and written bare when ticked; a plain
+// text field reads its value trimmed and is written as typed when not empty.
+
+struct Switch;
+using ReadValue = void (*)(const Switch& row, std::string_view value, OptionValues& v);
+using WriteValue = std::optional<std::string> (*)(const Switch& row, OptionValues& v);
+using Condition = bool (*)(const OptionValues& v);
+
+struct Switch {
+  std::string_view code;
+  bool OptionValues::*box = nullptr;
+  std::string OptionValues::*text = nullptr;
+  ReadValue read = nullptr;
+  WriteValue write = nullptr;
+  Condition written_when = nullptr;  // none: only the row's own fields decide
+};
+
+void ReadTick(const Switch& row, std::string_view, OptionValues& v) { v.*row.box = true; }
+
+std::optional<std::string> WriteTicked(const Switch& row, OptionValues& v) {
+  if (!(v.*row.box)) return std::nullopt;
+  return std::string();
+}
+
+void ReadTrimmed(const Switch& row, std::string_view value, OptionValues& v) {
+  v.*row.text = vm::Trim(value);
+}
+
+std::optional<std::string> WriteIfNotEmpty(const Switch& row, OptionValues& v) {
+  if ((v.*row.text).empty()) return std::nullopt;
+  return v.*row.text;
+}
+
+// The name opens every option string, even when empty.
+std::optional<std::string> WriteAlways(const Switch& row, OptionValues& v) { return v.*row.text; }
+
+void ReadListName(const Switch& row, std::string_view value, OptionValues& v) {
+  v.*row.text = ListName(value);
+}
+
+// The ".TXT" behind the filter file goes once the whole string is read.
+void ReadFilterFile(const Switch& row, std::string_view value, OptionValues& v) {
+  v.*row.text = vm::UpperAscii(vm::Trim(value));
+}
+
+// The lists and the filter file are named without their extension ".TXT".
+std::optional<std::string> WriteTxtFile(const Switch& row, OptionValues& v) {
+  if ((v.*row.text).empty()) return std::nullopt;
+  return vm::TrimRight(v.*row.text) + ".TXT";
+}
+
+// Only one list is ever written: the include list wins.
+bool NoInclude(const OptionValues& v) { return v.TInclude.empty(); }
+
+// An area of blanks only leaves the field's area as it was.
+void ReadArea(const Switch& row, std::string_view value, OptionValues& v) {
+  v.*row.box = true;
+  std::string area = vm::TrimLeft(value);
+  if (!area.empty()) v.*row.text = area;
+}
+
+std::optional<std::string> WriteArea(const Switch& row, OptionValues& v) {
+  if (!(v.*row.box)) return std::nullopt;
+  return vm::TrimRight(v.*row.text);
+}
+
+// A value cannot hold "/", so the address is written with "*" in its place,
+// and the window's field changes with it.
+std::optional<std::string> WriteAddress(const Switch& row, OptionValues& v) {
+  std::string& address = v.*row.text;
+  if (address.empty()) return std::nullopt;
+  ReplaceAll(address, '/', '*');
+  return address;
+}
+
+// The rest of the reply frame is written only behind an address.
+bool HasAddress(const OptionValues& v) { return !v.TAdresse.empty(); }
+
+// Trailing blanks only decide whether the switch is written; the value goes
+// out as typed, like the name or the box name.
+std::optional<std::string> WriteAlsPuffer(const Switch& row, OptionValues& v) {
+  if (vm::TrimRight(v.*row.text).empty()) return std::nullopt;
+  return v.*row.text;
+}
+
+void ReadMask(const Switch& row, std::string_view value, OptionValues& v) {
+  v.*row.box = true;
+  v.*row.text = vm::UpperAscii(vm::Trim(value));
+}
+
+std::optional<std::string> WriteMask(const Switch& row, OptionValues& v) {
+  if (!(v.*row.box)) return std::nullopt;
+  return vm::Trim(v.*row.text);
+}
+
+// The buffer size is always written; an empty field stands for 7500 bytes.
+std::optional<std::string> WriteBufferSize(const Switch& row, OptionValues& v) {
+  if ((v.*row.text).empty()) return "7500";
+  return vm::TrimLeft(v.*row.text);
+}
+
+// The board is stored with "\" for "/", since a value cannot hold "/".
+void ReadBoard(const Switch& row, std::string_view value, OptionValues& v) {
+  v.*row.text = vm::Trim(value);
+  ReplaceAll(v.*row.text, '\\', '/');
+}
+
+// The filter's own board is left out.
+std::optional<std::string> WriteBoard(const Switch& row, OptionValues& v) {
+  std::string board = v.*row.text;
+  ReplaceAll(board, '/', '\\');
+  if (board.empty() || board == "\\\xAFVelmoranthicus") return std::nullopt;
+  return vm::TrimLeft(board);
+}
+
+// The rows of a plain check box, of a text field (plain unless it names its
+// own read and write), and of a check box with its text field.
+constexpr Switch Box(std::string_view code, bool OptionValues::*box, Condition when = nullptr) {
+  return {code, box, nullptr, ReadTick, WriteTicked, when};
+}
+
+constexpr Switch Text(std::string_view code, std::string OptionValues::*text,
+                      ReadValue read = ReadTrimmed, WriteValue write = WriteIfNotEmpty,
+                      Condition when = nullptr) {
+  return {code, nullptr, text, read, write, when};
+}
+
+constexpr Switch BoxAndText(std::string_view code, bool OptionValues::*box,
+                            std::string OptionValues::*text, ReadValue read, WriteValue write) {
+  return {code, box, text, read, write, nullptr};
+}
+
+// In the order the writer emits them; the reader takes them in any order.
+constexpr Switch kSwitches[] = {
+    Text("/U:", &OptionValues::TName, ReadTrimmed, WriteAlways),
+    Text("/I:", &OptionValues::TInclude, ReadListName, WriteTxtFile),
+    Text("/X:", &OptionValues::TExclude, ReadListName, WriteTxtFile, NoInclude),
+    Text("/B:", &OptionValues::TFilterDatei, ReadFilterFile, WriteTxtFile),
+    BoxAndText("/MM", &OptionValues::KZeZivi, &OptionValues::TZeZivi, ReadArea, WriteArea),
+    Box("/RE", &OptionValues::KREsEntfernen),
+    Text("/R:", &OptionValues::TAdresse, ReadTrimmed, WriteAddress),
+    Box("/EM", &OptionValues::KEchoMail, HasAddress),
+    Text("/RP", &OptionValues::TAlsPuffer, ReadTrimmed, WriteAlsPuffer, HasAddress),
+    Box("/RL", &OptionValues::KReplyLog, HasAddress),
+    BoxAndText("/H:", &OptionValues::KTop5, &OptionValues::TTop5, ReadMask, WriteMask),
+    Box("/ZN", &OptionValues::KandereNetze),
+    Text("/P:", &OptionValues::TPuffer, ReadTrimmed, WriteBufferSize),
+    Box("/SK", &OptionValues::KKleineStatistik),
+    Box("/IZ", &OptionValues::KInfoZeile),
+    Text("/N:", &OptionValues::TBoxname),
+    Box("/BS", &OptionValues::KBrettStatistik),
+    Text("/K:", &OptionValues::TMinAnzMSGs),
+    Box("/TK", &OptionValues::KTerminkalender),
+    Box("/XP", &OptionValues::KXPost),
+    Box("/DB", &OptionValues::KDebug),
+    Text("/CB", &OptionValues::TVMBrett, ReadBoard, WriteBoard),
+};
+
+// Codes not in the table are ignored.
 void ApplySwitch(std::string_view code, std::string_view value, OptionValues& v) {
-  if (code == "/U:") v.TName = vm::Trim(value);
-  else if (code == "/I:") v.TInclude = ListName(value);
-  else if (code == "/X:") v.TExclude = ListName(value);
-  else if (code == "/B:") v.TFilterDatei = vm::UpperAscii(vm::Trim(value));
-  else if (code == "/MM") {
-    v.KZeZivi = true;
-    std::string area = vm::TrimLeft(value);
-    if (!area.empty()) v.TZeZivi = area;
-  } else if (code == "/RE") v.KREsEntfernen = true;
-  else if (code == "/R:") v.TAdresse = vm::Trim(value);
-  else if (code == "/EM") v.KEchoMail = true;
-  else if (code == "/RP") v.TAlsPuffer = vm::Trim(value);
-  else if (code == "/RL") v.KReplyLog = true;
-  else if (code == "/H:") {
-    v.KTop5 = true;
-    v.TTop5 = vm::UpperAscii(vm::Trim(value));
-  } else if (code == "/ZN") v.KandereNetze = true;
-  else if (code == "/P:") v.TPuffer = vm::Trim(value);
-  else if (code == "/SK") v.KKleineStatistik = true;
-  else if (code == "/IZ") v.KInfoZeile = true;
-  else if (code == "/N:") v.TBoxname = vm::Trim(value);
-  else if (code == "/BS") v.KBrettStatistik = true;
-  else if (code == "/K:") v.TMinAnzMSGs = vm::Trim(value);
-  else if (code == "/TK") v.KTerminkalender = true;
-  else if (code == "/XP") v.KXPost = true;
-  else if (code == "/DB") v.KDebug = true;
-  else if (code == "/CB") {
-    // The board is stored with "\" for "/", since a value cannot hold "/".
-    v.TVMBrett = vm::Trim(value);
-    ReplaceAll(v.TVMBrett, '\\', '/');
+  for (const Switch& row : kSwitches) {
+    if (row.code == code) {
+      row.read(row, value, v);
+      return;
+    }
   }
 }
 
@@ -82,38 +224,15 @@ void ApplyOptionString(std::string_view s, OptionValues& v) {
 }
 
 std::string BuildOptionString(OptionValues& v) {
-  std::string s = "/U:" + v.TName;
-  if (!v.TInclude.empty()) {
-    s += " /I:" + vm::TrimRight(v.TInclude) + ".TXT";
-  } else if (!v.TExclude.empty()) {
-    s += " /X:" + vm::TrimRight(v.TExclude) + ".TXT";
+  std::string s;
+  for (const Switch& row : kSwitches) {
+    if (row.written_when != nullptr && !row.written_when(v)) continue;
+    const std::optional<std::string> value = row.write(row, v);
+    if (!value) continue;
+    if (!s.empty()) s += ' ';
+    s += row.code;
+    s += *value;
   }
-  if (!v.TFilterDatei.empty()) s += " /B:" + vm::TrimRight(v.TFilterDatei) + ".TXT";
-  if (v.KZeZivi) s += " /MM" + vm::TrimRight(v.TZeZivi);
-  if (v.KREsEntfernen) s += " /RE";
-  if (!v.TAdresse.empty()) {
-    ReplaceAll(v.TAdresse, '/', '*');
-    s += " /R:" + v.TAdresse;
-    if (v.KEchoMail) s += " /EM";
-    // Trailing blanks only decide whether the switch is written; the value
-    // goes out as typed, like the name or the box name.
-    if (!vm::TrimRight(v.TAlsPuffer).empty()) s += " /RP" + v.TAlsPuffer;
-    if (v.KReplyLog) s += " /RL";
-  }
-  if (v.KTop5) s += " /H:" + vm::Trim(v.TTop5);
-  if (v.KandereNetze) s += " /ZN";
-  s += v.TPuffer.empty() ? std::string(" /P:7500") : " /P:" + vm::TrimLeft(v.TPuffer);
-  if (v.KKleineStatistik) s += " /SK";
-  if (v.KInfoZeile) s += " /IZ";
-  if (!v.TBoxname.empty()) s += " /N:" + v.TBoxname;
-  if (v.KBrettStatistik) s += " /BS";
-  if (!v.TMinAnzMSGs.empty()) s += " /K:" + v.TMinAnzMSGs;
-  if (v.KTerminkalender) s += " /TK";
-  if (v.KXPost) s += " /XP";
-  if (v.KDebug) s += " /DB";
-  std::string board = v.TVMBrett;
-  ReplaceAll(board, '/', '\\');
-  if (!board.empty() && board != "\\\xAFVelmoranthicus") s += " /CB" + vm::TrimLeft(board);
   return s;
 }
 

@@ -144,6 +144,38 @@ TEST(OptionFile, WritingInTheFixedOrderUnderItsConditions) {
   }
 }
 
+// Each check box on its own, behind an address so that the reply frame's
+// boxes are written too: its switch stands in its place and sets that box
+// and no other.
+TEST(OptionFile, EachCheckBoxHasItsOwnSwitchInItsPlace) {
+  struct BoxCase {
+    bool OptionValues::*box;
+    const char* expected;
+  };
+  const BoxCase cases[] = {
+      {&OptionValues::KREsEntfernen, "/U: /RE /R:a /P:7500"},
+      {&OptionValues::KEchoMail, "/U: /R:a /EM /P:7500"},
+      {&OptionValues::KReplyLog, "/U: /R:a /RL /P:7500"},
+      {&OptionValues::KandereNetze, "/U: /R:a /ZN /P:7500"},
+      {&OptionValues::KKleineStatistik, "/U: /R:a /P:7500 /SK"},
+      {&OptionValues::KInfoZeile, "/U: /R:a /P:7500 /IZ"},
+      {&OptionValues::KBrettStatistik, "/U: /R:a /P:7500 /BS"},
+      {&OptionValues::KTerminkalender, "/U: /R:a /P:7500 /TK"},
+      {&OptionValues::KXPost, "/U: /R:a /P:7500 /XP"},
+      {&OptionValues::KDebug, "/U: /R:a /P:7500 /DB"},
+  };
+  for (const BoxCase& c : cases) {
+    OptionValues v = Initial();
+    v.TAdresse = "a"s;
+    v.*c.box = true;
+    EXPECT_EQ(BuildOptionString(v), c.expected);
+    v.TZeZivi = std::string(kDefaultZeZivi);
+    v.TVMBrett = std::string(kDefaultVmBrett);
+    v.TPuffer = "7500"s;
+    EXPECT_EQ(Read(c.expected), v) << c.expected;
+  }
+}
+
 TEST(OptionFile, WritingChangesTheReplyAddressField) {
   OptionValues v;
   v.TAdresse = "ich/du@box"s;
