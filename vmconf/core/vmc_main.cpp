@@ -467,14 +467,15 @@ void VMCMain::WireChecks() {
   TPuffer.LostFocus = [this] { TPuffer_LostFocus(); };
   TMinAnzMSGs.LostFocus = [this] { TMinAnzMSGs_LostFocus(); };
   TAdresse.LostFocus = [this] { TAdresse_LostFocus(); };
-  // The extension ".TXT" of the lists is fixed; a value cannot hold "/".
+  // The extension ".TXT" of the lists is fixed, and "/" would cut the name
+  // (below).
   TInclude.KeyPress = [](int& key) {
-    if (key == '.') key = 0;
+    if (key == '.' || key == '/') key = 0;
   };
   TExclude.KeyPress = TInclude.KeyPress;
   // "/" starts the next switch of the option string: in these values it
   // would cut them there when the file is read again.
-  for (ui::TextBox* t : {&TName, &TBoxname, &TZeZivi}) {
+  for (ui::TextBox* t : {&TName, &TBoxname, &TZeZivi, &TFilterDatei, &TTop5}) {
     t->KeyPress = [](int& key) {
       if (key == '/') key = 0;
     };
@@ -506,6 +507,10 @@ void VMCMain::TAdresse_LostFocus() {
 }
 
 void VMCMain::TAlsPuffer_KeyPress(int& key) {
+  if (key == '/') {
+    key = 0;  // it would cut the value (see WireChecks)
+    return;
+  }
   // Esc is no character: it still presses the end button.
   if (TAlsPuffer.Text().size() == 2 && key != ui::kKeyBack && key != ui::kKeyDelete &&
       key != ui::kKeyEscape) {

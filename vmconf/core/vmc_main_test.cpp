@@ -189,8 +189,15 @@ TEST_F(MainWindowTest, ValuesThatASlashWouldCutKeepWhatTheWindowShows) {
       {&w.TName, &OptionValues::TName, "Hans/Berlin", "HansBerlin"},
       {&w.TBoxname, &OptionValues::TBoxname, "SONNE/KISTE", "SONNEKISTE"},
       {&w.TZeZivi, &OptionValues::TZeZivi, "/Privat/x", "Privatx"},
+      {&w.TFilterDatei, &OptionValues::TFilterDatei, "reg/eln", "REGELN"},
+      {&w.TInclude, &OptionValues::TInclude, "fre/unde", "FREUNDE"},
+      {&w.TTop5, &OptionValues::TTop5, "TOP/5", "TOP5"},
+      {&w.TAlsPuffer, &OptionValues::TAlsPuffer, "/7", "7"},
   };
-  w.KZeZivi.SetValue(true);  // the area is written only then
+  // Each value is written only then.
+  w.KZeZivi.SetValue(true);
+  w.KTop5.SetValue(true);
+  w.TAdresse.SetText("hans@sonne.de");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.typed);
     TypeAndLeave(*r.field, r.typed);
