@@ -2,8 +2,12 @@
 // Every window group lists the language keys that its code uses in tables,
 // and one function of the group returns them all:
 //
-//   const vmconf::LanguageKeys kEddi2Keys("rules/eddi2", {"@HILFEEDDI2OK", "@DATEIZUGROSS"});
-//   LanguageKeyTables RulesLanguageKeys() { return {&kFilteredKeys, &kEddi2Keys, &kAcKeys}; }
+//   const LanguageKeys& AcKeys() {
+//     static const LanguageKeys keys("rules/ac", kit::TableKeys(kAcCaptions, kAcHelp),
+//                                    {"@ACIDSCHONDA"});  // the keys beyond the tables
+//     return keys;
+//   }
+//   LanguageKeyTables RulesLanguageKeys() { return {&FilteredKeys(), &Eddi2Keys(), &AcKeys()}; }
 //
 // The language-file test (vmconf/core/e2e/) calls the function of every
 // group and checks the shipped VMCONF.LNG against the union of the tables:
