@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/signals.h"
 #include "common/text.h"
+#include "common/zconnect.h"
 #include "vmconf/core/board_check.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/scan.h"
@@ -92,16 +93,6 @@ vm::Status WriteReportFile(const std::string& path, std::string_view head,
 
 std::string AutoexecDir(const std::string& xp_dir) { return vm::JoinPath(xp_dir, "AUTOEXEC"); }
 
-// A field as the value of a header line of a posted message: CR, LF and NUL
-// become blanks, so that no text from the options file adds a line.
-std::string HeaderValue(std::string_view text) {
-  std::string value(text);
-  for (char& c : value) {
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-  }
-  return value;
-}
-
 class HookObserver : public xp::ScanObserver {
  public:
   explicit HookObserver(const RunHooks& hooks) : hooks_(hooks) {}
@@ -153,10 +144,12 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
       return;
     }
   };
+  // The fields' texts (typed, or from the options file) go into header
+  // lines as single-line values: no CR, LF or NUL in them adds a line.
   if (form.KVersenden) {
-    std::string head = "Empfänger: "_cp437 + HeaderValue(form.TEmp) + std::string(kCrLf);
-    head += "Betreff: " + HeaderValue(form.TBetreff) + std::string(kCrLf);
-    if (!form.TServer.empty()) head += "Server: " + HeaderValue(form.TServer) + std::string(kCrLf);
+    std::string head = "Empfänger: "_cp437 + vm::SingleLineValue(form.TEmp) + std::string(kCrLf);
+    head += "Betreff: " + vm::SingleLineValue(form.TBetreff) + std::string(kCrLf);
+    if (!form.TServer.empty()) head += "Server: " + vm::SingleLineValue(form.TServer) + std::string(kCrLf);
     head += kCrLf;
     post(".MSG", head);
   }
@@ -165,8 +158,8 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     const std::string node(kCreationPoint);
     std::string head;
     auto line = [&head](const std::string& text) { head += text + std::string(kCrLf); };
-    line("EMP: /" + HeaderValue(form.TBrett));
-    line("BET: " + HeaderValue(form.TBetreff));
+    line("EMP: /" + vm::SingleLineValue(form.TBrett));
+    line("BET: " + vm::SingleLineValue(form.TBetreff));
     line("ABS: Velmoranthicus@" + node);
     line("EDA: " + Date8(today) + "120000W+1");
     line("MID: " + node + " " + NextMidNumber());
