@@ -90,13 +90,13 @@ std::string ErrorReason(int error_number) {
 }
 
 std::string ChangedMessage(std::string_view path) {
-  return "Die Datei "_cp437 + std::string(path) +
+  return "Die Datei "_cp437 + PathText(path) +
          " wurde inzwischen von einem anderen Programm geändert. Nichts wurde geschrieben; "
                "bitte die Datei neu einlesen und die Änderungen noch einmal speichern."_cp437;
 }
 
 std::string LockedMessage(std::string_view path) {
-  return "Die Datei "_cp437 + std::string(path) +
+  return "Die Datei "_cp437 + PathText(path) +
          " wird gerade von einem anderen Programm bearbeitet. Nichts wurde geschrieben; "
                "bitte später noch einmal versuchen."_cp437;
 }
@@ -104,13 +104,13 @@ std::string LockedMessage(std::string_view path) {
 namespace {
 
 std::string LinkRefusedMessage(std::string_view path) {
-  return "Unter dem Namen "_cp437 + std::string(path) +
+  return "Unter dem Namen "_cp437 + PathText(path) +
          " liegt ein symbolischer Verweis; er wird nicht beschrieben, damit keine fremde Datei "
                "überschrieben wird."_cp437;
 }
 
 std::string HardLinksMessage(std::string_view path) {
-  return "Die Datei "_cp437 + std::string(path) +
+  return "Die Datei "_cp437 + PathText(path) +
          " hat mehrere harte Verweise; sie wird nicht ersetzt, damit die Verweise nicht "
                "auseinanderfallen. Nichts wurde geschrieben."_cp437;
 }
@@ -390,7 +390,7 @@ class RealFile : public File {
         // Another program appended between two pieces of ours: the entry is
         // split, which the caller must know (and must not cut back).
         has_append_ = false;
-        return Status::Error("Datei "_cp437 + path_ +
+        return Status::Error("Datei "_cp437 + PathText(path_) +
                              ": ein anderes Programm hat mitten in einen Eintrag geschrieben."_cp437);
       }
       append_end_ = static_cast<std::uint64_t>(end);
@@ -408,7 +408,7 @@ class RealFile : public File {
     const std::uint64_t end = has_append_ && append_begin_ == landed ? append_end_ : landed + length;
     if (size == landed) return {};
     if (size != end || end > landed + length) {
-      return Status::Error("Datei "_cp437 + path_ +
+      return Status::Error("Datei "_cp437 + PathText(path_) +
                            " wurde inzwischen von einem anderen Programm verlängert; der "
                                  "unvollständige Eintrag ab Byte "_cp437 +
                            std::to_string(landed) + " bleibt stehen."_cp437);
@@ -450,7 +450,7 @@ bool CopyInHost(int source_fd, std::uint64_t offset, int target_fd, std::uint64_
       return true;
     }
     if (n == 0) {
-      *status = Status::Error("Datei "_cp437 + source_path + " endet mitten in einer Nachricht (Datei beschädigt)."_cp437);
+      *status = Status::Error("Datei "_cp437 + PathText(source_path) + " endet mitten in einer Nachricht (Datei beschädigt)."_cp437);
       return true;
     }
     done += static_cast<std::uint64_t>(n);

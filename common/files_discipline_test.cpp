@@ -265,6 +265,50 @@ TEST_F(DisciplineTest, AFileWithTwoHardLinksIsNotSplit) {
   EXPECT_EQ(Names().size(), 2u);
 }
 
+TEST_F(DisciplineTest, EveryRefusalNamesAUtf8PathWithItsCharacters) {
+  // The messages are code page 437; a path typed in UTF-8 must appear with
+  // its umlauts, not as the box-drawing glyphs of its raw bytes.
+  const std::string name = "Grüße/opt.vmc";
+  struct Row {
+    const char* name;
+    Status (*act)(const std::string& path);
+  } rows[] = {
+      {"changed since read",
+       [](const std::string& path) {
+         FileStamp read;
+         EXPECT_TRUE(Files().Stamp(path, &read).ok());
+         EXPECT_EQ(::truncate(path.c_str(), 1), 0);
+         return Files().ReplaceAll(path, "mine", &read);
+       }},
+      {"locked by another program",
+       [](const std::string& path) {
+         std::unique_ptr<File> holder;
+         EXPECT_TRUE(RealFileSystem().Open(path, OpenMode::kReadWrite, &holder).ok());
+         EXPECT_TRUE(holder->Lock(LockWait::kNoWait).ok());
+         return Files().ReplaceAll(path, "mine");
+       }},
+      {"two hard links",
+       [](const std::string& path) {
+         EXPECT_EQ(::link(path.c_str(), (path + ".copy").c_str()), 0);
+         return Files().ReplaceAll(path, "mine");
+       }},
+      {"a link under an append's name",
+       [](const std::string& path) {
+         EXPECT_EQ(::rename(path.c_str(), (path + ".real").c_str()), 0);
+         EXPECT_EQ(::symlink((path + ".real").c_str(), path.c_str()), 0);
+         std::unique_ptr<File> f;
+         return Files().Open(path, OpenMode::kAppend, &f);
+       }},
+  };
+  for (const Row& r : rows) {
+    TempDir dir;
+    dir.Write(name, "old");
+    const Status s = r.act(dir.Path(name));
+    EXPECT_FALSE(s.ok()) << r.name;
+    EXPECT_NE(Cp437ToUtf8(s.message()).find(dir.Path(name)), std::string::npos) << r.name << ": " << s.message();
+  }
+}
+
 TEST_F(DisciplineTest, OwnerGroupAndModeAreKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another owner";
   dir_.Write("opt.vmc", "old");

@@ -77,7 +77,7 @@ HeaderLineReader::Result HeaderLineReader::ReadLine(std::string* line) {
     if (held > max_line_ + 1) {
       failed_ = true;
       failure_ = Result::kTooLong;
-      error_ = Status::Error("Datei "_cp437 + file_.path() +
+      error_ = Status::Error("Datei "_cp437 + PathText(file_.path()) +
                              ": eine Kopfzeile ohne Zeilenende ist länger als "_cp437 +
                              std::to_string(max_line_) + " Bytes (Datei beschädigt)."_cp437);
       return failure_;
@@ -196,7 +196,7 @@ Status WriteHeaderLine(Sink& out, std::string_view keyword, std::string_view val
 namespace {
 
 Status CutShort(const std::string& path) {
-  return Status::Error("Datei "_cp437 + path + " endet mitten in einer Nachricht (Datei beschädigt)."_cp437);
+  return Status::Error("Datei "_cp437 + PathText(path) + " endet mitten in einer Nachricht (Datei beschädigt)."_cp437);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
         // run beside it that failed on the file it had just made): again.
         file_.reset();
       }
-      if (s.ok()) s = vm::Status::Error("Datei "_cp437 + path_ +
+      if (s.ok()) s = vm::Status::Error("Datei "_cp437 + vm::PathText(path_) +
                                         " wird ständig ersetzt"_cp437);
       return s;
     }
@@ -130,7 +130,7 @@ vm::Status OutputFile::Write(std::string_view data) {
       // what is ours stays (it cannot be cut out from under the other).
       failed_landed_ = landed;
       failed_length_ = data.size();
-      s = vm::Status::Error("Datei "_cp437 + file_->path() +
+      s = vm::Status::Error("Datei "_cp437 + vm::PathText(file_->path()) +
                             " wurde während des Schreibens von einem anderen Programm "
                                       "verlängert"_cp437);
     } else {
@@ -161,7 +161,7 @@ vm::Status OutputFile::Finish() {
       s = vm::Files().SyncDirectory(path_);
     } else if (s.error_number() == EEXIST) {
       taken_ = true;
-      s = vm::Status::Error("Datei "_cp437 + path_ +
+      s = vm::Status::Error("Datei "_cp437 + vm::PathText(path_) +
                                 " ist inzwischen angelegt worden"_cp437,
                             EEXIST);
     }
