@@ -512,13 +512,16 @@ int RenameNoReplaceHost(const char* from, const char* to) {
   return 0;
 }
 
-void SyncDirectoryOf(const std::string& path) {
+// Flushes the directory that holds the host path path to the disk.
+Status SyncDirectoryOf(const std::string& path) {
   const std::string dir = DirName(path);
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (dfd < 0) return Status::Error(FileError("geöffnet", dir, errno), errno);
+  // File systems that cannot flush a directory keep their names anyway.
+  const int result = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+  ::close(dfd);
+  if (result != 0) return Status::Error(FileError("geschrieben", dir, result), result);
+  return {};
 }
 
 class RealAtomicWriter : public AtomicWriter {
@@ -565,8 +568,9 @@ class RealAtomicWriter : public AtomicWriter {
       return s;
     }
     UnregisterTemporary(temp_.c_str());
-    // The rename itself reaches the disk with the directory.
-    if (sync_) SyncDirectoryOf(real_target_);
+    // The rename itself reaches the disk with the directory; the file is
+    // in place already, so a directory that cannot be flushed fails nothing.
+    if (sync_) (void)SyncDirectoryOf(real_target_);
     return {};
   }
 
@@ -913,16 +917,7 @@ class RealFs : public FileSystem {
     return {};
   }
 
-  Status SyncDirectory(std::string_view path) override {
-    const std::string dir = DirName(Resolve(path));
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return Status::Error(FileError("geöffnet", dir, errno), errno);
-    // File systems that cannot flush a directory keep their names anyway.
-    const int result = ::fsync(dfd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
-    ::close(dfd);
-    if (result != 0) return Status::Error(FileError("geschrieben", dir, result), result);
-    return {};
-  }
+  Status SyncDirectory(std::string_view path) override { return SyncDirectoryOf(Resolve(path)); }
 
   Status MakeDirectory(std::string_view path) override {
     const std::string resolved = Resolve(path);
