@@ -299,9 +299,10 @@ Outcome RewriteBuffer(Attempt& a) {
   return {s.ok(), s.message()};
 }
 
-// The Shuffler's update of MSGS.DB1: a new copy appended to MPUFFER.10 and
-// the record pointed at it.
-Outcome UpdateDatabase(Attempt& a) {
+// The Shuffler's update, laid out: one board message in MSGS.DB1 and
+// MPUFFER.10, its changed copy in the outgoing buffer, its MID listed in
+// SHUFFMID.QVZ. False when the base could not be written.
+bool LayOutUpdate(Attempt& a) {
   using vmconf::shuffler::fixtures::OutMessage;
   a.dir.MakeDirectory("vm");
   a.dir.MakeDirectory("xp");
@@ -311,9 +312,16 @@ Outcome UpdateDatabase(Attempt& a) {
                                            "BET: Eins"};
   base.AddMessage({.board = board, .flags = 0x01, .storage = 10, .header_lines = header,
                    .text = "Alter Text\r\n"});
-  if (!base.WriteTo(a.dir.Path("xp")).ok()) return {false, "kein Fixture"};
+  if (!base.WriteTo(a.dir.Path("xp")).ok()) return false;
   a.dir.Write("xp/02400005.PP", OutMessage(header, "XP", "Neuer Text\r\n--- neu\r\n"));
   a.dir.Write("vm/SHUFFMID.QVZ", "MID: m1@a\r\n");
+  return true;
+}
+
+// The Shuffler's update of MSGS.DB1: a new copy appended to MPUFFER.10 and
+// the record pointed at it.
+Outcome UpdateDatabase(Attempt& a) {
+  if (!LayOutUpdate(a)) return {false, "kein Fixture"};
   a.Arm();
   const vmconf::shuffler::UpdateResult result = vmconf::shuffler::UpdateDatabase(
       a.dir.Path("xp/"), a.dir.Path("vm/"), a.dir.Path("xp/02400005.PP"));
@@ -332,18 +340,7 @@ void ForeignAppend(const std::string& path, const std::string& bytes) {
 // The update while CrossPoint appends a message of its own to MPUFFER.10:
 // its bytes stay, and the record points at where the new copy landed.
 Outcome UpdateWhileCrossPointAppends(Attempt& a) {
-  using vmconf::shuffler::fixtures::OutMessage;
-  a.dir.MakeDirectory("vm");
-  a.dir.MakeDirectory("xp");
-  vmconf::xp::XpBaseFixture base;
-  const vmconf::xp::BoardNumber board = base.AddBoard("A/FIDO/TEST");
-  const std::vector<std::string> header = {"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", "MID: m1@a",
-                                           "BET: Eins"};
-  base.AddMessage({.board = board, .flags = 0x01, .storage = 10, .header_lines = header,
-                   .text = "Alter Text\r\n"});
-  if (!base.WriteTo(a.dir.Path("xp")).ok()) return {false, "kein Fixture"};
-  a.dir.Write("xp/02400005.PP", OutMessage(header, "XP", "Neuer Text\r\n--- neu\r\n"));
-  a.dir.Write("vm/SHUFFMID.QVZ", "MID: m1@a\r\n");
+  if (!LayOutUpdate(a)) return {false, "kein Fixture"};
   a.Arm();
   bool appended = false;
   a.faulty().BeforeOp(Op::kWrite, [&](const std::string& path) {
