@@ -133,7 +133,6 @@ class StatsRunTest : public ::testing::Test {
   std::string xp_dir_;
   std::unique_ptr<ScopedRun> run_;
   RecordedServices recorded_;
-  std::unique_ptr<ScopedServiceHandlers> services_;
   xp::XpBaseFixture base_;
   xp::BoardNumber test_;
   StatsForm form_;
