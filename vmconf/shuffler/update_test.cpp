@@ -66,6 +66,14 @@ class UpdateTest : public ::testing::Test {
     return UpdateDatabase(dir_.Path("xp/"), dir_.Path("vm/"), dir_.Path("xp/02400005.PP"),
                           [this](std::uint64_t visited) { progress_.push_back(visited); });
   }
+  // The update on `files` (a faulty file system that injects a failure or
+  // another program's write).
+  UpdateResult RunOn(vm::FileSystem& files) {
+    vm::ScopedFileSystem scope(files);
+    return Run();
+  }
+  // The copy of the changed message that the update appends to the store.
+  std::string NewCopy() const { return OutMessage(Header(2), "XP", kNewBody); }
 
   std::string Db() const { return dir_.Read("xp/MSGS.DB1"); }
   std::string Store10() const { return dir_.Read("xp/MPUFFER.10"); }
@@ -75,7 +83,7 @@ class UpdateTest : public ::testing::Test {
   }
   // The old database with record i pointed at a copy at `position`.
   std::string Patched(int i, std::uint32_t position) const {
-    const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+    const std::string copy = NewCopy();
     std::string db = old_db_;
     std::string record = Record(db, i);
     xp::Put32(record, 141, static_cast<std::uint32_t>(kNewBody.size()));
@@ -86,6 +94,8 @@ class UpdateTest : public ::testing::Test {
   }
 
   const std::string kNewBody = "Neuer Text\r\n--- neu\r\n * Origin: neu (2:240/5.1)\r\n";
+  // A message that CrossPoint appends to the store while the update runs.
+  const std::string kForeign = "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n";
   vm::TempDir dir_;
   xp::XpBaseFixture base_;
   xp::BoardNumber board_;
@@ -104,7 +114,7 @@ TEST_F(UpdateTest, RecordPointsAtTheNewCopyAtTheEndOfTheStore) {
   EXPECT_EQ(progress_, (std::vector<std::uint64_t>{1, 2}));
   EXPECT_EQ(UpdateProgressText(2), "MSG... 2");
 
-  EXPECT_EQ(Store10(), old_store_ + OutMessage(Header(2), "XP", kNewBody));
+  EXPECT_EQ(Store10(), old_store_ + NewCopy());
   EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size())));
   // Carried into the database: nothing is left to do for the next close.
   EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
@@ -217,7 +227,7 @@ TEST_F(UpdateTest, FailedWriteLeavesTheRecordOnTheOldCopy) {
   WriteAll("MID: m2@a\r\n");
   const std::string old_db = old_db_;
   const std::string old_store = old_store_;
-  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  const std::string copy = NewCopy();
   int n = 1;
   for (;; ++n) {
     ASSERT_LT(n, 100);
@@ -226,11 +236,7 @@ TEST_F(UpdateTest, FailedWriteLeavesTheRecordOnTheOldCopy) {
     dir_.Write("vm/SHUFFMID.QVZ", "MID: m2@a\r\n");
     vm::FaultyFileSystem faulty;
     faulty.FailNth(vm::FaultyFileSystem::Op::kWrite, n, ENOSPC);
-    UpdateResult result;
-    {
-      vm::ScopedFileSystem scope(faulty);
-      result = Run();
-    }
+    const UpdateResult result = RunOn(faulty);
     if (result.outcome == UpdateOutcome::kDone) {
       EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store.size())));
       break;
@@ -249,8 +255,7 @@ TEST_F(UpdateTest, FailedWriteLeavesTheRecordOnTheOldCopy) {
 // no lock): its bytes stay whole, and the record points at where the new
 // copy really landed, behind them.
 TEST_F(UpdateTest, CrossPointAppendingToTheStoreKeepsBothMessages) {
-  const std::string foreign = "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n";
-  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  const std::string copy = NewCopy();
   const std::size_t header_size = copy.size() - kNewBody.size();
   const struct {
     const char* name;
@@ -258,11 +263,11 @@ TEST_F(UpdateTest, CrossPointAppendingToTheStoreKeepsBothMessages) {
     std::string expected;   // the store behind its old bytes
     std::uint32_t position; // of the copy the record points at, behind the old bytes
   } cases[] = {
-      {"before the copy", 1, foreign + copy, static_cast<std::uint32_t>(foreign.size())},
+      {"before the copy", 1, kForeign + copy, static_cast<std::uint32_t>(kForeign.size())},
       // Between the copy's header and its body: the split copy stays unused
       // and the copy is written once more.
-      {"inside the copy", 2, copy.substr(0, header_size) + foreign + copy,
-       static_cast<std::uint32_t>(header_size + foreign.size())},
+      {"inside the copy", 2, copy.substr(0, header_size) + kForeign + copy,
+       static_cast<std::uint32_t>(header_size + kForeign.size())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,13 +276,9 @@ TEST_F(UpdateTest, CrossPointAppendingToTheStoreKeepsBothMessages) {
     int writes = 0;
     faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string& path) {
       if (vm::BaseName(path) != "MPUFFER.10" || ++writes != c.before_write) return;
-      CrossPointAppends(path, foreign);
+      CrossPointAppends(path, kForeign);
     });
-    UpdateResult result;
-    {
-      vm::ScopedFileSystem scope(faulty);
-      result = Run();
-    }
+    const UpdateResult result = RunOn(faulty);
     ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
     EXPECT_EQ(Store10(), old_store_ + c.expected);
     EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size()) + c.position));
@@ -289,22 +290,17 @@ TEST_F(UpdateTest, CrossPointAppendingToTheStoreKeepsBothMessages) {
 // landed: nothing of CrossPoint's is cut, and the record keeps its old copy.
 TEST_F(UpdateTest, FailedCopyIsNotCutBackOverAForeignAppend) {
   WriteAll("MID: m2@a\r\n");
-  const std::string foreign = "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n";
-  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  const std::string copy = NewCopy();
   const std::string copy_header = copy.substr(0, copy.size() - kNewBody.size());
   vm::FaultyFileSystem faulty;
   int writes = 0;
   faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string& path) {
-    if (vm::BaseName(path) == "MPUFFER.10" && ++writes == 2) CrossPointAppends(path, foreign);
+    if (vm::BaseName(path) == "MPUFFER.10" && ++writes == 2) CrossPointAppends(path, kForeign);
   });
   faulty.FailNth(vm::FaultyFileSystem::Op::kWrite, 2, ENOSPC);  // the copy's body
-  UpdateResult result;
-  {
-    vm::ScopedFileSystem scope(faulty);
-    result = Run();
-  }
+  const UpdateResult result = RunOn(faulty);
   EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
-  EXPECT_EQ(Store10(), old_store_ + copy_header + foreign);
+  EXPECT_EQ(Store10(), old_store_ + copy_header + kForeign);
   EXPECT_EQ(Db(), old_db_);
   EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
 }
@@ -321,7 +317,7 @@ TEST_F(UpdateTest, DatabaseChangedMeanwhileIsNotWritten) {
       {"before the copy is made", 2, false},
       {"right before the record is written", 3, true},
   };
-  const std::string copy = OutMessage(Header(2), "XP", kNewBody);
+  const std::string copy = NewCopy();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteAll("MID: m2@a\r\n");
@@ -332,11 +328,7 @@ TEST_F(UpdateTest, DatabaseChangedMeanwhileIsNotWritten) {
       if (vm::BaseName(path) != "MSGS.DB1" || ++locks != c.at_lock) return;
       CrossPointAppends(path, new_record);
     });
-    UpdateResult result;
-    {
-      vm::ScopedFileSystem scope(faulty);
-      result = Run();
-    }
+    const UpdateResult result = RunOn(faulty);
     EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
     EXPECT_NE(result.message.find("MSGS.DB1 wurde inzwischen von einem anderen Programm"),
               std::string::npos)
@@ -360,11 +352,7 @@ TEST_F(UpdateTest, BufferReplacedMeanwhileGivesNoCopy) {
     dir_.Write("xp/neu.tmp", std::string(2000, 'x'));
     ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
   });
-  UpdateResult result;
-  {
-    vm::ScopedFileSystem scope(faulty);
-    result = Run();
-  }
+  const UpdateResult result = RunOn(faulty);
   EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
   EXPECT_NE(result.message.find("02400005.PP wurde inzwischen"), std::string::npos)
       << result.message;
@@ -391,11 +379,7 @@ TEST_F(UpdateTest, DatabaseLockedByAnotherProgramIsNotWritten) {
   WriteAll("MID: m2@a\r\n");
   vm::FaultyFileSystem faulty;
   faulty.FailAlways(vm::FaultyFileSystem::Op::kLock, EAGAIN);
-  UpdateResult result;
-  {
-    vm::ScopedFileSystem scope(faulty);
-    result = Run();
-  }
+  const UpdateResult result = RunOn(faulty);
   EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
   EXPECT_NE(result.message.find("wird gerade von einem anderen Programm bearbeitet"),
             std::string::npos)
