@@ -92,7 +92,7 @@ std::string DescribeDbShape(DbShape shape, std::string_view file_name) {
       why = "die Satzlänge ist zu klein"_cp437;
       break;
     case DbShape::kRecordLongerThanFile:
-      why = "die Satzlänge ist größ\x65r als die Datei"_cp437;
+      why = "die Satzlänge ist größer als die Datei"_cp437;
       break;
     case DbShape::kHeaderBeyondEnd:
       why = "die Kopflänge zeigt hinter das Dateiende"_cp437;
@@ -101,14 +101,14 @@ std::string DescribeDbShape(DbShape shape, std::string_view file_name) {
       why = "Satz- oder Kopflänge ist 65535, der Dateikopf ist zerstört"_cp437;
       break;
   }
-  return std::string(file_name) + " ist beschä\x64igt: "_cp437 + why +
+  return std::string(file_name) + " ist beschädigt: "_cp437 + why +
          ". Die Datei wird nicht gelesen.";
 }
 
 std::string DescribeTrailingPartial(std::string_view file_name) {
   return std::string(file_name) +
-         " ist beschä\x64igt: der letzte Satz ist unvollständig und wird "
-         "ü\x62\x65rgangen."_cp437;
+         " ist beschädigt: der letzte Satz ist unvollständig und wird "
+         "übergangen."_cp437;
 }
 
 std::string EncodeDbHeader(std::uint32_t record_length, std::uint32_t header_length) {

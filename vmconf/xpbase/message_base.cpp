@@ -65,7 +65,7 @@ vm::Status ReadRecord(OpenedDb& db, std::uint64_t i, std::string& record) {
   const std::uint64_t offset = db.header.header_length + i * db.header.record_length;
   vm::Status read = db.file->ReadAt(offset, db.header.record_length, record);
   if (read.ok() && record.size() != db.header.record_length) {
-    return vm::Status::Error(db.name + " ist beschä\x64igt: ein Satz kann nicht vollständig "
+    return vm::Status::Error(db.name + " ist beschädigt: ein Satz kann nicht vollständig "
                              "gelesen werden."_cp437);
   }
   return read;
@@ -160,7 +160,7 @@ BoardList LoadBoardList(const std::string& xp_dir) {
   if (list.skipped > 0) {
     if (!list.message.empty()) list.message += " ";
     list.message += std::string(kBoardDbName) + ":" + vm::SignedText(static_cast<long long>(list.skipped)) +
-                    " beschä\x64igte Sätze ü\x62\x65rgangen."_cp437;
+                    " beschädigte Sätze übergangen."_cp437;
   }
   return list;
 }
@@ -242,7 +242,7 @@ std::optional<FoundMessage> MessageBase::Next(const BoardSet& boards, std::int32
     vm::Status read = db_->ReadAt(offset, header_.record_length, record);
     if (!read.ok() || record.size() != header_.record_length) {
       message_ = read.ok() ? std::string(kMessageDbName) +
-                                 " ist beschä\x64igt: ein Satz kann nicht vollständig gelesen werden."_cp437
+                                 " ist beschädigt: ein Satz kann nicht vollständig gelesen werden."_cp437
                            : read.message();
       next_record_ = records_;
       return std::nullopt;
@@ -286,7 +286,7 @@ std::string MessageBase::SkipSummary() const {
       skips_.storage_out_of_range + skips_.storage_missing + skips_.position_outside;
   if (total == 0) return {};
   std::string text = vm::TrimLeft(vm::SignedText(static_cast<long long>(total))) +
-                     " Nachrichten ü\x62\x65rgangen ("_cp437;
+                     " Nachrichten übergangen ("_cp437;
   bool first = true;
   auto part = [&](std::uint64_t n, std::string_view what) {
     if (n == 0) return;
@@ -296,7 +296,7 @@ std::string MessageBase::SkipSummary() const {
     text += ' ';
     text += what;
   };
-  part(skips_.storage_out_of_range, "mit Speichernummer auß\x65rhalb 10-19"_cp437);
+  part(skips_.storage_out_of_range, "mit Speichernummer außerhalb 10-19"_cp437);
   part(skips_.storage_missing, "in fehlenden MPUFFER-Dateien");
   part(skips_.position_outside, "mit Position hinter dem Dateiende");
   text += ").";
