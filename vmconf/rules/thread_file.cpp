@@ -1,11 +1,8 @@
 #include "vmconf/rules/thread_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "common/cp437.h"
-#include "common/signals.h"
 #include "common/text.h"
 
 using namespace vm::literals;
@@ -81,49 +78,19 @@ vm::Status ThreadFile::Open(const std::string& path) {
 
 vm::Status ThreadFile::Create(const std::string& path) {
   Close();
-  // The blanks go into a fresh hidden file beside THREAD.VM, which then takes
-  // the name only while the name is free: the filter never sees half a file,
-  // a link planted under the name is not followed, and a file that another
-  // program made meanwhile stays as it is.
+  // Written whole as the replacement of a file that must still be missing:
+  // the filter never sees half a file, a link planted under the name is not
+  // followed, and a file that another program made meanwhile stays as it is.
   const std::string target = vm::Files().Resolve(path);
-  std::string temp;
-  std::unique_ptr<vm::File> out;
-  vm::Status s;
-  for (int n = 0; n < 100; ++n) {
-    temp = vm::DirName(target) + "." + vm::BaseName(target) + "." + std::to_string(::getpid()) +
-           "." + std::to_string(n);
-    vm::SignalBlock block;  // created and registered as one step
-    s = vm::Files().Open(temp, vm::OpenMode::kCreateNew, &out);
-    if (s.ok()) {
-      vm::RegisterTemporary(temp.c_str());
-      break;
+  const vm::FileStamp missing;
+  if (vm::Status s = vm::Files().ReplaceAll(target, std::string(kThreadFileBytes, ' '), &missing);
+      !s.ok()) {
+    // What holds the name without being a file is a link to nowhere.
+    if (s.conflict() && !vm::Files().Exists(target)) {
+      return vm::Status::Error(DanglingLinkMessage(target), ELOOP);
     }
-    if (s.error_number() != EEXIST) return s;
+    return s;
   }
-  if (!s.ok()) return s;
-  auto drop = [&] {
-    out.reset();
-    (void)vm::Files().Remove(temp);  // ours, made just now
-    vm::UnregisterTemporary(temp.c_str());
-  };
-  s = out->Write(std::string(kThreadFileBytes, ' '));
-  if (s.ok()) s = out->Sync();
-  if (s.ok()) s = out->Close();
-  if (!s.ok()) {
-    drop();
-    // The message names the user's file, not the hidden one.
-    return vm::Status::Error(vm::FileError("geschrieben", target, s.error_number()), s.error_number());
-  }
-  out.reset();
-  s = vm::Files().RenameNoReplace(temp, target);
-  if (!s.ok()) {
-    drop();
-    if (s.error_number() != EEXIST) return s;
-    if (!vm::Files().Exists(target)) return vm::Status::Error(DanglingLinkMessage(target), ELOOP);
-    return vm::Status::Conflict(vm::ChangedMessage(target));
-  }
-  vm::UnregisterTemporary(temp.c_str());
-  (void)vm::Files().SyncDirectory(target);  // the data is on the disk; the name follows it
   return Open(target);
 }
 
