@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/temp_dir.h"
+#include "vmconf/core/e2e/demo_install.h"
 #include "vmconf/ui/tmux_session.h"
 
 namespace vmconf {
@@ -109,12 +109,7 @@ class VmconfLook : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
     // The filter directory and a CrossPoint message base for the statistics.
-    for (const char* generator : {"/demo_vm ", "/demo_base "})
-      ASSERT_EQ(std::system((kBin + generator + TmuxSession::Quote(demo_.path()) + " >/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system(("cp " + TmuxSession::Quote(std::string(VM_DATA_DIR) + "/VMCONF.LNG") + " " +
-                           TmuxSession::Quote(demo_.Path("vm/VMCONF.LNG")))
-                              .c_str()),
-              0);
+    ASSERT_NO_FATAL_FAILURE(testing::InstallDemo(demo_, true));
     option_file_ = demo_.Read("vm/DEMO.VMC");
   }
   // Starts vmconf on the demo and closes its start-up message.

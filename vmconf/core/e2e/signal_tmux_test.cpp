@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "common/temp_dir.h"
+#include "vmconf/core/e2e/demo_install.h"
 #include "vmconf/ui/tmux_session.h"
 
 namespace vmconf {
@@ -34,11 +34,7 @@ int ReadNumber(const std::string& path) {
 TEST(VmconfTerminal, ASignalRestoresTheTerminal) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
   vm::TempDir demo;
-  ASSERT_EQ(std::system((kBin + "/demo_vm " + TmuxSession::Quote(demo.path()) + " >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system(("cp " + TmuxSession::Quote(std::string(VM_DATA_DIR) + "/VMCONF.LNG") + " " +
-                         TmuxSession::Quote(demo.Path("vm/VMCONF.LNG")))
-                            .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(testing::InstallDemo(demo));
   const std::string modes = "#{alternate_on} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag} #{cursor_flag}";
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "common/cp437.h"
 #include "common/temp_dir.h"
+#include "vmconf/core/e2e/demo_install.h"
 #include "vmconf/ui/tmux_session.h"
 
 using namespace vm::literals;
@@ -21,11 +21,7 @@ const std::string kBin = VM_BIN_DIR;
 TEST(VmconfTerminal, EditNameTickBoxSaveWithHotKeyAndEnd) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
   vm::TempDir demo;
-  ASSERT_EQ(std::system((kBin + "/demo_vm " + TmuxSession::Quote(demo.path()) + " >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system(("cp " + TmuxSession::Quote(std::string(VM_DATA_DIR) + "/VMCONF.LNG") + " " +
-                         TmuxSession::Quote(demo.Path("vm/VMCONF.LNG")))
-                            .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(testing::InstallDemo(demo));
   TmuxSession t(kBin + "/vmconf demo", demo.path(), {"VM=vm", "XP=xp"});
   // The start-up message in the help window; Enter closes it.
   ASSERT_TRUE(t.WaitFor("Hilfe")) << t.Capture();
