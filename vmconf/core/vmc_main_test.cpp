@@ -25,6 +25,16 @@ using namespace vm::literals;
 namespace vmconf {
 namespace {
 
+// An application and recorded services of their own for one row of a
+// table, so that neither the end of one row's run nor its answers carry
+// over to the next.
+struct RowApplication {
+  ui::HeadlessTerminal term;
+  ui::Application app{term.screen, term.input, term.clock};
+  RecordedServices rec;
+  ScopedServiceHandlers handlers{rec.Handlers()};
+};
+
 // The main window on a headless terminal, with ShowText and AskSave
 // recorded instead of opened, VmDir and XpDir in a fresh directory.
 class MainWindowTest : public ::testing::Test, public WindowFixture {
@@ -528,10 +538,7 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
     bool marked;
   };
   for (const Case c : {Case{SaveAnswer::kDiscard, true}, Case{SaveAnswer::kSave, false}}) {
-    ui::HeadlessTerminal row_term;
-    ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
-    RecordedServices row_rec;
-    ScopedServiceHandlers row_handlers(row_rec.Handlers());
+    RowApplication fresh;
     ThisRun().UnsavedAfterConflict = false;
     dir.Write("vm/TEST.VMC", "/U:Alt\r\n");
     ASSERT_TRUE(vm::Files().Stamp(ThisRun().ConfigPath, &ThisRun().ConfigStamp).ok());
@@ -541,9 +548,9 @@ TEST_F(MainWindowTest, EndingWithoutSavingAfterAConflictMarksTheRun) {
     ThisRun().Modified = true;
     testing::WriteAsAnotherProgram(ThisRun().ConfigPath, testing::OtherWrite::kReplaced, "/U:X\r\n");
     w.SaveAction();
-    row_rec.ask_save_answer = c.answer;
+    fresh.rec.ask_save_answer = c.answer;
     w.BAbbruch.RaiseClick();
-    EXPECT_TRUE(row_app.Ended()) << "answer " << static_cast<int>(c.answer);
+    EXPECT_TRUE(fresh.app.Ended()) << "answer " << static_cast<int>(c.answer);
     EXPECT_EQ(ThisRun().UnsavedAfterConflict, c.marked) << "answer " << static_cast<int>(c.answer);
     EXPECT_EQ(dir.Read("vm/TEST.VMC"), c.marked ? "/U:X\r\n" : "/U:Neu /P:7500\r\n");
   }
@@ -565,25 +572,22 @@ TEST_F(MainWindowTest, EndPromptAnswers) {
   };
   int row = 0;
   for (const Case& c : cases) {
-    ui::HeadlessTerminal row_term;
-    ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
-    RecordedServices row_rec;
-    ScopedServiceHandlers row_handlers(row_rec.Handlers());
+    RowApplication fresh;
     std::remove(ThisRun().ConfigPath.c_str());
     ThisRun().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
     w.Show();
     w.KZeZivi.SetValue(true);  // saving from the prompt writes, but checks no board
     ThisRun().Modified = c.modified;
-    row_rec.ask_save_answer = c.answer;
-    row_term.input.Press(ui::kKeyEscape);
-    row_app.Run();
-    EXPECT_EQ(row_rec.ask_save_calls, c.asked) << "row " << row;
+    fresh.rec.ask_save_answer = c.answer;
+    fresh.term.input.Press(ui::kKeyEscape);
+    fresh.app.Run();
+    EXPECT_EQ(fresh.rec.ask_save_calls, c.asked) << "row " << row;
     EXPECT_EQ(dir.Exists("vm/TEST.VMC"), c.written) << "row " << row;
-    EXPECT_EQ(row_app.Ended(), c.ended) << "row " << row;
+    EXPECT_EQ(fresh.app.Ended(), c.ended) << "row " << row;
     EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
     bool board_checked = false;
-    for (const std::string& k : row_rec.shown) board_checked |= k == "@NOBRETTERDB1";
+    for (const std::string& k : fresh.rec.shown) board_checked |= k == "@NOBRETTERDB1";
     EXPECT_FALSE(board_checked) << "row " << row;
     ++row;
   }
@@ -611,10 +615,7 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
   };
   int row = 0;
   for (const Case& c : cases) {
-    ui::HeadlessTerminal row_term;
-    ui::Application row_app(row_term.screen, row_term.input, row_term.clock);
-    RecordedServices row_rec;
-    ScopedServiceHandlers row_handlers(row_rec.Handlers());
+    RowApplication fresh;
     std::remove(ThisRun().ConfigPath.c_str());
     ThisRun().ConfigStamp = {};  // no file, as start-up finds it
     VMCMain w;
@@ -629,13 +630,13 @@ TEST_F(MainWindowTest, EndAsksAnOpenEditorAfterItsOwnPrompt) {
     });
     editor.Unload = [&editor] { RemoveCloseRequest(&editor); };
     ThisRun().Modified = c.modified;
-    row_rec.ask_save_answer = c.answer;
-    row_term.input.Then([&w] { w.Show(); }).Press(ui::kKeyEscape);
-    row_app.Run();
-    EXPECT_EQ(row_rec.ask_save_calls, c.modified ? 1 : 0) << "row " << row;
+    fresh.rec.ask_save_answer = c.answer;
+    fresh.term.input.Then([&w] { w.Show(); }).Press(ui::kKeyEscape);
+    fresh.app.Run();
+    EXPECT_EQ(fresh.rec.ask_save_calls, c.modified ? 1 : 0) << "row " << row;
     EXPECT_EQ(editor_asked, c.editor_asked) << "row " << row;
     EXPECT_EQ(dir.Exists("vm/TEST.VMC"), c.written) << "row " << row;
-    EXPECT_EQ(row_app.Ended(), c.ended) << "row " << row;
+    EXPECT_EQ(fresh.app.Ended(), c.ended) << "row " << row;
     EXPECT_EQ(w.Visible(), !c.ended) << "row " << row;
     EXPECT_EQ(editor.Loaded(), !c.editor_closes || c.editor_asked == 0) << "row " << row;
     if (!c.ended) {
