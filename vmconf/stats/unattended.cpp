@@ -81,6 +81,14 @@ std::string LanguageFileProblem(const std::string& vm_dir) {
   return why + " Ohne ihre Überschriften wird kein Bericht geschrieben."_cp437;
 }
 
+// True when the output file names a report an earlier run left: a file
+// that is there, not a directory and not a device (NUL, PRN, CON, a path
+// below /dev/), which the report is written to but which is never removed.
+bool IsOldReport(const std::string& name) {
+  if (!vm::Files().Exists(name) || vm::Files().IsDirectory(name)) return false;
+  return !vm::Files().Resolve(name).starts_with("/dev/");
+}
+
 // A run that counted nothing: a report file of an earlier run under the
 // chosen name would look like this run's result and is removed.
 void NothingCounted(const StatsForm& form) {
@@ -88,7 +96,7 @@ void NothingCounted(const StatsForm& form) {
       "Im Zeitraum "_cp437 + form.TAnfangsDatum + " - " + form.TEndDatum +
       " wurde in den gewählten Brettern keine Nachricht gezählt; es wurde kein "
                 "Bericht geschrieben."_cp437;
-  if (form.KDatei && vm::Files().Exists(form.TDatei) && !vm::Files().IsDirectory(form.TDatei)) {
+  if (form.KDatei && IsOldReport(form.TDatei)) {
     if (vm::Status s = vm::Files().Remove(form.TDatei); s.ok()) {
       message += " Der alte Bericht "_cp437 + vm::PathText(form.TDatei) +
                  " wurde entfernt."_cp437;

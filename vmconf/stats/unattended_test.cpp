@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 
@@ -220,6 +222,36 @@ TEST_F(UnattendedTest, OptionValuesAddNoHeaderLines) {
   const std::string msg = dir_.Read("xp/AUTOEXEC/VSTAT1.MSG");
   EXPECT_EQ(msg.substr(0, msg.find("\r\n\r\n") + 4),
             std::string("Empfänger: otto@box.de\r\nBetreff: Statistik EMP: /ALLE Ende\r\nServer: box\r\n\r\n"_cp437));
+}
+
+// A week without messages removes the report an earlier run left under the
+// output name, but a device named there (the null device, a printer) is no
+// report: it stays. Removing is made to fail here, so that nothing below
+// /dev/ could really go, and each name asked for is noted.
+TEST_F(UnattendedTest, NothingCountedRemovesNoDeviceNamedAsTheOutput) {
+  RecordedServices recorded;
+  ScopedRun run(recorded.Handlers());
+  ThisRun().VmDir = dir_.Path("vm") + "/";
+  ThisRun().XpDir = dir_.Path("xp") + "/";
+  ThisRun().LanguageFile = std::make_shared<const Language>(dir_.Read("vm/VMCONF.LNG"));
+  for (const std::string output : {"NUL", "nul", "/dev/null", "CON"}) {
+    SCOPED_TRACE(output);
+    dir_.Write("vm/STAT.INI", "BRETT=/Z-NETZ/TEST\r\nANFANG=01.04.1996\r\nENDE=07.04.1996\r\n"
+                              "DATEINAME=" + output + "\r\n");
+    vm::FaultyFileSystem faulty;
+    std::vector<std::string> removed;
+    faulty.BeforeOp(vm::FaultyFileSystem::Op::kRemove,
+                    [&removed](const std::string& path) { removed.push_back(path); });
+    faulty.FailAlways(vm::FaultyFileSystem::Op::kRemove, EPERM);
+    int status = 0;
+    {
+      vm::ScopedFileSystem scope(faulty);
+      status = RunUnattended("STAT.INI");
+    }
+    EXPECT_EQ(status, 2);
+    for (const std::string& path : removed) EXPECT_FALSE(path.starts_with("/dev/")) << path;
+    ::unlink(dir_.Path("vm/USRMAIL.QVZ").c_str());
+  }
 }
 
 // A name that begins with "@" is still a name: the message says which file
