@@ -3,7 +3,6 @@
 // whole, and the exit status tells what happened.
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "common/temp_dir.h"
+#include "common/test_program.h"
 
 namespace {
 
@@ -27,34 +27,8 @@ pid_t Start(const std::string& dir, const std::string& program, const std::vecto
             const std::map<std::string, std::string>& env, rlim_t file_limit = 0) {
   std::vector<std::string> env_text = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (file_limit > 0) {
-      const struct rlimit limit = {file_limit, file_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit status, or 1000 + the signal that killed the process.
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return vm::StartProgram(
+      {.program = program, .args = args, .env = env_text, .dir = dir, .file_limit = file_limit});
 }
 
 std::vector<std::string> Names(const std::string& dir) {
@@ -116,7 +90,7 @@ TEST(EndedBySignal, KonvbufLeavesNoTemporaryAndTheOldTarget) {
     ASSERT_TRUE(RunsUntil(pid, [&] { return HasHiddenFile(dir.path()); }, &status))
         << "ended before its temporary was seen, status " << status;
     kill(pid, signal_number);
-    EXPECT_EQ(Wait(pid), 128 + signal_number);
+    EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
     EXPECT_FALSE(HasHiddenFile(dir.path()));
     EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
   }
@@ -141,7 +115,7 @@ TEST(EndedBySignal, UnattendedStatisticsLeaveNoWorkFileAndTheOldReport) {
     ASSERT_TRUE(RunsUntil(pid, [&] { return dir.Exists("vm/USRMAIL.QVZ"); }, &status))
         << "ended before its work file was seen, status " << status;
     kill(pid, signal_number);
-    EXPECT_EQ(Wait(pid), 128 + signal_number);
+    EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
     EXPECT_FALSE(dir.Exists("vm/USRMAIL.QVZ"));
     EXPECT_FALSE(HasHiddenFile(dir.path()));
     EXPECT_FALSE(HasHiddenFile(dir.Path("vm")));
@@ -155,7 +129,8 @@ TEST(FileSizeLimit, IsReportedLikeAFullDisk) {
   vm::TempDir dir;
   dir.Write("a.z38", ZerberusBuffer(20, 16 * 1024));
   dir.Write("b.zer", "alter Puffer");
-  EXPECT_EQ(Wait(Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {}, 64 * 1024)), 3);
+  EXPECT_EQ(vm::WaitProgram(Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {}, 64 * 1024)),
+            3);
   EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
   EXPECT_FALSE(HasHiddenFile(dir.path()));
 
@@ -163,8 +138,8 @@ TEST(FileSizeLimit, IsReportedLikeAFullDisk) {
   dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\n");
   dir.Write("VMOUT.TMP", std::string(256 * 1024, 'x') + "\n");
   const std::vector<std::string> before = Names(dir.path());
-  EXPECT_EQ(Wait(Start(dir.path(), VM_BIN_DIR "/kurbix", {"-nl", "-ns"}, {{"XP", dir.Path("xp")}}, 64 * 1024)),
-            5);
+  const pid_t kurbix = Start(dir.path(), VM_BIN_DIR "/kurbix", {"-nl", "-ns"}, {{"XP", dir.Path("xp")}}, 64 * 1024);
+  EXPECT_EQ(vm::WaitProgram(kurbix), 5);
   EXPECT_EQ(Names(dir.path()).size(), before.size()) << "a new or hidden file was left";
 }
 

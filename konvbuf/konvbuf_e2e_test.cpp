@@ -19,6 +19,7 @@
 
 #include "common/cp437.h"
 #include "common/temp_dir.h"
+#include "common/test_program.h"
 #include "tools/zbuf_gen.h"
 
 using namespace vm::literals;
@@ -30,9 +31,8 @@ struct Ran {
   std::string out;
 };
 
-// Runs konvbuf with args in dir under the given locale; output to a pipe.
-Ran RunKonvbuf(const vm::TempDir& dir, const std::string& args, const char* locale = "C.UTF-8") {
-  const std::string command = "cd '" + dir.path() + "' && LC_ALL=" + locale + " '" VM_BIN_DIR "/konvbuf' " + args;
+// Runs a shell command; its standard output through a pipe.
+Ran RunShell(const std::string& command) {
   Ran ran;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return ran;
@@ -42,6 +42,11 @@ Ran RunKonvbuf(const vm::TempDir& dir, const std::string& args, const char* loca
   const int status = ::pclose(pipe);
   ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return ran;
+}
+
+// Runs konvbuf with args in dir under the given locale; output to a pipe.
+Ran RunKonvbuf(const vm::TempDir& dir, const std::string& args, const char* locale = "C.UTF-8") {
+  return RunShell("cd '" + dir.path() + "' && LC_ALL=" + locale + " '" VM_BIN_DIR "/konvbuf' " + args);
 }
 
 class KonvBufProgram : public ::testing::Test {
@@ -132,14 +137,7 @@ TEST_F(KonvBufProgram, AFailedWriteNamesTheTarget) {
   dir_.Write("OUT.ZER", "alt");
   const std::string command = "cd '" + dir_.path() + "' && trap '' XFSZ && ulimit -f 8 && LC_ALL=C.UTF-8 '" VM_BIN_DIR
                               "/konvbuf' -3z in.z38 out.zer";
-  Ran ran;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const Ran ran = RunShell(command);
   EXPECT_EQ(ran.code, 3) << ran.out;
   EXPECT_NE(ran.out.find("Datei OUT.ZER kann nicht geschrieben werden: Datei zu groß.\n"
                          "Die Zieldatei wurde nicht verändert.\n"),
@@ -160,31 +158,15 @@ enum class Feed {
 // bytes as told; standard output and error to a pipe.
 Ran RunArgs(const vm::TempDir& dir, const std::vector<std::string>& args, Feed feed = Feed::kNone,
             const std::string& bytes = "", const char* locale = "C.UTF-8") {
-  const std::string program = VM_BIN_DIR "/konvbuf";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string lc = std::string("LC_ALL=") + locale;
-  const std::string tmp = "TMPDIR=" + dir.Path("spool");
-  char* envp[] = {const_cast<char*>(lc.c_str()), const_cast<char*>(tmp.c_str()), nullptr};
   int out[2], in[2];
   if (::pipe(out) != 0 || ::pipe(in) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (feed == Feed::kPipe) {
-      ::dup2(in[0], 0);
-    } else {
-      ::dup2(::open("/dev/null", O_RDONLY), 0);
-    }
-    ::close(in[0]);
-    ::close(in[1]);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::execve(program.c_str(), argv.data(), envp);
-    ::_exit(127);
-  }
+  const pid_t pid = vm::StartProgram({.program = VM_BIN_DIR "/konvbuf",
+                                      .args = args,
+                                      .env = {std::string("LC_ALL=") + locale, "TMPDIR=" + dir.Path("spool")},
+                                      .dir = dir.path(),
+                                      .in = feed == Feed::kPipe ? in[0] : -1,
+                                      .out = out[1],
+                                      .err = out[1]});
   ::close(out[1]);
   ::close(in[0]);
   int writer = -1;
@@ -201,13 +183,8 @@ Ran RunArgs(const vm::TempDir& dir, const std::vector<std::string>& args, Feed f
   if (writer >= 0) ::close(writer);
   if (feed == Feed::kNone) ::close(in[1]);
   Ran ran;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ran.out = vm::ReadToEnd(out[0]);
+  ran.code = vm::WaitProgram(pid);
   return ran;
 }
 

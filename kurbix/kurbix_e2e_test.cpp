@@ -18,6 +18,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "common/test_program.h"
 
 using namespace vm::literals;
 
@@ -33,38 +34,21 @@ struct Result {
 // locale), standard input not a terminal unless stdin_fd is given.
 Result RunKurbix(const std::string& dir, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env = {}, int stdin_fd = -1) {
-  const std::string program = VM_BIN_DIR "/kurbix";
   std::vector<std::string> env_text = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in_fd = stdin_fd >= 0 ? stdin_fd : open("/dev/null", O_RDONLY);
-    dup2(in_fd, 0);
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
-    close(pipe_fds[0]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t pid = vm::StartProgram({.program = VM_BIN_DIR "/kurbix",
+                                      .args = args,
+                                      .env = env_text,
+                                      .dir = dir,
+                                      .in = stdin_fd,
+                                      .out = pipe_fds[1],
+                                      .err = pipe_fds[1]});
   close(pipe_fds[1]);
   Result result;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = vm::ReadToEnd(pipe_fds[0]);
+  result.code = vm::WaitProgram(pid);
   return result;
 }
 
@@ -202,33 +186,18 @@ TEST_F(KurbixRun, NumbersFollowTheExistingOutputs) {
 // Starts `runs` kurbix runs with the given arguments in dir at once and
 // returns how many ended with 0.
 int RunTogether(const std::string& dir, const std::string& xp, int runs,
-                std::vector<std::string> args) {
-  const std::string program = VM_BIN_DIR "/kurbix";
-  const std::string env_xp = "XPOINT=" + xp;
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+                const std::vector<std::string>& args) {
   std::vector<pid_t> pids;
   for (int i = 0; i < runs; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      char* envp[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>(env_xp.c_str()),
-                      nullptr};
-      execve(program.c_str(), argv.data(), envp);
-      _exit(127);
-    }
+    const pid_t pid = vm::StartProgram({.program = VM_BIN_DIR "/kurbix",
+                                        .args = args,
+                                        .env = {"LANG=C.UTF-8", "XPOINT=" + xp},
+                                        .dir = dir});
     if (pid > 0) pids.push_back(pid);
   }
   int ok = 0;
   for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++ok;
+    if (vm::WaitProgram(pid) == 0) ++ok;
   }
   return ok;
 }
