@@ -2,11 +2,23 @@
 
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
 #include "vmconf/ui/terminal.h"
 #include "vmconf/xpbase/message_base.h"
 
 namespace vmconf {
+
+namespace {
+
+// F1 on a control shows its help, on the press.
+constexpr kit::Help<F2> kF2HelpRows[] = {
+    kit::HelpOf<&F2::LBretter>("@HILFEF2LISTE"),
+    kit::HelpOf<&F2::BOk>("@HILFEF2OK"),
+    kit::HelpOf<&F2::BAbbruch>("@HILFEF2ABBRUCH"),
+};
+
+}  // namespace
 
 F2::F2() {
   Place(3, 17, 17, 40);
@@ -18,9 +30,8 @@ F2::F2() {
   BAbbruch.Place(14, 20, 3, 20);
   BAbbruch.SetCaption("Abbruch");
   BAbbruch.SetCancel(true);
-  KeyPreview = true;
+  kit::WireHelp<F2>(*this, kF2HelpRows);
   Load = [this] { Form_Load(); };
-  KeyDown = [this](int& key, int shift) { Form_KeyDown(key, shift); };
   BOk.Click = [this] { BOk_Click(); };
   BAbbruch.Click = [this] { BAbbruch_Click(); };
 }
@@ -54,15 +65,6 @@ void F2::Form_Load() {
   // Enter at once takes the first board rather than nothing; later
   // openings keep the entry chosen last.
   if (LBretter.ListCount() > 0) LBretter.SetListIndex(0);
-}
-
-void F2::Form_KeyDown(int& key, int) {
-  if (key != ui::kKeyF1) return;
-  key = 0;
-  const ui::Control* c = ActiveControl();
-  if (c == &LBretter) ShowText("@HILFEF2LISTE");
-  else if (c == &BOk) ShowText("@HILFEF2OK");
-  else if (c == &BAbbruch) ShowText("@HILFEF2ABBRUCH");
 }
 
 void F2::BOk_Click() {

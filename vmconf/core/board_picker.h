@@ -29,7 +29,6 @@ class F2 : public ui::Form {
 
  private:
   void Form_Load();
-  void Form_KeyDown(int& key, int shift);
   void BOk_Click();
   void BAbbruch_Click();
 };
