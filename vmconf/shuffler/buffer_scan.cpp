@@ -132,9 +132,7 @@ vm::Status BufferScanner::CopyBodyRange(const BufferMessage& message, std::uint6
                                         std::uint64_t to, vm::Sink& out) {
   vm::Status status = reader_->Seek(message.body_offset + from);
   if (!status.ok()) return status;
-  status = vm::CopyBody(*reader_, out, to - from);
-  if (!status.ok()) return status;
-  return {};
+  return vm::CopyBody(*reader_, out, to - from);
 }
 
 vm::Status ScanBoardMessages(const std::string& buffer_path,
