@@ -271,39 +271,26 @@ OptionValues VMCMain::Values() const { return kit::FromControls(*this, kMainBind
 
 void VMCMain::SetValues(const OptionValues& v) { kit::ToControls(*this, kMainBindings, v); }
 
-vm::Status VMCMain::WriteOptionFile() {
+bool VMCMain::WriteOptionFile() {
   OptionValues v = Values();
   const std::string line = BuildOptionString(v);
   TAdresse.SetText(v.TAdresse);
   RunContext& run = ThisRun();
-  if (vm::Status s = vm::Files().ReplaceAll(run.ConfigPath, line + "\r\n", &run.ConfigStamp);
-      !s.ok()) {
-    return s;
+  switch (SaveEditedFile(run.ConfigPath, line + "\r\n", &run.ConfigStamp, ReopenProgramHint())) {
+    case SaveOutcome::kSaved:
+      conflict_pending_ = false;
+      return true;
+    case SaveOutcome::kConflict:
+      conflict_pending_ = true;
+      return false;
+    case SaveOutcome::kFailed:
+      break;
   }
-  conflict_pending_ = false;
-  // The next save expects what this one wrote. Should taking the stamp fail,
-  // the old one stays and the next save reports a conflict rather than
-  // overwrite blindly.
-  (void)vm::Files().Stamp(run.ConfigPath, &run.ConfigStamp);
-  return {};
-}
-
-void VMCMain::ReportFailedSave(const vm::Status& written) {
-  if (!written.conflict()) {
-    ShowMessage(written.message());
-    return;
-  }
-  conflict_pending_ = true;
-  ShowMessage(SaveConflictText(written, ThisRun().ConfigPath, &ThisRun().ConfigStamp, ReopenProgramHint()));
+  return false;
 }
 
 void VMCMain::SaveAction() {
-  const vm::Status written = WriteOptionFile();
-  if (!written.ok()) {
-    ReportFailedSave(written);
-    return;
-  }
-  if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
+  if (!WriteOptionFile()) return;
   if (KZeZivi.Value()) {
     // The area as written: the value read from a file may carry the blank
     // that separated it from the next switch.
@@ -528,12 +515,7 @@ void VMCMain::BAbbruch_Click() {
     if (answer == SaveAnswer::kSave) {
       // No board check here, unlike BSpeichern. A failed write keeps the
       // window open with the changes.
-      const vm::Status written = WriteOptionFile();
-      if (!written.ok()) {
-        ReportFailedSave(written);
-        return;
-      }
-      if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
+      if (!WriteOptionFile()) return;
       // The file holds the window now; should an editor keep the program
       // running below, a later end does not ask for it again.
       ThisRun().Modified = false;

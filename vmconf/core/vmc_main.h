@@ -41,17 +41,17 @@ class VMCMain : public ui::Form {
   OptionValues Values() const;
   void SetValues(const OptionValues& values);
   // Builds the option string from the window (the reply address field gets
-  // "*" for "/") and replaces ThisRun().ConfigPath with it atomically, but only
-  // while the file is still what ThisRun().ConfigStamp says (what start-up read,
-  // or what the last save wrote); ThisRun().ConfigStamp then becomes what was
-  // written. On failure the file is as it was and the status says why (a
-  // conflict when another program changed the file or holds its lock).
-  vm::Status WriteOptionFile();
-  // The save action of BSpeichern: write, confirm ("@DATEISAVED" unless
-  // "/KB"), the ZeZivi board check, Modified cleared. A failed write shows
-  // the reason and keeps Modified, so the changes stay in the window; after
-  // a conflict the message also says that saving again overwrites the other
-  // program's version (see ReportFailedSave).
+  // "*" for "/") and saves it as ThisRun().ConfigPath with SaveEditedFile
+  // (services.h): replaced atomically, but only while the file is still what
+  // ThisRun().ConfigStamp says (what start-up read, or what the last save
+  // wrote), then confirmed with "@DATEISAVED" unless "/KB". True when
+  // written. On failure the file is as it was and a message says why; after
+  // a conflict (another program changed the file or holds its lock) it also
+  // says that saving again overwrites the other program's version.
+  bool WriteOptionFile();
+  // The save action of BSpeichern: write (as above), the ZeZivi board check,
+  // Modified cleared. A failed write keeps Modified, so the changes stay in
+  // the window.
   void SaveAction();
 
   // Sets the editor target (BEditor's tag) with its caption and enables the
@@ -132,9 +132,6 @@ class VMCMain : public ui::Form {
   void TMinAnzMSGs_LostFocus();
   void TAdresse_LostFocus();
   void TAlsPuffer_KeyPress(int& key);
-
-  // Shows why a save failed; after a conflict with what the user can do.
-  void ReportFailedSave(const vm::Status& written);
 
   // Set when the last save was refused by a conflict, until a save succeeds:
   // ending without saving then marks the run (ThisRun().UnsavedAfterConflict).
