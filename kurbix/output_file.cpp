@@ -157,8 +157,11 @@ vm::Status OutputFile::Finish() {
     if (s.ok()) {
       vm::UnregisterTemporary(temp_path_.c_str());
       temp_path_.clear();
-      // The new name must survive a crash as the file's data does.
-      s = vm::Files().SyncDirectory(path_);
+      // The new name should survive a crash as the file's data does. The
+      // file is whole under its name already (CrossPoint may take it at
+      // once), so a directory that cannot be flushed must not make the run
+      // report it as not written.
+      (void)vm::Files().SyncDirectory(path_);
     } else if (s.error_number() == EEXIST) {
       taken_ = true;
       s = vm::Status::Error("Datei "_cp437 + vm::PathText(path_) +

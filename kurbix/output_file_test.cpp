@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/temp_dir.h"
 
 namespace kurbix {
@@ -69,6 +71,33 @@ TEST(KurbixOutputNames, NoFifthDigitAndAMissingDirectoryStartsAtZero) {
   names.Read(dir.Path("fehlt/"), ".ZER");
   ASSERT_TRUE(names.Next(&name));
   EXPECT_EQ(name, "KRBX0000.ZER");
+}
+
+// A file system whose directories cannot be flushed (an I/O error of the
+// disk under them).
+class DirectoriesCannotBeFlushed : public vm::FaultyFileSystem {
+ public:
+  vm::Status SyncDirectory(std::string_view path) override {
+    return vm::Status::Error(vm::FileError("geschrieben", path, EIO), EIO);
+  }
+};
+
+TEST(KurbixOutputFile, ANewOutputUnderItsNameIsWrittenAlsoWhenItsDirectoryCannotBeFlushed) {
+  // The message is complete under its name, where CrossPoint takes it: the
+  // run must not report it as not written.
+  vm::TempDir dir;
+  DirectoriesCannotBeFlushed fs;
+  vm::ScopedFileSystem scope(fs);
+  OutputFile output;
+  ASSERT_TRUE(output.Open(dir.Path("KRBX0000.MSG"), OutputFile::Mode::kNew).ok());
+  ASSERT_TRUE(output.Write("Empfaenger: Otto\r\n").ok());
+  const vm::Status finished = output.Finish();
+  EXPECT_TRUE(finished.ok()) << finished.message();
+  EXPECT_FALSE(output.failed());
+  EXPECT_EQ(dir.Read("KRBX0000.MSG"), "Empfaenger: Otto\r\n");
+  std::vector<std::string> names;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir.path(), &names).ok());
+  EXPECT_EQ(names, std::vector<std::string>{"KRBX0000.MSG"});
 }
 
 }  // namespace
