@@ -103,7 +103,7 @@ constexpr int kCopyAttempts = 3;
 
 // The storage file's name for messages.
 vm::Status StoreError(const vm::File& store, std::string_view what) {
-  return vm::Status::Error("Die Datei "_cp437 + store.path() + vm::Cp437(what));
+  return vm::Status::Error("Die Datei "_cp437 + vm::PathText(store.path()) + vm::Cp437(what));
 }
 
 // One attempt at appending the copy. *first is where its first byte landed,
