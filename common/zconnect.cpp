@@ -17,10 +17,6 @@ constexpr std::size_t kReadAhead = 128 * 1024;
 // the host where it can.
 constexpr std::size_t kHostCopy = 64 * 1024;
 
-std::string_view Tail(std::string_view text, std::size_t from) {
-  return from >= text.size() ? std::string_view() : text.substr(from);
-}
-
 }  // namespace
 
 HeaderLineReader::HeaderLineReader(File& file, LineEnds ends, std::size_t /*block_size*/, std::size_t max_line)
@@ -149,29 +145,34 @@ std::string_view StripCrLf(std::string_view line) {
   return line;
 }
 
-HeaderField SplitHeaderLine(std::string_view line, SplitVariant variant) {
-  const std::string_view text = StripCrLf(line);
-  HeaderField field;
-  switch (variant) {
-    case SplitVariant::kExact:
-      field.keyword = std::string(text.substr(0, 4));
-      field.value = Trim(Tail(text, 4));
-      break;
-    case SplitVariant::kUpperFour:
-      field.keyword = UpperAscii(text.substr(0, 4));
-      field.value = Trim(Tail(text, field.keyword == "MAIL" ? 7 : 4));
-      break;
-    case SplitVariant::kWithBlank:
-      for (std::string_view key : {"EMP: ", "ABS: ", "BET: ", "X-XP-ATT: "}) {
-        if (StartsWith(text, key)) {
-          field.keyword = std::string(key.substr(0, key.size() - 1));
-          field.value = std::string(text.substr(key.size()));
-          break;
-        }
-      }
-      break;
+std::string_view SkipBlanksAndTabs(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+namespace {
+
+bool KeywordAtStart(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (UpperAscii(line[i]) != keyword[i]) return false;
   }
-  return field;
+  return true;
+}
+
+}  // namespace
+
+bool MatchHeaderKeyword(std::string_view line, std::string_view keyword, std::string_view* value) {
+  if (!KeywordAtStart(line, keyword)) return false;
+  if (value != nullptr) *value = SkipBlanksAndTabs(line.substr(keyword.size()));
+  return true;
+}
+
+bool MatchHeaderKeywordUntrimmed(std::string_view line, std::string_view keyword, std::string_view* value) {
+  if (!KeywordAtStart(line, keyword)) return false;
+  const std::string_view rest = line.substr(keyword.size());
+  *value = !rest.empty() && rest[0] == ' ' ? rest.substr(1) : SkipBlanksAndTabs(rest);
+  return true;
 }
 
 std::string SingleLineValue(std::string_view text) {

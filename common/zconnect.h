@@ -105,29 +105,27 @@ class HeaderLineReader {
   Status error_;
 };
 
-// Split header line. Three variants, fixed per reader:
-enum class SplitVariant {
-  // The converter: the keyword is the first four characters as they stand
-  // ("EMP:"); the value is the text from the fifth character on, its CR LF
-  // (if any) removed and blanks trimmed on both sides.
-  kExact,
-  // The Shuffler: the first four characters upper-cased (a-z) are the
-  // keyword; the value is from the fifth character on, for "MAIL" (MAILER:)
-  // from the eighth; CR LF removed, blanks trimmed on both sides.
-  kUpperFour,
-  // The message generator: the line must begin exactly with "EMP: ", "ABS: ",
-  // "BET: " or "X-XP-ATT: "; the keyword is that text without its blank
-  // ("EMP:", "X-XP-ATT:"), the value everything behind the blank, untrimmed
-  // (CR LF removed). Other lines give an empty keyword.
-  kWithBlank,
-};
+// Header keywords as buffers of every program write them: the keyword in
+// any letter case, any number of blanks and TABs between its colon and the
+// value. Every reader of ZCONNECT header lines in the suite matches through
+// these; the suite itself writes the keyword in capitals and one blank.
+//
+// True when line begins with keyword (given in capitals with its colon,
+// "EMP:", "X-XP-FTO:"), its letters compared without regard to case. Then
+// *value (when given) is the rest of the line behind the colon with the
+// blanks and TABs there skipped; a line end stays with the value.
+bool MatchHeaderKeyword(std::string_view line, std::string_view keyword,
+                        std::string_view* value = nullptr);
+// The same for a reader that takes its values untrimmed (the message
+// generator's header file): when the colon is followed by a blank, that one
+// blank separates keyword and value and the value's own leading blanks and
+// TABs stay ("BET:  Zwei" gives " Zwei"); otherwise the blanks and TABs
+// behind the colon are skipped ("bet:\tZwei" gives "Zwei").
+bool MatchHeaderKeywordUntrimmed(std::string_view line, std::string_view keyword,
+                                 std::string_view* value);
 
-struct HeaderField {
-  std::string keyword;
-  std::string value;
-};
-
-HeaderField SplitHeaderLine(std::string_view line, SplitVariant variant);
+// Blanks (0x20) and TABs removed from the front of text.
+std::string_view SkipBlanksAndTabs(std::string_view text);
 
 // The line without a trailing CR LF (a line without one is returned whole).
 std::string_view StripCrLf(std::string_view line);

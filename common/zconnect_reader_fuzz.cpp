@@ -51,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     if (line.size() > max_line + 2) vm::fuzz::Fail("line over the cap");
-    for (auto variant : {vm::SplitVariant::kExact, vm::SplitVariant::kUpperFour,
-                         vm::SplitVariant::kWithBlank}) {
-      vm::HeaderField field = vm::SplitHeaderLine(line, variant);
-      if (field.value.size() > line.size()) vm::fuzz::Fail("value longer than line");
+    for (std::string_view keyword : {"EMP:", "LEN:", "X-XP-FTO:"}) {
+      std::string_view value, untrimmed;
+      if (vm::MatchHeaderKeyword(line, keyword, &value) != vm::MatchHeaderKeywordUntrimmed(line, keyword, &untrimmed)) {
+        vm::fuzz::Fail("the two matchers disagree");
+      }
+      if (value.size() > untrimmed.size() || untrimmed.size() > line.size()) vm::fuzz::Fail("value longer than line");
     }
     (void)vm::StripCrLf(line);
     if (keep) {

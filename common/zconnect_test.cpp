@@ -163,31 +163,38 @@ TEST_F(ZconnectTest, ABodyCutShortIsReported) {
   EXPECT_EQ(copied, 3u);
 }
 
-TEST(SplitHeaderLine, Variants) {
+// Keywords in any letter case, blanks and TABs behind the colon, as other
+// programs write them; the line end stays with the value.
+TEST(MatchHeaderKeyword, AnyCaseAndBlanksOrTabsBehindTheColon) {
   struct Row {
     const char* line;
-    SplitVariant variant;
     const char* keyword;
+    bool matches;
     const char* value;
+    const char* untrimmed;  // MatchHeaderKeywordUntrimmed
   } rows[] = {
-      {"EMP: /FIDO/TEST.GER\r\n", SplitVariant::kExact, "EMP:", "/FIDO/TEST.GER"},
-      {"ROT:\r\n", SplitVariant::kExact, "ROT:", ""},
-      {"LEN:  42  \r\n", SplitVariant::kExact, "LEN:", "42"},
-      {"emp: a\r\n", SplitVariant::kExact, "emp:", "a"},  // the converter compares as it stands
-      {"EM", SplitVariant::kExact, "EM", ""},
-      {"emp: a", SplitVariant::kUpperFour, "EMP:", "a"},
-      {"MAILER: XP 3.2 ", SplitVariant::kUpperFour, "MAIL", "XP 3.2"},
-      {"Mailer:x", SplitVariant::kUpperFour, "MAIL", "x"},
-      {"EMP:  a \r\n", SplitVariant::kWithBlank, "EMP:", " a "},
-      {"X-XP-ATT: file.txt", SplitVariant::kWithBlank, "X-XP-ATT:", "file.txt"},
-      {"EMP:a", SplitVariant::kWithBlank, "", ""},
-      {"emp: a", SplitVariant::kWithBlank, "", ""},
-      {"MID: x", SplitVariant::kWithBlank, "", ""},
+      {"EMP: /FIDO/TEST.GER\r\n", "EMP:", true, "/FIDO/TEST.GER\r\n", "/FIDO/TEST.GER\r\n"},
+      {"ROT:\r\n", "ROT:", true, "\r\n", "\r\n"},
+      {"ROT:", "ROT:", true, "", ""},
+      {"LEN:  42  ", "LEN:", true, "42  ", " 42  "},
+      {"LEN:\t12", "LEN:", true, "12", "12"},
+      {"len: 12", "LEN:", true, "12", "12"},
+      {"Emp:\t \t/A", "EMP:", true, "/A", "/A"},
+      {"EMP: \t/A", "EMP:", true, "/A", "\t/A"},
+      {"BET:  Zwei", "BET:", true, "Zwei", " Zwei"},
+      {"x-xp-fto: Hans", "X-XP-FTO:", true, "Hans", "Hans"},
+      {"EMPFANG: x", "EMP:", false, "", ""},
+      {"EM", "EMP:", false, "", ""},
+      {" EMP: x", "EMP:", false, "", ""},  // the keyword begins the line
+      {"\xC5MP: x", "EMP:", false, "", ""},  // only a-z are folded
   };
   for (const Row& r : rows) {
-    const HeaderField f = SplitHeaderLine(r.line, r.variant);
-    EXPECT_EQ(f.keyword, r.keyword) << r.line;
-    EXPECT_EQ(f.value, r.value) << r.line;
+    std::string_view value = "unset", untrimmed = "unset";
+    EXPECT_EQ(MatchHeaderKeyword(r.line, r.keyword, &value), r.matches) << r.line;
+    EXPECT_EQ(MatchHeaderKeywordUntrimmed(r.line, r.keyword, &untrimmed), r.matches) << r.line;
+    if (!r.matches) continue;
+    EXPECT_EQ(value, r.value) << r.line;
+    EXPECT_EQ(untrimmed, r.untrimmed) << r.line;
   }
 }
 

@@ -14,7 +14,6 @@ namespace konvbuf {
 using vm::Cp437;
 using vm::HeaderLineReader;
 using vm::StartsWith;
-using vm::TrimLeftView;
 
 namespace {
 
@@ -70,8 +69,52 @@ Outcome FromStatus(const vm::Status& s) {
   return o;
 }
 
-std::string_view Tail(std::string_view text, std::size_t from) {
-  return from >= text.size() ? std::string_view() : text.substr(from);
+// A body length as a decimal number: digits, blanks and TABs around them
+// allowed, the line end ignored; an empty value is 0. False for anything
+// else ("abc", "-1", "0x3", "12abc") and for a number beyond 64 bits.
+bool ParseLength(std::string_view value, std::uint64_t* length) {
+  std::string_view digits = vm::SkipBlanksAndTabs(vm::StripCrLf(value));
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  *length = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (*length > (UINT64_MAX - digit) / 10) return false;
+    *length = *length * 10 + digit;
+  }
+  return true;
+}
+
+// The value is shown as it stands in the source (code page 437), at most
+// 40 of its bytes.
+Outcome NoLength(const std::string& where, std::string_view value) {
+  std::string shown(vm::StripCrLf(value).substr(0, 40));
+  if (vm::StripCrLf(value).size() > shown.size()) shown += "...";
+  Outcome o = Damaged(where + ": LEN: \"");
+  o.message += shown;
+  o.message += Cp437("\" ist keine gültige Länge (eine Dezimalzahl erwartet); die Quelldatei ist beschädigt, "
+                     "die Nachricht wurde nicht übertragen.");
+  return o;
+}
+
+// The ZCONNECT date in Zerberus form: the value without its blanks and TABs,
+// then without the two century digits; the line end stays.
+std::string ZerberusDate(std::string_view value) {
+  const std::string_view text = vm::StripCrLf(value);
+  std::string date;
+  for (const char c : text) {
+    if (c != ' ' && c != '\t') date += c;
+  }
+  date.erase(0, 2);
+  date.append(value.substr(text.size()));
+  return date;
+}
+
+// Every TYP: value but TRANSPARENT (in any case) marks a binary body.
+bool IsBinaryType(std::string_view value) {
+  std::string_view type = vm::StripCrLf(value);
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  return vm::UpperAscii(type) != "TRANSPARENT";
 }
 
 // A Zerberus date carries a two-digit year; 80 and above are 19xx.
@@ -137,7 +180,7 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
     for (int i = 0; i < 8; ++i) {
       const HeaderLineReader::Result r = in.ReadLine(&lines[i]);
       if (i == 0 && (r == HeaderLineReader::Result::kLine || r == HeaderLineReader::Result::kCutOff) &&
-          StartsWith(lines[0], "EMP:")) {
+          vm::MatchHeaderKeyword(lines[0], "EMP:")) {
         Outcome refused;
         refused.kind = Outcome::Kind::kNotZerberus;
         refused.message = "Kein gültiger Zerberus 3.8 Puffer.\n"_cp437 + where() +
@@ -151,7 +194,12 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
         return failed;
       }
     }
-    const std::uint64_t length = vm::ValUnsigned(lines[7]);
+    std::uint64_t length = 0;
+    if (!ParseLength(lines[7], &length)) {
+      Outcome failed = NoLength(where(), lines[7]);
+      failed.written = o.written;
+      return failed;
+    }
     const std::uint64_t available = in.FileSize() - in.Position();
     if (length > available) {
       Outcome failed = BodyCutShort(where(), length, available);
@@ -221,32 +269,35 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
         failed.warnings = o.warnings;
         return failed;
       }
-      const std::string_view keyword = std::string_view(line).substr(0, 4);
-      const std::string_view rest = Tail(line, 4);
-      if (keyword == "EMP:") {
+      std::string_view value;
+      if (vm::MatchHeaderKeyword(line, "EMP:", &value)) {
         // The line end stays with the recipient; an empty one names nobody.
-        const std::string_view recipient = TrimLeftView(rest);
-        if (!vm::StripCrLf(recipient).empty()) {
+        if (!vm::StripCrLf(value).empty()) {
           if (recipient_count == recipients.size()) recipients.emplace_back();
-          recipients[recipient_count++].assign(recipient);
+          recipients[recipient_count++].assign(value);
         }
-      } else if (keyword == "BET:") {
-        slots[2].assign(TrimLeftView(rest));
-      } else if (keyword == "ABS:") {
-        slots[3].assign(TrimLeftView(rest));
-      } else if (keyword == "EDA:") {
-        // From the eighth character: behind "EDA: " and the century digits.
-        AssignDate(slots[4], TrimLeftView(Tail(line, 7)));
-      } else if (keyword == "ROT:") {
-        slots[5].assign(TrimLeftView(rest));
-      } else if (keyword == "MID:") {
-        slots[6].assign(TrimLeftView(rest));
-      } else if (keyword == "TYP:") {
-        if (rest.find("BIN") != std::string_view::npos) slots[7].assign("B\r\n");
-      } else if (keyword == "LEN:") {
+      } else if (vm::MatchHeaderKeyword(line, "BET:", &value)) {
+        slots[2].assign(value);
+      } else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) {
+        slots[3].assign(value);
+      } else if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
+        AssignDate(slots[4], ZerberusDate(value));
+      } else if (vm::MatchHeaderKeyword(line, "ROT:", &value)) {
+        slots[5].assign(value);
+      } else if (vm::MatchHeaderKeyword(line, "MID:", &value)) {
+        slots[6].assign(value);
+      } else if (vm::MatchHeaderKeyword(line, "TYP:", &value)) {
+        slots[7].assign(IsBinaryType(value) ? "B\r\n" : "T\r\n");
+      } else if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
+        if (!ParseLength(value, &length)) {
+          Outcome failed = NoLength(where(), value);
+          failed.written = o.written;
+          failed.skipped = o.skipped;
+          failed.warnings = o.warnings;
+          return failed;
+        }
         slots[8].assign(1, ' ');
-        slots[8].append(TrimLeftView(rest));
-        length = vm::ValUnsigned(slots[8]);
+        slots[8].append(value);
         have_length = true;
       } else {
         kept -= line.size();  // dropped lines are not kept

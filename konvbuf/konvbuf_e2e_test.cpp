@@ -287,4 +287,102 @@ TEST_F(KonvBufProgram, HostileInputs) {
   }
 }
 
+// One ZCONNECT message: each line + CR LF, the empty line, the body.
+std::string ZcMessage(const std::vector<std::string>& lines, const std::string& body) {
+  std::string m;
+  for (const std::string& line : lines) m += line + "\r\n";
+  return m + "\r\n" + body;
+}
+
+// Header lines as other programs write them: keywords in any letter case,
+// blanks or TABs behind the colon, every TYP: but TRANSPARENT binary.
+TEST_F(KonvBufProgram, HeadersAsOtherProgramsWriteThem) {
+  const std::string rest = "s\r\na@b\r\n920607140703S+2\r\nr\r\nm\r\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> header;
+    std::string zerberus;  // the target's bytes
+  } rows[] = {
+      {"TYP: BIN", {"EMP: /A", "BET: s", "ABS: a@b", "EDA: 19920607140703S+2", "ROT: r", "MID: m", "TYP: BIN", "LEN: 2"},
+       "/A\r\n" + rest + "B\r\n 2\r\nxy"},
+      {"TYP: bin", {"EMP: /A", "BET: s", "ABS: a@b", "EDA: 19920607140703S+2", "ROT: r", "MID: m", "TYP: bin", "LEN: 2"},
+       "/A\r\n" + rest + "B\r\n 2\r\nxy"},
+      {"TYP: GIF", {"EMP: /A", "BET: s", "ABS: a@b", "EDA: 19920607140703S+2", "ROT: r", "MID: m", "TYP: GIF", "LEN: 2"},
+       "/A\r\n" + rest + "B\r\n 2\r\nxy"},
+      {"TYP: TRANSPARENT", {"EMP: /A", "BET: s", "ABS: a@b", "EDA: 19920607140703S+2", "ROT: r", "MID: m",
+                            "TYP: TRANSPARENT", "LEN: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"typ: transparent", {"EMP: /A", "BET: s", "ABS: a@b", "EDA: 19920607140703S+2", "ROT: r", "MID: m",
+                            "typ:  Transparent ", "LEN: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"no TYP:", {"EMP: /A", "BET: s", "ABS: a@b", "EDA: 19920607140703S+2", "ROT: r", "MID: m", "LEN: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"EDA: with two blanks", {"EMP: /A", "BET: s", "ABS: a@b", "EDA:  19920607140703S+2", "ROT: r", "MID: m", "LEN: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"EDA: with a TAB", {"EMP: /A", "BET: s", "ABS: a@b", "EDA:\t19920607140703S+2", "ROT: r", "MID: m", "LEN: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"EDA: without a blank", {"EMP: /A", "BET: s", "ABS: a@b", "EDA:19920607140703S+2", "ROT: r", "MID: m", "LEN: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"keywords in small letters", {"emp: /A", "bet: s", "abs: a@b", "eda: 19920607140703S+2", "rot: r", "mid: m",
+                                     "typ: bin", "len: 2"},
+       "/A\r\n" + rest + "B\r\n 2\r\nxy"},
+      {"keywords in mixed letters", {"Emp: /A", "Bet: s", "Abs: a@b", "Eda: 19920607140703S+2", "Rot: r", "Mid: m",
+                                     "Len: 2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+      {"a TAB behind the colon", {"EMP:\t/A", "BET:\ts", "ABS:\t a@b", "EDA:\t19920607140703S+2", "ROT:\tr", "MID:\tm",
+                                  "LEN:\t2"},
+       "/A\r\n" + rest + "T\r\n 2\r\nxy"},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("in.zer", ZcMessage(r.header, "xy"));
+    const Ran ran = RunKonvbuf(dir_, "-z3 in.zer out.z38");
+    EXPECT_EQ(ran.code, 0) << r.name << "\n" << ran.out;
+    EXPECT_EQ(dir_.Read("OUT.Z38"), r.zerberus) << r.name;
+  }
+}
+
+// A LEN: that is no decimal number is damage: the messages before it are
+// kept, the message is named by number and byte.
+TEST_F(KonvBufProgram, ALengthThatIsNoNumberIsDamage) {
+  const std::string first = ZcMessage({"EMP: /A", "LEN: 1"}, "a");  // 20 bytes
+  const std::string last = ZcMessage({"EMP: /C", "LEN: 1"}, "c");
+  const std::string z_first = "/A\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\na";
+  struct Row {
+    const char* value;
+    int code;
+    const char* out_part;  // "" for a whole conversion
+    std::string target;
+  } rows[] = {
+      {"abc", 4, "Nachricht 2 der Quelldatei (ab Byte 20): LEN: \"abc\" ist keine gültige Länge", z_first},
+      {"-1", 4, "Nachricht 2 der Quelldatei (ab Byte 20): LEN: \"-1\" ist keine gültige Länge", z_first},
+      {"0x3", 4, "Nachricht 2 der Quelldatei (ab Byte 20): LEN: \"0x3\" ist keine gültige Länge", z_first},
+      {"3abc", 4, "LEN: \"3abc\" ist keine gültige Länge", z_first},
+      {"99999999999999999999999", 4, "LEN: \"99999999999999999999999\" ist keine gültige Länge", z_first},
+      {"1000000000000", 4, "Nachricht 2 der Quelldatei (ab Byte 20): die Quelldatei endet mitten im Nachrichtentext",
+       z_first},
+      // An empty value is an empty body.
+      {"", 0, "", z_first + "/B\r\n\r\n\r\n\r\n\r\n\r\nT\r\n \r\n/C\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\nc"},
+      {"  ", 0, "", z_first + "/B\r\n\r\n\r\n\r\n\r\n\r\nT\r\n \r\n/C\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\nc"},
+  };
+  for (const Row& r : rows) {
+    dir_.Write("in.zer", first + ZcMessage({"EMP: /B", std::string("LEN: ") + r.value}, "") + last);
+    const Ran ran = RunKonvbuf(dir_, "-z3 in.zer out.z38");
+    EXPECT_EQ(ran.code, r.code) << r.value << "\n" << ran.out;
+    EXPECT_NE(ran.out.find(r.out_part), std::string::npos) << r.value << "\n" << ran.out;
+    if (r.code != 0) {
+      EXPECT_NE(ran.out.find("Die Zieldatei enthält 1 vollständige Nachricht."), std::string::npos) << ran.out;
+    }
+    EXPECT_EQ(dir_.Read("OUT.Z38"), r.target) << r.value;
+  }
+  // The same for the length line of a Zerberus message.
+  const std::string z_ok = "a\r\ns\r\nx\r\n940101\r\n\r\nm\r\nT\r\n 1\r\ny";
+  dir_.Write("in.z38", z_ok + "b\r\ns\r\nx\r\n940101\r\n\r\nm\r\nT\r\n -1\r\n");
+  const Ran ran = RunKonvbuf(dir_, "-3z in.z38 out.zer");
+  EXPECT_EQ(ran.code, 4) << ran.out;
+  EXPECT_NE(ran.out.find("Nachricht 2 der Quelldatei (ab Byte 30): LEN: \" -1\" ist keine gültige Länge"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_EQ(dir_.Read("OUT.ZER"), "EMP: a\r\nBET: s\r\nABS: x\r\nEDA: 19940101\r\nROT: \r\nMID: m\r\nLEN:  1\r\n\r\ny");
+}
+
 }  // namespace

@@ -199,8 +199,8 @@ TEST(KonvBufZconnect, HeaderLinesBecomeTheEightLines) {
        "u\r\ns\r\na\r\n940101120000\r\n\r\nm\r\nT\r\n 0\r\n"},
       {"missing lines stay empty lines", {"EMP: u", "LEN: 1"}, "z", "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\nz"},
       {"an empty LEN: value is an empty body", {"EMP: u", "LEN:"}, "", "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n \r\n"},
-      {"keywords are compared in capitals as they stand", {"EMP: u", "bet: s", "LEN: 0"}, "",
-       "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 0\r\n"},
+      {"keywords in any letter case", {"EMP: u", "bet: s", "LEN: 0"}, "",
+       "u\r\ns\r\n\r\n\r\n\r\n\r\nT\r\n 0\r\n"},
   };
   for (const Row& r : rows) {
     const Converted c = Convert(Direction::kZconnectToZerberus, Zc(r.header, r.body));
