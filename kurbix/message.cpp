@@ -48,9 +48,7 @@ class TrailingLineEndCutter {
   bool wrote_anything_ = false;
 };
 
-bool IsLenLine(std::string_view line) {
-  return line.size() >= 4 && vm::UpperAscii(line.substr(0, 4)) == "LEN:";
-}
+bool IsLenLine(std::string_view line) { return vm::MatchHeaderKeyword(line, "LEN:"); }
 
 }  // namespace
 
@@ -65,13 +63,14 @@ OriginalMessage ReadOriginalMessage(std::string_view path, bool file_attach, vm:
     while (lines.Next(&piece, &starts_line)) {
       if (!starts_line) continue;
       const std::string_view line = WithoutLineEnd(piece);
-      if (vm::StartsWith(line, "EMP: ")) {
-        original.recipient = vm::SingleLineValue(line.substr(5));
-      } else if (vm::StartsWith(line, "ABS: ")) {
-        original.sender = vm::SingleLineValue(line.substr(5));
-      } else if (vm::StartsWith(line, "BET: ")) {
-        original.subject = vm::SingleLineValue(line.substr(5));
-      } else if (vm::StartsWith(line, "X-XP-ATT: ") && line.size() > 12 && line[12] == '1') {
+      std::string_view value;
+      if (vm::MatchHeaderKeywordUntrimmed(line, "EMP:", &value)) {
+        original.recipient = vm::SingleLineValue(value);
+      } else if (vm::MatchHeaderKeywordUntrimmed(line, "ABS:", &value)) {
+        original.sender = vm::SingleLineValue(value);
+      } else if (vm::MatchHeaderKeywordUntrimmed(line, "BET:", &value)) {
+        original.subject = vm::SingleLineValue(value);
+      } else if (vm::MatchHeaderKeywordUntrimmed(line, "X-XP-ATT:", &value) && value.size() > 2 && value[2] == '1') {
         original.attach = file_attach;
       }
     }

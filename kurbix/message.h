@@ -15,7 +15,10 @@
 namespace kurbix {
 
 // Reads the original message's fields from the filter's header file (all
-// lines, the last of each kind counts). The attach flag is only set when
+// lines, the last of each kind counts): EMP:, ABS:, BET: and X-XP-ATT: in
+// any letter case; behind the colon one blank separates the value, whose own
+// leading blanks stay, or else blanks and TABs are skipped (values are not
+// trimmed otherwise). The attach flag is only set when
 // file_attach is on. CR, LF and NUL in a value become blanks: the values go
 // into header lines, which they must neither end nor add to. An unreadable
 // file leaves the fields empty (those read before a read error stay), and

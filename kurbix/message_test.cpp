@@ -6,6 +6,7 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "common/zconnect_forms_test.h"
 #include "kurbix/line_pieces.h"
 
 namespace kurbix {
@@ -29,8 +30,8 @@ TEST(KurbixOriginalMessage, FieldsFromTheHeaderFile) {
       {"last line of each kind counts, values untrimmed",
        "EMP: /A\r\nEMP: /B \r\nABS: x@y\r\nBET:  Zwei\r\n", true, {"/B ", "x@y", " Zwei", false}},
       {"no subject", "EMP: /A\r\nBET: \r\n", true, {"/A", "", "No Subject", false}},
-      {"keywords must stand exactly, with their blank",
-       "emp: /A\r\nEMP:/B\r\n EMP: /C\r\nBET: S\r\n", true, {"", "", "S", false}},
+      {"keywords in any letter case, with or without their blank; a line beginning with a blank has none",
+       "emp: /A\r\nEMP:/B\r\n EMP: /C\r\nBET: S\r\n", true, {"/B", "", "S", false}},
       {"attach flag from the 13th character", "BET: F.ZIP\r\nX-XP-ATT: 001\r\n", true,
        {"", "", "F.ZIP", true}},
       {"attach flag needs a 1 there", "BET: F.ZIP\r\nX-XP-ATT: 010\r\n", true,
@@ -47,6 +48,24 @@ TEST(KurbixOriginalMessage, FieldsFromTheHeaderFile) {
     EXPECT_EQ(m.sender, c.expected.sender);
     EXPECT_EQ(m.subject, c.expected.subject);
     EXPECT_EQ(m.attach, c.expected.attach);
+  }
+}
+
+// Header files as other programs write them: the keyword in any letter
+// case, blanks or TABs behind the colon. A value's own leading blanks behind
+// the separating blank stay, as ever.
+TEST(KurbixOriginalMessage, EveryFormOfTheKeywords) {
+  for (const vm::testing::HeaderForm& form : vm::testing::HeaderForms()) {
+    SCOPED_TRACE(form.name);
+    vm::TempDir dir;
+    dir.Write("KOPF.TMP", form.Line("EMP:", "/A") + "\r\n" + form.Line("ABS:", "x@y") + "\r\n" +
+                              form.Line("BET:", "F.ZIP") + "\r\n" + form.Line("X-XP-ATT:", "001") + "\r\n");
+    const OriginalMessage m = ReadOriginalMessage(dir.Path("KOPF.TMP"), true);
+    const std::string kept = form.kept_untrimmed;
+    EXPECT_EQ(m.recipient, kept + "/A");
+    EXPECT_EQ(m.sender, kept + "x@y");
+    EXPECT_EQ(m.subject, kept + "F.ZIP");
+    EXPECT_EQ(m.attach, kept.empty());  // the 1 is the value's third character
   }
 }
 

@@ -14,7 +14,7 @@ struct OriginalMessage {
   std::string recipient;  // last "EMP: " line
   std::string sender;     // last "ABS: " line
   std::string subject;    // last "BET: " line; "No Subject" when none or empty
-  bool attach = false;    // "X-XP-ATT: " with "1" as its 13th character
+  bool attach = false;    // X-XP-ATT: with "1" as its value's third character
 };
 
 enum class EntryKind { kStatusMail, kLog };

@@ -11,6 +11,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "common/zconnect.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/services.h"
@@ -109,13 +110,13 @@ bool ReadAcHeader(const std::string& file) {
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return false;
   for (const std::string& line : SplitTextLines(contents)) {
-    const std::string_view head = std::string_view(line).substr(0, 4);
+    std::string_view value;
     std::string* field = nullptr;
-    if (head == "EMP:") field = &run.AcHeader.Emp;
-    else if (head == "BET:") field = &run.AcHeader.Bet;
-    else if (head == "ABS:") field = &run.AcHeader.Abs;
-    else if (head == "MID:") field = &run.AcHeader.Mid;
-    if (field != nullptr) *field = vm::TrimLeft(std::string_view(line).substr(4));
+    if (vm::MatchHeaderKeyword(line, "EMP:", &value)) field = &run.AcHeader.Emp;
+    else if (vm::MatchHeaderKeyword(line, "BET:", &value)) field = &run.AcHeader.Bet;
+    else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) field = &run.AcHeader.Abs;
+    else if (vm::MatchHeaderKeyword(line, "MID:", &value)) field = &run.AcHeader.Mid;
+    if (field != nullptr) *field = value;
   }
   const AcHeaderFields& h = run.AcHeader;
   return !h.Emp.empty() && !(h.Bet.empty() && h.Abs.empty() && h.Mid.empty());

@@ -315,6 +315,13 @@ TEST_F(StartupTest, ThreadRuleModeReadsTheHeaderFile) {
   EXPECT_TRUE(dir_.Exists("vm/FILTER.TXT"));
   EXPECT_EQ(dir_.Read("vm/FILTER.TXT"), "");
   EXPECT_TRUE(rec_.shown.empty());
+  // Keywords in any letter case, blanks and TABs behind the colon.
+  ThisRun().AcHeader = {};
+  dir_.Write("xp/KOPF.TMP", "emp:\t/Privat\r\nBet: \tHallo\r\nMid:3@box\r\n");
+  EXPECT_EQ(RunRecorded("DEMO /AC:KOPF.TMP"), 0);
+  EXPECT_EQ(ThisRun().AcHeader.Emp, "/Privat");
+  EXPECT_EQ(ThisRun().AcHeader.Bet, "Hallo");
+  EXPECT_EQ(ThisRun().AcHeader.Mid, "3@box");
 }
 
 TEST_F(StartupTest, ThreadRuleModeFailures) {

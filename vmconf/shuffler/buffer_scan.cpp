@@ -7,13 +7,7 @@ using namespace vm::literals;
 
 namespace vmconf::shuffler {
 
-bool KeywordIs(std::string_view line, std::string_view keyword) {
-  if (line.size() < keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (vm::UpperAscii(line[i]) != keyword[i]) return false;
-  }
-  return true;
-}
+bool KeywordIs(std::string_view line, std::string_view keyword) { return vm::MatchHeaderKeyword(line, keyword); }
 
 bool IsMailerLine(std::string_view line) { return KeywordIs(line, "MAILER:"); }
 
@@ -80,22 +74,23 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
     // A line of blanks alone carries nothing; written back trimmed it would
     // end the header early, so it is left out.
     if (trimmed.empty()) continue;
-    if (KeywordIs(trimmed, "LEN:")) {
-      const double value = vm::RoundHalfEven(vm::Val(trimmed.substr(4)));
-      if (value < 0 || value > 9.0e15) {
+    std::string_view value;
+    if (vm::MatchHeaderKeyword(trimmed, "LEN:", &value)) {
+      const double number = vm::RoundHalfEven(vm::Val(value));
+      if (number < 0 || number > 9.0e15) {
         return Damaged("ungültige Länge \""_cp437 + std::string(trimmed) + "\"");
       }
-      message->length = static_cast<std::uint64_t>(value);
-    } else if (KeywordIs(trimmed, "EMP:")) {
-      message->recipient = vm::TrimLeft(trimmed.substr(4));
-    } else if (KeywordIs(trimmed, "BET:")) {
-      message->subject = vm::TrimLeft(trimmed.substr(4));
-    } else if (KeywordIs(trimmed, "ABS:")) {
-      message->sender = vm::TrimLeft(trimmed.substr(4));
+      message->length = static_cast<std::uint64_t>(number);
+    } else if (vm::MatchHeaderKeyword(trimmed, "EMP:", &value)) {
+      message->recipient = value;
+    } else if (vm::MatchHeaderKeyword(trimmed, "BET:", &value)) {
+      message->subject = value;
+    } else if (vm::MatchHeaderKeyword(trimmed, "ABS:", &value)) {
+      message->sender = value;
     } else if (KeywordIs(trimmed, "MID:")) {
       message->mid = trimmed;
-    } else if (IsMailerLine(trimmed)) {
-      message->mailer = vm::TrimLeft(trimmed.substr(7));
+    } else if (vm::MatchHeaderKeyword(trimmed, "MAILER:", &value)) {
+      message->mailer = value;
     }
     message->lines.emplace_back(trimmed);
   }

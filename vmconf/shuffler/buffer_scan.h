@@ -2,8 +2,8 @@
 // Reading a FidoNet box's outgoing buffer (net + node ".PP", a ZCONNECT
 // buffer) message by message, the way all Shuffler windows read it: header
 // lines without their CR LF through the line reader with 50-byte blocks,
-// each line trimmed of blanks, its keyword being its first four characters
-// in capitals.
+// each line trimmed of blanks, its keyword matched in any letter case, the
+// blanks and TABs behind its colon skipped before the value.
 //
 // A buffer that ends inside a header or a body, or whose LEN: is negative,
 // is damaged: the scan stops with a German message naming the file. Nothing
@@ -41,7 +41,7 @@ struct BufferMessage {
 };
 
 // True when the trimmed header line begins with keyword ("EMP:", "MID:"
-// ...), its letters compared in capitals.
+// ...), its letters compared without regard to case.
 bool KeywordIs(std::string_view line, std::string_view keyword);
 // True for a MAILER: line (its first seven characters in capitals are
 // "MAILER:"; a different keyword that merely begins with "MAIL" is not).

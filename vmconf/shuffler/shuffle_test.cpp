@@ -7,6 +7,8 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "common/zconnect_forms_test.h"
+#include "vmconf/shuffler/buffer_scan.h"
 #include "vmconf/shuffler/test_buffers.h"
 
 namespace vmconf::shuffler {
@@ -32,6 +34,36 @@ class RewriteTest : public ::testing::Test {
 
 const std::string kBody2 =
     "Hallo Welt\r\n\r\n--- Alte Zeile 1.0\r\n * Origin: Alte Box (2:240/5.1)\r\n";
+
+// Buffers as other programs write them: the keywords in any letter case,
+// blanks or TABs behind the colon; each message found behind the body of
+// the one before, by its LEN:.
+TEST(BufferScan, EveryFormOfTheKeywords) {
+  vm::TempDir dir;
+  std::string buffer;
+  const auto& forms = vm::testing::HeaderForms();
+  for (const vm::testing::HeaderForm& form : forms) {
+    const std::string body = std::string("Text ") + form.name + "\r\n";
+    buffer += Message({form.Line("EMP:", "/FIDO/TEST"), form.Line("BET:", "Zwei"),
+                       form.Line("ABS:", "Hans@2:240/5.1"), form.Line("MID:", "m1@a"),
+                       form.Line("MAILER:", "XP 3.1"), form.Line("LEN:", std::to_string(body.size()))},
+                      body, false);
+  }
+  dir.Write("02400005.PP", buffer);
+  std::vector<BufferMessage> messages;
+  ASSERT_TRUE(ScanBoardMessages(dir.Path("02400005.PP"), &messages).ok());
+  ASSERT_EQ(messages.size(), forms.size());
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE(forms[i].name);
+    const BufferMessage& m = messages[i];
+    EXPECT_EQ(m.recipient, "/FIDO/TEST");
+    EXPECT_EQ(m.subject, "Zwei");
+    EXPECT_EQ(m.sender, "Hans@2:240/5.1");
+    EXPECT_EQ(m.mailer, "XP 3.1");
+    EXPECT_EQ(m.mid, forms[i].Line("MID:", "m1@a"));  // the whole line, as it is written back
+    EXPECT_EQ(buffer.substr(m.body_offset, m.length), std::string("Text ") + forms[i].name + "\r\n");
+  }
+}
 
 TEST_F(RewriteTest, ThreeMessagesSecondChangedAllComeBack) {
   const std::string body1 = "Erster Text\r\n--- A\r\n * Origin: A (1:1/1)\r\n";

@@ -89,11 +89,11 @@ vm::Status StoredMid(vm::File& store, std::uint64_t position, std::uint64_t size
         vm::TrimRight(std::string_view(carry).substr(line_start, crlf - line_start));
     line_start = crlf + 2;
     if (line.empty()) return {};
-    if (vm::StartsWith(line, "MID:")) {
+    if (vm::MatchHeaderKeyword(line, "MID:")) {
       *mid = vm::Trim(line);
       return {};
     }
-    if (vm::StartsWith(line, "EMP:") && line.find('@') != std::string::npos) return {};
+    if (vm::MatchHeaderKeyword(line, "EMP:") && line.find('@') != std::string::npos) return {};
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/cp437.h"
 #include "common/text.h"
+#include "common/zconnect.h"
 #include "vmconf/stats/byte_scan.h"
 
 namespace vmconf::stats {
@@ -123,27 +124,29 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
   line = vm::TrimLeftView(line);
   // Every known key has ':' (or the 'P' of "X-XP") as its fourth character.
   if (line.size() < 4 || (line[3] != ':' && line[3] != 'P' && line[3] != 'p')) return;
-  char key[4];
-  for (size_t i = 0; i < 4; ++i) {
-    const char c = line[i];
-    key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
-  const std::string_view k(key, 4);
-  if (k == "BET:") {
-    if (mode == StatMode::kSubject) header.name_line.assign(line);
-  } else if (k == "ABS:") {
-    if (mode == StatMode::kUser) header.name_line.assign(line);
-  } else if (k == "X-XP") {
-    if (line.find("X-XP-FTO:") != std::string_view::npos) {
-      header.recipient_line.assign(line);
-      header.has_recipient = true;
+  std::string_view value;
+  if (vm::MatchHeaderKeyword(line, "BET:", &value)) {
+    if (mode == StatMode::kSubject) header.name_value.assign(value);
+  } else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) {
+    if (mode == StatMode::kUser) header.name_value.assign(value);
+  } else if (vm::MatchHeaderKeyword(line, "X-XP", nullptr)) {
+    // CrossPoint's own extension lines: the recipient stands behind
+    // "X-XP-FTO:", written so, wherever it is in the line; a line that only
+    // begins with the keyword in other letters is read as well.
+    const std::size_t at = line.find("X-XP-FTO:");
+    if (at != std::string_view::npos) {
+      value = vm::SkipBlanksAndTabs(line.substr(at + 9));
+    } else if (!vm::MatchHeaderKeyword(line, "X-XP-FTO:", &value)) {
+      return;
     }
-  } else if (k == "LEN:") {
-    const double length = vm::Val(line.substr(4));
+    header.recipient_value.assign(value);
+    header.has_recipient = true;
+  } else if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
+    const double length = vm::Val(value);
     // A damaged LEN: beyond the 32-bit range still reads as "too long".
     header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
-  } else if (k == "EDA:") {
-    const std::string_view value = vm::TrimLeftView(line.substr(4));
+  } else if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
+    // The first 8 characters of the value are the date, the next two the hour.
     if (value.size() > 8) {
       const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
       if (hour >= 0 && hour <= 23) header.hours.push_back(static_cast<std::int8_t>(hour));
@@ -152,8 +155,7 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
 }
 
 std::string_view NameOf(const MessageHeader& header, StatMode mode) {
-  const std::string_view line = header.name_line;
-  const std::string_view value = vm::TrimLeftView(line.substr(std::min<size_t>(4, line.size())));
+  const std::string_view value = header.name_value;
   std::string_view name;
   if (mode == StatMode::kUser) {
     const size_t at = value.find('@');
@@ -169,8 +171,7 @@ std::string_view NameOf(const MessageHeader& header, StatMode mode) {
 
 std::string_view RecipientOf(const MessageHeader& header, StatMode mode) {
   if (!header.has_recipient) return {};
-  const std::string_view line = header.recipient_line;
-  std::string_view value = vm::TrimLeftView(line.substr(line.find("X-XP-FTO:") + 9));
+  std::string_view value = header.recipient_value;
   if (value.size() <= 1) return value;
   if (mode == StatMode::kSubject) return {};
   value.remove_suffix(2);

@@ -27,8 +27,10 @@ std::string_view BareSubject(std::string_view subject);
 
 // The header lines of one stored message, as far as the statistics read them.
 struct MessageHeader {
-  std::string name_line;       // ABS: (user mode) or BET: (subject mode), leading blanks removed
-  std::string recipient_line;  // the line holding "X-XP-FTO:", leading blanks removed
+  // Values behind the keyword, blanks and TABs there skipped, with their
+  // line end: of ABS: (user mode) or BET: (subject mode), and of X-XP-FTO:.
+  std::string name_value;
+  std::string recipient_value;
   bool has_recipient = false;
   int64_t text_length = 0;     // LEN:
   // The hour of every EDA: line in header order, lines with an hour outside
@@ -37,15 +39,16 @@ struct MessageHeader {
 
   // Empties the header for the next message (keeping the strings' memory).
   void Clear() {
-    name_line.clear();
-    recipient_line.clear();
+    name_value.clear();
+    recipient_value.clear();
     has_recipient = false;
     text_length = 0;
     hours.clear();
   }
 };
 
-// Takes one header line (with its line end) into the header.
+// Takes one header line (with its line end) into the header. Leading
+// blanks are skipped; the keyword is matched in any letter case.
 void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header);
 
 // True for the empty line that ends a header: CR LF alone once leading

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "common/zconnect_forms_test.h"
 
 #include "vmconf/stats/day_number.h"
 
@@ -169,6 +170,23 @@ TEST(MessageHeaderLines, NamesAndRecipients) {
     const MessageHeader header = Parse(c.mode, c.lines);
     EXPECT_EQ(NameOf(header, c.mode), c.name);
     EXPECT_EQ(RecipientOf(header, c.mode), c.recipient);
+  }
+}
+
+// Header lines as other programs write them: the keyword in any letter
+// case, blanks or TABs behind the colon.
+TEST(MessageHeaderLines, EveryFormOfTheKeywords) {
+  for (const vm::testing::HeaderForm& form : vm::testing::HeaderForms()) {
+    SCOPED_TRACE(form.name);
+    MessageHeader header = Parse(StatMode::kUser, {form.Line("ABS:", "Testuser@box.zer"),
+                                                   form.Line("EDA:", "19920607140703S+2"),
+                                                   form.Line("LEN:", "1234"), form.Line("X-XP-FTO:", "Otto")});
+    EXPECT_EQ(NameOf(header, StatMode::kUser), "Testuser");
+    EXPECT_EQ(RecipientOf(header, StatMode::kUser), "Otto");
+    EXPECT_EQ(header.hours, std::vector<std::int8_t>{14});
+    EXPECT_EQ(header.text_length, 1234);
+    header = Parse(StatMode::kSubject, {form.Line("BET:", "Re: Test")});
+    EXPECT_EQ(NameOf(header, StatMode::kSubject), "Test");
   }
 }
 
