@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
   }
   const PackedDate end = argc == 3 ? ParseDate(argv[2]) : Today();
   const std::int32_t last_day = end.DayNumber();
-  if (last_day == 0 || end.year < 1972 || end.year > 2070) {
+  if (last_day == 0 || end.year < 1972 || end.year > 2069) {
     std::fprintf(stderr, "demo_base: ungültiges Datum %s\n", argc == 3 ? argv[2] : "");
     return 1;
   }

@@ -168,7 +168,7 @@ PackedDate DecodePackedDate(unsigned char b134, unsigned char b135, unsigned cha
   PackedDate date;
   date.day = (b134 >> 7) + 2 * (b135 & 15);
   date.month = b135 >> 4;
-  date.year = b136 > 70 ? 1900 + b136 : 2000 + b136;
+  date.year = b136 >= 70 ? 1900 + b136 : 2000 + b136;
   return date;
 }
 
@@ -176,7 +176,7 @@ void EncodePackedDate(const PackedDate& date, unsigned char& b134, unsigned char
                       unsigned char& b136) {
   b134 = static_cast<unsigned char>((b134 & 0x7F) | ((date.day & 1) << 7));
   b135 = static_cast<unsigned char>(((date.month & 15) << 4) | ((date.day >> 1) & 15));
-  b136 = static_cast<unsigned char>(date.year % 100);
+  b136 = static_cast<unsigned char>(date.year - 1900);
 }
 
 std::int32_t DayNumberOf(int day, int month, int year) {

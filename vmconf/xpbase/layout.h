@@ -163,7 +163,9 @@ inline constexpr int kLastStorage = 19;
 // Packed date, three bytes at 134..136 (b134, b135, b136):
 //   day   = (b134 >> 7) + 2 * (b135 & 15)   (bits 7-11 of the LE word at 134)
 //   month = b135 >> 4
-//   year  = 1900 + b136 when b136 > 70, else 2000 + b136
+//   year  = 1900 + b136 when b136 >= 70, else 2000 + b136
+// CrossPoint stores the two-digit year plus 100 for 2000-2069 (2005 is 105,
+// 1970 is 70); a byte below 70 is read as a year of 2000-2069 too.
 // The low seven bits of b134 are not part of the date; readers ignore them.
 struct PackedDate {
   int day = 0;
@@ -179,8 +181,8 @@ struct PackedDate {
 
 PackedDate DecodePackedDate(unsigned char b134, unsigned char b135,
                             unsigned char b136);
-// Sets bit 7 of b134 and all of b135, b136 from the date (years 1971-2070);
-// the low seven bits of b134 are kept.
+// Sets bit 7 of b134 and all of b135, b136 from the date as CrossPoint does
+// (years 1970-2069, b136 = year - 1900); the low seven bits of b134 are kept.
 void EncodePackedDate(const PackedDate& date, unsigned char& b134,
                       unsigned char& b135, unsigned char& b136);
 

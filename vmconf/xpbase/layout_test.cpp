@@ -23,8 +23,11 @@ TEST(PackedDate, DecodesDayMonthAndCentury) {
   const Case cases[] = {
       {0x80, 0x34, 96, "09.03.1996"},  // day 1 + 2 * 4, month 3
       {0x80, 0x34, 5, "09.03.2005"},
-      {0x80, 0x34, 70, "09.03.2070"},  // 70 still belongs to 2000
+      {0x80, 0x34, 69, "09.03.2069"},
+      {0x80, 0x34, 70, "09.03.1970"},  // CrossPoint's 1970, the first year it stores
       {0x80, 0x34, 71, "09.03.1971"},
+      {0x80, 0x34, 105, "09.03.2005"},  // CrossPoint's own form: plus 100 from 2000 on
+      {0x80, 0x34, 169, "09.03.2069"},
       {0x7F, 0x34, 96, "08.03.1996"},  // the low seven bits are not the date
       {0x80, 0xCF, 99, "31.12.1999"},
       {0x00, 0x10, 0, "00.01.2000"},   // day 0: not a date, read as it is
@@ -36,12 +39,15 @@ TEST(PackedDate, DecodesDayMonthAndCentury) {
 }
 
 TEST(PackedDate, EncodingRoundTripsAndKeepsTheLowBits) {
-  for (const PackedDate date : {PackedDate{9, 3, 1996}, PackedDate{31, 12, 2070}, PackedDate{1, 1, 1971}}) {
+  for (const PackedDate date : {PackedDate{9, 3, 1996}, PackedDate{31, 12, 2069}, PackedDate{1, 1, 1970}}) {
     unsigned char b134 = 0x55, b135 = 0, b136 = 0;
     EncodePackedDate(date, b134, b135, b136);
     EXPECT_EQ(b134 & 0x7F, 0x55);
     EXPECT_EQ(DecodePackedDate(b134, b135, b136).Text(), date.Text());
   }
+  unsigned char b134 = 0, b135 = 0, b136 = 0;
+  EncodePackedDate(PackedDate{9, 3, 2005}, b134, b135, b136);
+  EXPECT_EQ(b136, 105);
 }
 
 TEST(DayNumber, MatchesTheCalendarCount) {
