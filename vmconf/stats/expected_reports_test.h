@@ -10,7 +10,7 @@ inline constexpr const char* kUserReport = R"(Brett: /TEST
 
 Zeitraum: 03.03.1996 - 09.03.1996
 Nachrichten: 4
-User: 4
+User: 3
 
 I. Geschrieben
 ╔═════════════════════════════╦════════╤════════╤════════╤════════╕
@@ -90,7 +90,7 @@ inline constexpr const char* kSubjectReport = R"(Brett: /TEST
 
 Zeitraum: 03.03.1996 - 09.03.1996
 Nachrichten: 4
-Betreffs: 3
+Betreffs: 2
 
 I. Meiste Nachrichten
 ╔═════════════════════════════╦════════╤════════╤════════╤════════╕

@@ -277,8 +277,8 @@ class ReportBuilder {
       : in_(input), texts_(texts), hooks_(hooks), pen_(pen), minimum_(input.minimum) {}
 
   ReportPieces Build() {
-    Head();
     SortNames();
+    Head();
     const bool user = in_.mode == StatMode::kUser;
     std::vector<SectionLayout> sections;
     sections.push_back({Section::kWritten, "I. " + (user ? texts_.geschrieben : texts_.geschr_bet),
@@ -359,8 +359,10 @@ class ReportBuilder {
     Line("");
     Line(texts_.zeitraum + ": " + in_.first_date + " - " + in_.last_date);
     Line(texts_.msgs_im_brett + ":" + Str(static_cast<long long>(in_.counted)));
+    // N counts the names the tables can list: the blank name, under which
+    // messages without a sender or recipient are tallied, is left out here too.
     Line((in_.mode == StatMode::kUser ? texts_.user_im_brett : texts_.bet_im_brett) + ":" +
-         Str(static_cast<long long>(in_.names)));
+         Str(static_cast<long long>(rows_.size())));
     Line("");
   }
 

@@ -85,7 +85,6 @@ inline constexpr std::size_t kRankingCapacity = 100000;
 struct ReportInput {
   StatMode mode = StatMode::kSubject;
   std::uint64_t counted = 0;    // messages counted
-  std::uint64_t names = 0;      // N: records of the tally file
   std::int64_t days = 1;        // days of the period
   std::array<std::uint32_t, 8> weekdays{};
   std::array<std::uint32_t, 24> hours{};

@@ -95,7 +95,6 @@ TEST(Report, SectionOneCells) {
   in.counted = 200;
   in.days = 7;
   in.records = {Record("Anna", 50, 0, 123)};
-  in.names = 1;
   in.boards = {"/TEST"};
   BarPen pen;
   const std::string report = BuildReport(in, ShortTexts(), {}, pen);

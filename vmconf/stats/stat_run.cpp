@@ -257,7 +257,6 @@ ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanR
   input.records = std::move(records);
   input.mode = request.mode;
   input.counted = scan.counted;
-  input.names = input.records.size();
   input.days = static_cast<std::int64_t>(request.last_day) - request.first_day + 1;
   input.weekdays = scan.weekdays;
   input.hours = scan.hours;

@@ -55,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.mode = mode;
     input.counted = result.counted;
     input.records = result.tally.records();
-    input.names = input.records.size();
     input.weekdays = result.weekdays;
     input.hours = result.hours;
     input.boards = {"/TEST"};
