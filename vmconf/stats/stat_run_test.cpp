@@ -408,6 +408,65 @@ TEST_F(StatsRunTest, StopRequestReportsWhatWasCounted) {
   EXPECT_NE(dir_.Read("bericht.txt").find("Nachrichten: 2\r\n"), std::string::npos);
 }
 
+// A base laid out as CrossPoint's own files are (records of 247 and 236
+// bytes behind headers of 704 and 384 bytes, deleted records with their
+// free-list links, CrossPoint's year bytes), the header lines written as
+// other programs write them:
+//   Anna -> Bert, Thu 01.01.1970 08:30 (year byte 70)
+//   Bert -> Anna, Wed 09.03.2005 14:00 (year byte 105)
+//   no sender, no recipient, Fri 11.03.2005 20:00
+//   a deleted copy of Anna's record, and a deleted board between the two
+TEST_F(StatsRunTest, ABaseLaidOutAsCrossPointsOwnFiles) {
+  base_ = xp::XpBaseFixture::LikeCrossPoint();
+  test_ = base_.AddBoard("A/TEST");
+  base_.AddDeletedBoard(xp::BoardRecord{0, xp::BoardNumber{9}, "A/TEST"}, 0x00020001);
+  base_.AddBoard("A/ANDERS");
+  Add(test_, {1, 1, 1970}, {"abs: Anna@box.de", "X-XP-FTO:\tBert", "EDA:  19700101083000W+1", "BET: Hallo"},
+      "Hallo Bert\r\n");
+  const xp::MessageRecord anna = base_.records().back();
+  Add(test_, {9, 3, 2005}, {"Abs:\tBert@box.de", "x-xp-fto: Anna", "Eda:\t20050309140000W+1", "bet: Re: Hallo",
+                            "Len:\t12"},
+      "Hallo Anna\r\n");
+  Add(test_, {11, 3, 2005}, {"BET: anonym", "EDA: 20050311200000W+1"}, "x\r\n");
+  base_.AddDeletedRecord(anna, 3);
+  ASSERT_TRUE(base_.WriteTo(xp_dir_).ok());
+  const std::string db = dir_.Read("xp/MSGS.DB1");
+  ASSERT_EQ(db.size(), 704u + 4 * 247u);
+  EXPECT_EQ(static_cast<unsigned char>(db[704 + 136]), 70);
+  EXPECT_EQ(xp::DecodeMessageRecord(std::string_view(db).substr(704, 247)).date.Text(), "01.01.1970");
+  EXPECT_EQ(static_cast<unsigned char>(db[704 + 247 + 136]), 105);
+
+  const std::int32_t today = DateToDayNumber("31.12.2005");
+  std::optional<Notice> message;
+  form_ = OpeningForm(vm_dir_, xp_dir_, today, &message);
+  EXPECT_FALSE(message.has_value());
+  ASSERT_EQ(form_.LBrett.size(), 2u);  // the deleted board is not listed
+  form_.LWahl = {form_.LBrett[1]};
+  EXPECT_EQ(form_.LWahl[0].substr(0, 5), "/TEST");
+  form_.TAnfangsDatum = "01.01.1970";
+  form_.TEndDatum = "31.12.2005";
+  form_.OUser = true;
+  form_.KBrett = false;
+  form_.KDatei = true;
+  form_.TDatei = dir_.Path("bericht.txt");
+  ASSERT_FALSE(CheckForm(form_, vm_dir_).has_value());
+  RunHooks hooks;
+  hooks.pen = &pen_;
+  const RunResult result = RunStatistics(form_, vm_dir_, xp_dir_, today, hooks);
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.counted, 3u);
+  const std::string report = dir_.Read("bericht.txt");
+  for (const char* line : {"Nachrichten: 3\r\n", "User: 2\r\n",
+                           "║   1. Bert                   ║       1│    33.3│",
+                           "║   2. Anna                   ║       1│    33.3│",
+                           "║ Mittwoch      ║       1│", "║ Donnerstag    ║       1│", "║ Freitag       ║       1│",
+                           "║ 08:00 - 09:00 ║       1│", "║ 14:00 - 15:00 ║       1│", "║ 20:00 - 21:00 ║       1│"}) {
+    EXPECT_NE(report.find(vm::Cp437(line)), std::string::npos) << line << "\n" << vm::Cp437ToUtf8(report);
+  }
+  // The tables hold the two names the head counts, and no more.
+  EXPECT_EQ(report.find(vm::Cp437("║   3. ")), std::string::npos) << vm::Cp437ToUtf8(report);
+}
+
 TEST(StatsChecks, InTheirOrder) {
   StatsForm form;
   form.LWahl = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/files.h"
+#include "common/zconnect.h"
 
 namespace vmconf::xp {
 
@@ -40,7 +41,7 @@ std::string ComposeStoredMessage(const std::vector<std::string>& header_lines,
   std::string bytes;
   bool has_len = false;
   for (const std::string& line : header_lines) {
-    if (line.compare(0, 4, "LEN:") == 0) has_len = true;
+    if (vm::MatchHeaderKeyword(line, "LEN:")) has_len = true;
     bytes += line;
     bytes += "\r\n";
   }
@@ -54,6 +55,39 @@ std::uint32_t StoreFileBuilder::Append(std::string_view stored_message) {
   const auto position = static_cast<std::uint32_t>(bytes_.size());
   bytes_ += stored_message;
   return position;
+}
+
+namespace {
+
+// Status 1 and the free-list link over bytes 1-4 of the records listed.
+void MarkDeleted(std::string& db, std::uint32_t header_length, std::uint32_t record_length,
+                 const std::map<std::size_t, std::uint32_t>& deleted) {
+  for (const auto& [index, link] : deleted) {
+    const std::size_t at = header_length + index * record_length;
+    db[at] = 1;
+    for (int i = 0; i < 4; ++i) db[at + 1 + i] = static_cast<char>((link >> (8 * i)) & 0xFF);
+  }
+}
+
+}  // namespace
+
+XpBaseFixture XpBaseFixture::LikeCrossPoint() {
+  XpBaseFixture base;
+  base.board_record_length = kCrossPointBoardRecord;
+  base.board_header_length = kCrossPointBoardHeader;
+  base.message_record_length = kCrossPointMessageRecord;
+  base.message_header_length = kCrossPointMessageHeader;
+  return base;
+}
+
+void XpBaseFixture::AddDeletedBoard(const BoardRecord& stale, std::uint32_t free_link) {
+  deleted_boards_[boards_.size()] = free_link;
+  boards_.push_back(stale);
+}
+
+void XpBaseFixture::AddDeletedRecord(const MessageRecord& stale, std::uint32_t free_link) {
+  deleted_records_[records_.size()] = free_link;
+  records_.push_back(stale);
 }
 
 BoardNumber XpBaseFixture::AddBoard(std::string field, std::uint8_t status) {
@@ -91,13 +125,15 @@ vm::Status WriteFixtureFile(const std::string& dir, std::string_view name, std::
 }
 
 vm::Status XpBaseFixture::WriteBoardsTo(const std::string& dir) const {
-  return WriteFixtureFile(dir, "BRETTER.DB1",
-                          BuildBoardDb(boards_, board_record_length, board_header_length));
+  std::string db = BuildBoardDb(boards_, board_record_length, board_header_length);
+  MarkDeleted(db, board_header_length, board_record_length, deleted_boards_);
+  return WriteFixtureFile(dir, "BRETTER.DB1", db);
 }
 
 vm::Status XpBaseFixture::WriteMessagesTo(const std::string& dir) const {
-  vm::Status written = WriteFixtureFile(
-      dir, "MSGS.DB1", BuildMessageDb(records_, message_record_length, message_header_length));
+  std::string db = BuildMessageDb(records_, message_record_length, message_header_length);
+  MarkDeleted(db, message_header_length, message_record_length, deleted_records_);
+  vm::Status written = WriteFixtureFile(dir, "MSGS.DB1", db);
   if (!written.ok()) return written;
   for (const auto& [storage, store] : stores_) {
     written = WriteFixtureFile(dir, StorageFileName(storage), store.bytes());

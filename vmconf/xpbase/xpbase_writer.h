@@ -24,6 +24,12 @@ inline constexpr std::uint32_t kFixtureBoardRecord = 96;
 inline constexpr std::uint32_t kFixtureBoardHeader = 128;
 inline constexpr std::uint32_t kFixtureMessageRecord = 200;
 inline constexpr std::uint32_t kFixtureMessageHeader = 256;
+// The lengths of CrossPoint's own files (later versions append fields at the
+// end of a record; every offset in layout.h stays where it is).
+inline constexpr std::uint32_t kCrossPointBoardRecord = 236;
+inline constexpr std::uint32_t kCrossPointBoardHeader = 384;
+inline constexpr std::uint32_t kCrossPointMessageRecord = 247;
+inline constexpr std::uint32_t kCrossPointMessageHeader = 704;
 
 // The bytes of a whole BRETTER.DB1: header, then one record per board.
 std::string BuildBoardDb(const std::vector<BoardRecord>& boards,
@@ -40,7 +46,7 @@ std::string BuildMessageDb(const std::vector<MessageRecord>& messages,
                            std::uint32_t header_length = kFixtureMessageHeader);
 
 // A stored message in ZCONNECT form: each header line + CR LF, then
-// "LEN: " + the text's length + CR LF (unless a line beginning with "LEN:" is
+// "LEN: " + the text's length + CR LF (unless a LEN: line, in any letter case, is
 // among header_lines: then that one stands as given, for damaged-file
 // fixtures), the empty line, the text.
 std::string ComposeStoredMessage(const std::vector<std::string>& header_lines,
@@ -80,8 +86,15 @@ struct FixtureMessage {
 //   ASSERT_TRUE(base.WriteTo(dir).ok());
 //
 // Board numbers are given out from 1 upwards unless AddBoard is told one.
+//
+// XpBaseFixture::LikeCrossPoint() lays the files out as CrossPoint's own
+// are (record and header lengths above); AddDeletedBoard and
+// AddDeletedRecord put in deleted records as CrossPoint leaves them.
 class XpBaseFixture {
  public:
+  // A fixture with the record and header lengths of CrossPoint's files.
+  static XpBaseFixture LikeCrossPoint();
+
   BoardNumber AddBoard(std::string field, std::uint8_t status = 0);
   void AddBoard(const BoardRecord& board);
 
@@ -90,6 +103,12 @@ class XpBaseFixture {
   const MessageRecord& AddMessage(const FixtureMessage& message);
   // Adds a record as given, pointing wherever it points (damaged fixtures).
   void AddRawRecord(const MessageRecord& record) { records_.push_back(record); }
+
+  // A deleted record as CrossPoint leaves it: status 1, bytes 1-4 a link of
+  // its free list (32-bit LE, over the board number), every other byte as
+  // the record held it before (stale, given here).
+  void AddDeletedBoard(const BoardRecord& stale, std::uint32_t free_link);
+  void AddDeletedRecord(const MessageRecord& stale, std::uint32_t free_link);
 
   std::vector<BoardRecord>& boards() { return boards_; }
   std::vector<MessageRecord>& records() { return records_; }
@@ -114,6 +133,9 @@ class XpBaseFixture {
   std::vector<BoardRecord> boards_;
   std::vector<MessageRecord> records_;
   std::map<int, StoreFileBuilder> stores_;
+  // Deleted records by their index: the free-list link in bytes 1-4.
+  std::map<std::size_t, std::uint32_t> deleted_boards_;
+  std::map<std::size_t, std::uint32_t> deleted_records_;
 };
 
 // Writes `bytes` as the file dir + name through the file layer (replacing).
