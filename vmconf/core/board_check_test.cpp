@@ -77,6 +77,24 @@ TEST_F(BoardCheckTest, FindBoardIgnoresLetterCase) {
   EXPECT_TRUE(recorded_.shown.empty());
 }
 
+// BRETTER.DB1 laid out as CrossPoint's own (records of 236 bytes behind a
+// header of 384): a deleted record keeps the name of its board, which is
+// gone, so that board is created anew.
+TEST_F(BoardCheckTest, ABoardBaseLaidOutAsCrossPointsOwn) {
+  xp::XpBaseFixture base = xp::XpBaseFixture::LikeCrossPoint();
+  base.AddBoard("A/ZEZIVI");
+  base.AddDeletedBoard(xp::BoardRecord{0, xp::BoardNumber{2}, "A/PRIVAT"}, 0x00000005);
+  base.AddBoard("A/Z-NETZ/ALT/TEST");
+  ASSERT_TRUE(base.WriteBoardsTo(dir_.path()).ok());
+  ASSERT_EQ(dir_.Read("BRETTER.DB1").size(), 384u + 3 * 236u);
+  EXPECT_EQ(CheckBoard("/ZeZivi"), kBoardFound);
+  EXPECT_EQ(CheckBoard("/z-netz/alt/test"), kBoardFound);
+  EXPECT_FALSE(dir_.Exists("AUTOEXEC/VMCONF.ZER"));
+  EXPECT_EQ(CheckBoard("/Privat"), kBoardNotFound);
+  EXPECT_NE(Zer().find("EMP: /Privat\r\n"), std::string::npos) << Zer();
+  EXPECT_TRUE(recorded_.shown.empty());
+}
+
 TEST_F(BoardCheckTest, ZeZiviAreaChecks) {
   WriteBoards({"A/ZEZIVI", "A/PRIVAT2"});
   struct Case {

@@ -62,6 +62,22 @@ TEST_F(F2Test, SortedDisplayNamesAndTheSecondOpeningKeepsTheChoice) {
   EXPECT_EQ(BoardPicker().LBretter.ListCount(), 3);
 }
 
+// BRETTER.DB1 laid out as CrossPoint's own (records of 236 bytes behind a
+// header of 384), with a deleted record that keeps its old name.
+TEST_F(F2Test, ABoardBaseLaidOutAsCrossPointsOwn) {
+  xp::XpBaseFixture base = xp::XpBaseFixture::LikeCrossPoint();
+  base.AddBoard("A/TEST");
+  base.AddDeletedBoard(xp::BoardRecord{0, xp::BoardNumber{2}, "A/ALT"}, 0x00000007);
+  base.AddBoard("A/ALPHA");
+  ASSERT_TRUE(base.WriteBoardsTo(dir_.path()).ok());
+  term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
+  EXPECT_EQ(PickBoard(), "/TEST");
+  const ui::ListBox& list = BoardPicker().LBretter;
+  ASSERT_EQ(list.ListCount(), 2);
+  EXPECT_EQ(list.List(0), "/ALPHA");
+  EXPECT_EQ(list.List(1), "/TEST");
+}
+
 TEST_F(F2Test, EscapeReturnsNothingButKeepsTheSelection) {
   WriteBoards({"A/EINS", "A/ZWEI"});
   term_.input.Press(ui::kKeyDown).Press(ui::kKeyEscape);

@@ -335,6 +335,9 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
       status = vm::Status::Error("MSGS.DB1 ist während der Änderung kürzer geworden."_cp437);
     }
     if (!status.ok()) break;
+    // A deleted record still holds the fields of the message it was: its
+    // storage fields may point at a listed copy that a live record holds now.
+    if (static_cast<std::uint8_t>(record[xp::kMsgStatusOffset]) == xp::kMsgStatusDeleted) continue;
     const auto flags = static_cast<std::uint8_t>(record[xp::kMsgFlagsOffset]);
     if ((flags & kCandidateBit) == 0 || (flags & kExcludedBit) != 0) continue;
     StoreFile* store = nullptr;

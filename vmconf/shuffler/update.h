@@ -10,8 +10,8 @@
 //   141  length of the message text (body)
 //   150  position of the stored message in MPUFFER.n
 //   154  length of the stored message (header, empty line and body)
-// and read: 148 status bits (bit 0 set, bit 4 clear: a candidate), 149 the
-// storage number n.
+// and read: 0 the record status (1, a deleted record, is passed over), 148
+// status bits (bit 0 set, bit 4 clear: a candidate), 149 the storage number n.
 //
 // Order of writes: the copy is appended to the storage file and flushed to
 // the disk before the record is written back whole, so that a crash between

@@ -104,6 +104,35 @@ class UpdateTest : public ::testing::Test {
   std::vector<std::uint64_t> progress_;
 };
 
+// MSGS.DB1 laid out as CrossPoint's own (records of 247 bytes behind a
+// header of 704), with a deleted record behind the others that still holds
+// the fields of the changed message: the live record gets the new copy, the
+// deleted one stays as it was.
+TEST_F(UpdateTest, ABaseLaidOutAsCrossPointsOwnFiles) {
+  base_ = xp::XpBaseFixture::LikeCrossPoint();
+  board_ = base_.AddBoard("A/FIDO/TEST");
+  for (int i = 1; i <= 3; ++i) Store(Header(i), "Alter Text " + std::to_string(i) + "\r\n");
+  base_.AddDeletedRecord(base_.records()[1], 0x00000002);
+  WriteAll("MID: m2@a\r\n");
+  const UpdateResult result = Run();
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_EQ(result.updated, 1);
+  EXPECT_TRUE(result.unmatched.empty());
+  EXPECT_EQ(Store10(), old_store_ + NewCopy());
+  const auto record = [](const std::string& db, int i) {
+    return db.substr(xp::kCrossPointMessageHeader + i * xp::kCrossPointMessageRecord, xp::kCrossPointMessageRecord);
+  };
+  const std::string db = Db();
+  ASSERT_EQ(db.size(), old_db_.size());
+  const std::string live = record(db, 1);
+  EXPECT_EQ(xp::Get32(live, xp::kMsgPositionOffset), old_store_.size());
+  EXPECT_EQ(xp::Get32(live, xp::kMsgTextLengthOffset), kNewBody.size());
+  EXPECT_EQ(xp::Get32(live, xp::kMsgStoredLengthOffset), NewCopy().size());
+  EXPECT_EQ(record(db, 3), record(old_db_, 3));  // the deleted record, free-list link and all
+  EXPECT_EQ(db.substr(0, xp::kCrossPointMessageHeader + xp::kCrossPointMessageRecord),
+            old_db_.substr(0, xp::kCrossPointMessageHeader + xp::kCrossPointMessageRecord));
+}
+
 TEST_F(UpdateTest, RecordPointsAtTheNewCopyAtTheEndOfTheStore) {
   WriteAll("MID: m2@a\r\n");
   const UpdateResult result = Run();

@@ -74,7 +74,9 @@ std::string EncodeDbHeader(std::uint32_t record_length,
 // ---------------------------------------------------------------------------
 // Board record (BRETTER.DB1)
 //
-//   offset 0, 1 byte : status; 1 = not listed
+//   offset 0, 1 byte : status; 1 = not listed (a deleted record: CrossPoint
+//                      puts a free-list link over bytes 1-4 and leaves the
+//                      rest as it was)
 //   offset 1, 2 bytes: board number, kept as two raw bytes (see BoardNumber)
 //   offset 5, 1 byte : length n of the board field
 //   offset 6, n bytes: board field = type character + board name
@@ -133,7 +135,9 @@ void EncodeBoardRecord(const BoardRecord& board, std::string& record);
 // ---------------------------------------------------------------------------
 // Message record (MSGS.DB1)
 //
-//   offset   0, 1 byte : status; the statistics count only status 0
+//   offset   0, 1 byte : status; the statistics count only status 0; 1 is a
+//                        deleted record (a free-list link in bytes 1-4, the
+//                        other bytes stale)
 //   offset   6, 1 byte : type character of the message's board ("A" counts)
 //   offset   9, 2 bytes: board number in the opposite order: byte 9 = board
 //                        record byte 2, byte 10 = board record byte 1
@@ -146,6 +150,7 @@ void EncodeBoardRecord(const BoardRecord& board, std::string& record);
 //
 // Bytes 133 and 137 belong to neighbouring fields that the suite never reads.
 inline constexpr std::size_t kMsgStatusOffset = 0;
+inline constexpr std::uint8_t kMsgStatusDeleted = 1;
 inline constexpr std::size_t kMsgBoardTypeOffset = 6;
 inline constexpr std::size_t kMsgBoardNumberOffset = 9;
 inline constexpr std::size_t kMsgDateOffset = 134;

@@ -194,6 +194,8 @@ BoardLookup LookUpBoard(const std::string& xp_dir, std::string_view name) {
       return lookup;
     }
     if (DecodeBoardRecord(record, board) != RecordCheck::kOk) continue;
+    // A deleted record keeps the name of the board that is gone.
+    if (board.status == kBoardStatusHidden) continue;
     if (Capitals(board.DisplayName()) == wanted) {
       lookup.outcome = LookupOutcome::kFound;
       return lookup;

@@ -91,9 +91,11 @@ struct BoardLookup {
   std::string message;  // kDamaged: why
 };
 
-// Looks name (with its leading "/") up among the board names of every record
-// of xp_dir + BRETTER.DB1, listed or not: both sides in capitals (a-z),
-// trailing blanks removed. Stops at the first match.
+// Looks name (with its leading "/") up among the board names of the records
+// of xp_dir + BRETTER.DB1, listed or not ("$/T" boards too), but for deleted
+// records (status 1: CrossPoint keeps the old name in them, with a free-list
+// link over the board number): both sides in capitals (a-z), trailing blanks
+// removed. Stops at the first match.
 BoardLookup LookUpBoard(const std::string& xp_dir, std::string_view name);
 
 // ---------------------------------------------------------------------------

@@ -104,16 +104,18 @@ TEST_F(MessageBaseTest, FilesFoundWhateverTheirLetterCase) {
   EXPECT_EQ(LookUpBoard(dir_.path(), "/test").outcome, LookupOutcome::kFound);
 }
 
-TEST_F(MessageBaseTest, LookUpIgnoresCaseAndTrailingBlanksAndSeesEveryRecord) {
+TEST_F(MessageBaseTest, LookUpIgnoresCaseAndTrailingBlanksAndSeesEveryBoardButDeletedOnes) {
   base_.AddBoard("A/ZEZIVI  ");
-  base_.AddBoard("A/ALT", kBoardStatusHidden);
+  base_.AddBoard("A/ALT", kBoardStatusHidden);  // deleted: the name of a board that is gone
+  base_.AddBoard("$/TIMEOUT");
   ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
   struct Case {
     const char* name;
     LookupOutcome outcome;
   };
   const Case cases[] = {{"/ZeZivi", LookupOutcome::kFound}, {"/zezivi   ", LookupOutcome::kFound},
-                        {"/ALT", LookupOutcome::kFound},     {"/Privat", LookupOutcome::kNotFound},
+                        {"/ALT", LookupOutcome::kNotFound},  {"/TIMEOUT", LookupOutcome::kFound},
+                        {"/Privat", LookupOutcome::kNotFound},
                         {"ZEZIVI", LookupOutcome::kNotFound}};
   for (const Case& c : cases) EXPECT_EQ(LookUpBoard(dir_.path(), c.name).outcome, c.outcome) << c.name;
   EXPECT_EQ(LookUpBoard(dir_.path() + "/nix", "/X").outcome, LookupOutcome::kMissing);
