@@ -68,5 +68,6 @@ function(vm_test_defines target)
   target_compile_definitions(${target} PRIVATE
     VM_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VM_DATA_DIR="${CMAKE_BINARY_DIR}/share/vmconf")
+    VM_DATA_DIR="${CMAKE_BINARY_DIR}/share/vmconf"
+    VM_SUITE_VERSION_TEXT="${PROJECT_VERSION}")
 endfunction()

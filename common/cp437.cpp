@@ -221,8 +221,43 @@ bool LocaleIsUtf8() {
 
 void SetLocaleIsUtf8ForTesting(std::optional<bool> value) { g_utf8_override = value; }
 
+std::string_view AsciiOf(unsigned char byte) {
+  // 0x80-0xFF: umlauts and accented letters spelt out, box drawing as
+  // "+", "-" and "|", blocks and shades as "#".
+  static constexpr const char* kHigh[128] = {
+      "C",  "ue", "e",  "a",  "ae", "a",   "a",   "c",  "e",  "e",  "e",   "i",   "i",  "i",  "Ae", "A",
+      "E",  "ae", "AE", "o",  "oe", "o",   "u",   "u",  "y",  "Oe", "Ue",  "c",   "L",  "Y",  "Pt", "f",
+      "a",  "i",  "o",  "u",  "n",  "N",   "a",   "o",  "?",  "-",  "-",   "1/2", "1/4", "!", "<<", ">>",
+      "#",  "#",  "#",  "|",  "+",  "+",   "+",   "+",  "+",  "+",  "|",   "+",   "+",  "+",  "+",  "+",
+      "+",  "+",  "+",  "+",  "-",  "+",   "+",   "+",  "+",  "+",  "+",   "+",   "+",  "-",  "+",  "+",
+      "+",  "+",  "+",  "+",  "+",  "+",   "+",   "+",  "+",  "+",  "+",   "#",   "#",  "#",  "#",  "#",
+      "a",  "ss", "G",  "pi", "S",  "s",   "u",   "t",  "F",  "Th", "O",   "d",   "oo", "f",  "e",  "n",
+      "=",  "+-", ">=", "<=", "|",  "|",   "/",   "~",  "o",  ".",  ".",   "v",   "n",  "2",  "#",  " ",
+  };
+  if (byte >= 0x80) return kHigh[byte - 0x80];
+  if (byte < 0x20 || byte == 0x7F) return "?";
+  static constexpr char kPrintable[] =
+      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+  return std::string_view(&kPrintable[byte - 0x20], 1);
+}
+
+std::string Cp437ToAscii(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) out += AsciiOf(static_cast<unsigned char>(c));
+  return out;
+}
+
 std::string ToConsole(std::string_view cp437) {
-  return LocaleIsUtf8() ? Cp437ToUtf8Text(cp437) : std::string(cp437);
+  if (LocaleIsUtf8()) return Cp437ToUtf8Text(cp437);
+  // Line ends, tabs and the bell still do their work.
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    if (c == '\r' || c == '\n' || c == '\t' || c == '\a') out.push_back(c);
+    else out += AsciiOf(static_cast<unsigned char>(c));
+  }
+  return out;
 }
 
 bool PrintConsole(std::string_view cp437, std::FILE* out) {
@@ -236,9 +271,8 @@ std::string ToConsoleShown(std::string_view cp437) {
   out.reserve(cp437.size() + cp437.size() / 2);
   for (char c : cp437) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool control = byte < 0x20 || byte == 0x7F;
     if (!utf8) {
-      out.push_back(control ? '?' : c);
+      out += AsciiOf(byte);
     } else if (byte == 0) {
       out.push_back(' ');
     } else {

@@ -110,8 +110,16 @@ bool LocaleIsUtf8();
 // Overrides the detection (tests); nothing restores the environment value.
 void SetLocaleIsUtf8ForTesting(std::optional<bool> value);
 
+// The ASCII form of one byte, for a console whose character set is not
+// UTF-8: "ae" for ä, "ss" for ß, "Ue" for Ü, "+", "-" or "|" for box
+// drawing, "#" for blocks, "?" for a control byte; ASCII stays itself.
+std::string_view AsciiOf(unsigned char byte);
+std::string Cp437ToAscii(std::string_view cp437);
+
 // Code page 437 text as the console wants it: UTF-8 (line ends kept) when the
-// locale is UTF-8, else the bytes themselves.
+// locale is UTF-8, else its ASCII form (line ends, tab and bell kept), so
+// no code page 437 byte reaches a terminal that would show it as another
+// character.
 std::string ToConsole(std::string_view cp437);
 // Writes ToConsole(cp437) to out (stdout by default). Returns false on a
 // write error.
@@ -120,7 +128,8 @@ bool PrintConsole(std::string_view cp437, std::FILE* out = stdout);
 // Text from files and command lines for the console, shown but never sent
 // as a control: every byte below 0x20 (tab, CR and LF included) and 0x7F
 // becomes its glyph in a UTF-8 locale (0x00 a blank) and "?" otherwise; the
-// other bytes are as in ToConsole. The caller writes its own line ends.
+// other bytes are as in ToConsole (UTF-8 or ASCII). The caller writes its
+// own line ends.
 std::string ToConsoleShown(std::string_view cp437);
 // Writes text to out line by line (CR LF, a lone CR or LF ends a line; the
 // last line gets its line end too), each line through ToConsoleShown: a

@@ -58,7 +58,7 @@ TEST(Cp437, ConsoleConversionFollowsTheLocale) {
   EXPECT_EQ(ToConsole("d\x81rfen"), "dürfen");
   EXPECT_EQ(FromCommandLine("Grüße"), "Gr\x81\xE1" "e");
   SetLocaleIsUtf8ForTesting(false);
-  EXPECT_EQ(ToConsole("d\x81rfen"), "d\x81rfen");
+  EXPECT_EQ(ToConsole("d\x81rfen\r\n\t\a\x01"), "duerfen\r\n\t\a?");
   EXPECT_EQ(FromCommandLine("Grüße"), "Grüße");
   SetLocaleIsUtf8ForTesting(std::nullopt);
 }
@@ -73,7 +73,7 @@ TEST(Cp437, ShownConsoleTextSendsNoControlByte) {
       {"\x1b]2;T\x07", 6, "←]2;T•", "?]2;T?"},
       {"a\r\nb\t", 5, "a♪◙b○", "a??b?"},
       {"\x7f\x00\x01", 3, "⌂ ☺", "???"},
-      {"d\x81rfen", 6, "dürfen", "d\x81rfen"},
+      {"d\x81rfen", 6, "dürfen", "duerfen"},
   };
   for (const Row& r : rows) {
     const std::string_view bytes(r.bytes, r.size);
@@ -83,6 +83,28 @@ TEST(Cp437, ShownConsoleTextSendsNoControlByte) {
     EXPECT_EQ(ToConsoleShown(bytes), r.other) << r.utf8;
   }
   SetLocaleIsUtf8ForTesting(std::nullopt);
+}
+
+// Without a UTF-8 locale the console gets ASCII only: German letters spelt
+// out, frames drawn with "+", "-" and "|".
+TEST(Cp437, AsciiFormOfEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view ascii = AsciiOf(static_cast<unsigned char>(b));
+    ASSERT_FALSE(ascii.empty()) << b;
+    for (char c : ascii) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+  }
+  struct Row {
+    std::string_view cp437, ascii;
+  } rows[] = {
+      {"Gr\x81\xE1" "e", "Gruesse"},
+      {"\x84\x94\x81\x8E\x99\x9A\xE1", "aeoeueAeOeUess"},
+      {"\xDA\xC4\xBF\xB3\xC9\xCD\xBB\xBA\xC0\xD9\xC5", "+-+|+-+|+++"},
+      {"\xAFVelmoranthicus", ">>Velmoranthicus"},
+      {"\x82t\x82", "ete"},
+      {"\xDB\xB1", "##"},
+      {"plain ~text~", "plain ~text~"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Cp437ToAscii(r.cp437), r.ascii) << r.ascii;
 }
 
 // Messages on the console keep their line structure, but a control byte

@@ -375,7 +375,7 @@ Outcome Convert(Attempt& a) {
   a.dir.Write("b.zer", "alter Puffer");
   return InDirectory(a, [&a] {
     std::FILE* null = std::fopen("/dev/null", "w");
-    konvbuf::Screen screen(null, false);
+    konvbuf::Screen screen(null, null, false);
     a.Arm();
     const int code = konvbuf::Run({"-3Z", "A.Z38", "B.ZER"}, screen);
     a.Disarm();
@@ -408,7 +408,7 @@ Outcome ConvertFromFifo(Attempt& a) {
   });
   return InDirectory(a, [&] {
     std::FILE* null = std::fopen("/dev/null", "w");
-    konvbuf::Screen screen(null, false);
+    konvbuf::Screen screen(null, null, false);
     a.Arm();
     const int code = konvbuf::Run({"-3z", fifo, "b.zer"}, screen, a.dir.path());
     a.Disarm();

@@ -418,19 +418,30 @@ std::string MessagesKept(std::uint64_t written) {
 
 }  // namespace
 
+std::string HelpText() {
+  return std::string(kTitle) + "\n\n" + std::string(kUsage) + "\n" +
+         "konvbuf -h oder --help zeigt diesen Text, konvbuf --version die Version.\n"
+         "\n"_cp437 +
+         "Fehler und Warnungen gehen auf die Standardfehlerausgabe, die Zeilen des\n"
+         "Bildschirms (Titel, Aus Datei, In Datei, Nachricht) auf die Standardausgabe.\n"
+         "Exit-Status: 0 alles umgewandelt, 1 falscher Aufruf, 2 Quelldatei fehlt,\n"
+         "3 Dateifehler, 4 beschädigte oder unvollständige Nachricht, 5 kein\n"
+         "Zerberus-3.8-Puffer.\n"_cp437;
+}
+
 int Run(const std::vector<std::string>& args, Screen& screen, std::string_view spool_dir) {
   screen.Clear();
   screen.Write(std::string(kTitle) + "\n\n");
   const CommandLine cl = ParseCommandLine(args);
   switch (cl.kind) {
     case CommandLine::Kind::kUsage:
-      screen.Write(std::string(kUsage) + "\n\n");
+      screen.Report(std::string(kUsage) + "\n\n");
       return kExitUsage;
     case CommandLine::Kind::kNoTarget:
-      screen.Write("Die Zieldatei fehlt.\n"_cp437 + std::string(kUsage) + "\n\n");
+      screen.Report("Die Zieldatei fehlt.\n"_cp437 + std::string(kUsage) + "\n\n");
       return kExitUsage;
     case CommandLine::Kind::kTooMany:
-      screen.Write("Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n"_cp437 +
+      screen.Report("Zu viele Angaben; ein Dateiname mit Leerzeichen gehört in Anführungszeichen.\n"_cp437 +
                    std::string(kUsage) + "\n\n");
       return kExitUsage;
     case CommandLine::Kind::kConvert:
@@ -441,7 +452,7 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   const std::string source_path = from_stdin ? std::string("/dev/stdin") : vm::ToHostPath(cl.source);
   const std::string target_path = TargetName(fs, cl.target);
   if (cl.source == cl.target || SameFile(fs, source_path, target_path)) {
-    screen.Write("Quelle und Ziel dürfen nicht identisch sein.\n"_cp437);
+    screen.Report("Quelle und Ziel dürfen nicht identisch sein.\n"_cp437);
     return kExitUsage;
   }
   screen.Write("Aus Datei: " + Shown(fs, cl.source, source_path) + "\n");
@@ -449,7 +460,7 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   screen.Write("Nachricht: \n");
 
   if (!from_stdin && !fs.Exists(source_path)) {
-    screen.Write("Quelldatei "_cp437 + Shown(fs, cl.source, source_path) + " nicht gefunden.\n"_cp437);
+    screen.Report("Quelldatei "_cp437 + Shown(fs, cl.source, source_path) + " nicht gefunden.\n"_cp437);
     return kExitSourceMissing;
   }
   const bool target_existed = fs.Exists(target_path);
@@ -457,7 +468,7 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
                                                      : "Es wurde keine Zieldatei angelegt.\n");
   std::unique_ptr<vm::File> source;
   if (vm::Status s = fs.Open(source_path, vm::OpenMode::kReadStream, &source); !s.ok()) {
-    screen.Write(s.message() + "\n" + unchanged);
+    screen.Report(s.message() + "\n" + unchanged);
     return kExitFileError;
   }
   std::uint64_t source_size = 0;
@@ -465,18 +476,18 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   if (vm::Status s = source->Size(&source_size); !s.ok()) {
     if (s.error_number() == ESPIPE) s = Spool(fs, *source, spool_dir, &spool);
     if (!s.ok()) {
-      screen.Write(s.message() + "\n" + unchanged);
+      screen.Report(s.message() + "\n" + unchanged);
       return kExitFileError;
     }
   }
   vm::HeaderLineReader reader(spool ? *spool : *source, HeaderLineReader::LineEnds::kKeep, vm::kConverterBlock);
   if (!reader.error().ok()) {
-    screen.Write(reader.error().message() + "\n" + unchanged);
+    screen.Report(reader.error().message() + "\n" + unchanged);
     return kExitFileError;
   }
   std::unique_ptr<vm::AtomicWriter> target;
   if (vm::Status s = fs.CreateAtomic(target_path, &target); !s.ok()) {
-    screen.Write(s.message() + "\n" + unchanged);
+    screen.Report(s.message() + "\n" + unchanged);
     return kExitFileError;
   }
   // The source stays untouched, so the target can always be made again:
@@ -497,14 +508,14 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
   progress.Final(keep && saved.ok() ? outcome.written : 0);
   if (outcome.kind == Outcome::Kind::kFileError || !saved.ok()) {
     target->Abandon();
-    screen.Write((saved.ok() ? outcome.message : saved.message()) + "\n");
-    screen.Write(unchanged);
+    screen.Report((saved.ok() ? outcome.message : saved.message()) + "\n");
+    screen.Report(unchanged);
     return kExitFileError;
   }
   if (!keep) target->Abandon();
-  screen.Write(outcome.warnings);
-  if (outcome.kind != Outcome::Kind::kDone) screen.Write(outcome.message + "\n");
-  if (!complete) screen.Write(keep ? MessagesKept(outcome.written) : unchanged);
+  screen.Report(outcome.warnings);
+  if (outcome.kind != Outcome::Kind::kDone) screen.Report(outcome.message + "\n");
+  if (!complete) screen.Report(keep ? MessagesKept(outcome.written) : unchanged);
   if (outcome.kind == Outcome::Kind::kNotZerberus) return kExitNotZerberus;
   return complete ? kExitOk : kExitDamaged;
 }

@@ -75,6 +75,10 @@ struct Outcome {
 Outcome ZerberusToZconnect(vm::HeaderLineReader& in, vm::Sink& out, Progress& progress);
 Outcome ZconnectToZerberus(vm::HeaderLineReader& in, vm::Sink& out, Progress& progress);
 
+// What "-h" and "--help" print (code page 437, "\n" line ends): the title,
+// the usage and the exit codes.
+std::string HelpText();
+
 // The whole program: args are its arguments (without its name). Draws on
 // screen and returns the exit code. A source that is no regular file (a
 // pipe, a FIFO, a terminal, "-" for standard input) is first read to its

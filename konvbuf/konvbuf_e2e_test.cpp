@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,24 +30,41 @@ namespace {
 struct Ran {
   int code = -1;
   std::string out;
+  std::string err;  // RunShell only; RunArgs puts both streams into out
 };
 
-// Runs a shell command; its standard output through a pipe.
+// Runs a shell command; its standard output through a pipe, its standard
+// error into a file of its own outside the test's directory.
 Ran RunShell(const std::string& command) {
   Ran ran;
-  FILE* pipe = ::popen(command.c_str(), "r");
+  const vm::TempDir errors;
+  FILE* pipe = ::popen(("{ " + command + "; } 2>'" + errors.Path("err") + "'").c_str(), "r");
   if (!pipe) return ran;
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, n);
   const int status = ::pclose(pipe);
   ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (errors.Exists("err")) ran.err = errors.Read("err");
   return ran;
 }
 
 // Runs konvbuf with args in dir under the given locale; output to a pipe.
 Ran RunKonvbuf(const vm::TempDir& dir, const std::string& args, const char* locale = "C.UTF-8") {
   return RunShell("cd '" + dir.path() + "' && LC_ALL=" + locale + " '" VM_BIN_DIR "/konvbuf' " + args);
+}
+
+std::vector<std::string> Entries(const vm::TempDir& dir, const std::string& sub = "") {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.Path(sub).c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class KonvBufProgram : public ::testing::Test {
@@ -80,14 +98,15 @@ TEST_F(KonvBufProgram, ConvertsGeneratedBuffersBothWays) {
   EXPECT_TRUE(dir_.Read("in.zer") == zc);
 }
 
+// Every message on standard error, standard output only the screen rows.
 TEST_F(KonvBufProgram, ExitCodesAndMessages) {
   const std::string z = "a\r\ns\r\nx\r\n940101\r\n\r\nm\r\nT\r\n 1\r\ny";
   struct Row {
     const char* args;
     int code;
-    const char* out_part;
+    const char* err_part;
   } rows[] = {
-      {"", 1, "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\nAufruf: konvbuf -3z <Quelldatei> <Zieldatei>"},
+      {"", 1, "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>"},
       {"-3z a.z38", 1, "Die Zieldatei fehlt."},
       {"-3z a.z38 a.Z38", 1, "Quelle und Ziel dürfen nicht identisch sein.\n"},
       {"-3z fehlt.z38 b.zer", 2, "Quelldatei fehlt.z38 nicht gefunden."},
@@ -100,32 +119,57 @@ TEST_F(KonvBufProgram, ExitCodesAndMessages) {
     dir_.Write("a.zer", "EMP: x\r\nLEN: 0\r\n\r\n");
     dir_.Write("kaputt.z38", z.substr(0, z.size() - 1));
     const Ran ran = RunKonvbuf(dir_, r.args);
-    EXPECT_EQ(ran.code, r.code) << r.args << "\n" << ran.out;
-    EXPECT_NE(ran.out.find(r.out_part), std::string::npos) << r.args << "\n" << ran.out;
+    EXPECT_EQ(ran.code, r.code) << r.args << "\n" << ran.out << ran.err;
+    EXPECT_NE(ran.err.find(r.err_part), std::string::npos) << r.args << "\n" << ran.err;
+    // The rows: the title, and with a conversion begun the names and the counter.
+    EXPECT_EQ(ran.out.rfind("Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\n", 0), 0u) << r.args << "\n" << ran.out;
+    std::istringstream rows_out(ran.out);
+    for (std::string line; std::getline(rows_out, line);) {
+      EXPECT_TRUE(line.empty() || line.rfind("Zerberus 3.8 <-> ZCONNECT", 0) == 0 ||
+                  line.rfind("Aus Datei: ", 0) == 0 || line.rfind("In Datei:  ", 0) == 0 ||
+                  line.rfind("Nachricht:", 0) == 0)
+          << r.args << ": " << line;
+    }
     EXPECT_EQ(dir_.Read("a.z38"), z);
     EXPECT_FALSE(dir_.Exists("FEHLT.Z38"));
     EXPECT_FALSE(dir_.Exists("B.ZER")) << r.args;  // a failure before the first message creates no target
   }
 }
 
-TEST_F(KonvBufProgram, MessagesAreCodePageBytesOutsideAUtf8Locale) {
+TEST_F(KonvBufProgram, MessagesAreAsciiOutsideAUtf8Locale) {
   dir_.Write("a.z38", "x");
   const Ran ran = RunKonvbuf(dir_, "-3z a.z38 A.Z38", "C");
-  EXPECT_NE(ran.out.find("dürfen"_cp437), std::string::npos) << ran.out;
+  EXPECT_NE(ran.err.find("Quelle und Ziel duerfen nicht identisch sein."), std::string::npos) << ran.err;
+  const std::string help = RunKonvbuf(dir_, "--help", "C").out;
+  EXPECT_NE(help.find("beschaedigte"), std::string::npos) << help;
+  for (const std::string& text : {ran.out, ran.err, help}) {
+    EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }), 0) << text;
+  }
 }
 
-std::vector<std::string> Entries(const vm::TempDir& dir, const std::string& sub = "") {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.Path(sub).c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
+// Help and version: standard output, exit 0, no file touched, also where
+// "-h" would otherwise be read as the option of a conversion.
+TEST_F(KonvBufProgram, HelpAndVersion) {
+  dir_.Write("a.zer", "EMP: x\r\nLEN: 0\r\n\r\n");
+  struct Row {
+    const char* args;
+    const char* out_part;
+  } rows[] = {
+      {"--help", "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>"},
+      {"-h a.zer b.z38", "Exit-Status: 0 alles umgewandelt"},
+      {"--version", "konvbuf (VMConf-Suite) "},
+  };
+  for (const Row& r : rows) {
+    const Ran ran = RunKonvbuf(dir_, r.args + std::string(" </dev/null"));
+    EXPECT_EQ(ran.code, 0) << r.args << "\n" << ran.err;
+    EXPECT_NE(ran.out.find(r.out_part), std::string::npos) << r.args << "\n" << ran.out;
+    EXPECT_EQ(ran.err, "") << r.args;
+    EXPECT_EQ(ran.out.find('\x1b'), std::string::npos) << "no screen is drawn";
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"a.zer"})) << r.args;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  EXPECT_EQ(RunKonvbuf(dir_, "--version").out, std::string("konvbuf (VMConf-Suite) ") + VM_SUITE_VERSION_TEXT + "\n");
 }
+
 
 // A write that fails on the disk (here the file-size limit of the shell)
 // names the user's target, not the hidden temporary it grows in, and
@@ -138,11 +182,11 @@ TEST_F(KonvBufProgram, AFailedWriteNamesTheTarget) {
   const std::string command = "cd '" + dir_.path() + "' && trap '' XFSZ && ulimit -f 8 && LC_ALL=C.UTF-8 '" VM_BIN_DIR
                               "/konvbuf' -3z in.z38 out.zer";
   const Ran ran = RunShell(command);
-  EXPECT_EQ(ran.code, 3) << ran.out;
-  EXPECT_NE(ran.out.find("Datei OUT.ZER kann nicht geschrieben werden: Datei zu groß.\n"
+  EXPECT_EQ(ran.code, 3) << ran.out << ran.err;
+  EXPECT_NE(ran.err.find("Datei OUT.ZER kann nicht geschrieben werden: Datei zu groß.\n"
                          "Die Zieldatei wurde nicht verändert.\n"),
             std::string::npos)
-      << ran.out;
+      << ran.err;
   EXPECT_EQ(dir_.Read("OUT.ZER"), "alt");
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"OUT.ZER", "in.z38"}));
 }
@@ -241,7 +285,7 @@ TEST_F(KonvBufProgram, HostileInputs) {
        "Es wurde keine Zieldatei angelegt.\n", {{"in 2.z38", z1 + z2}}},
       {"a ZCONNECT message third keeps the two before", {"-3z", "-", "ziel.zer"}, Feed::kPipe,
        z1 + z2 + zcon + z1, 5,
-       "Nachricht:  2\nKein gültiger Zerberus 3.8 Puffer.\nNachricht 3 der Quelldatei (ab Byte " +
+       "Kein gültiger Zerberus 3.8 Puffer.\nNachricht 3 der Quelldatei (ab Byte " +
            std::to_string(z1.size() + z2.size()) + ") beginnt mit EMP:",
        {{"in 2.z38", z1 + z2}, {"ziel.zer", zc1 + zc2}}},
       {"a Zerberus buffer for -z3 leaves the old target", {"-z3", "in 2.z38", "ziel.zer"}, Feed::kNone, "", 4,

@@ -356,12 +356,26 @@ class KonvBufRun : public ::testing::Test {
     }
     return Run(args);
   }
+  // text_ is what a terminal shows; out_ and err_ what the program prints
+  // on its two streams when they are no terminal.
   int Run(const std::vector<std::string>& args) {
-    Screen screen(stdout, false);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Screen screen(out, err, false);
     const int code = konvbuf::Run(args, screen, dir_.path());
+    screen.Finish();
     text_ = vm::Cp437ToUtf8Text(screen.Text());
     row6_ = screen.Row(6);
+    out_ = Contents(out);
+    err_ = Contents(err);
     return code;
+  }
+  static std::string Contents(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return text;
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
@@ -373,6 +387,8 @@ class KonvBufRun : public ::testing::Test {
   char old_cwd_[4096];
   std::string text_;
   std::string row6_;
+  std::string out_;
+  std::string err_;
   const std::string z_ = Z38({"a", "s", "x", "940101", "", "m", "T", " 1"}, "y");
   const std::string zc_ = Zc({"EMP: a", "BET: s", "ABS: x", "EDA: 19940101", "ROT: ", "MID: m", "LEN:  1"}, "y");
 };
@@ -387,6 +403,44 @@ TEST_F(KonvBufRun, ConvertsAndShowsTheScreen) {
   EXPECT_EQ(dir_.Read("demo.z38"), z_ + z_);
   EXPECT_EQ(Run("  -Z3 NEU.ZER back.z38"), kExitOk);
   EXPECT_EQ(dir_.Read("BACK.Z38"), z_ + z_);
+}
+
+// Errors and warnings go to the error stream, the screen rows to the
+// screen's own: a script's "2>>log" catches every message and only those.
+TEST_F(KonvBufRun, MessagesGoToTheErrorStreamAndScreenRowsToTheScreen) {
+  vm::SetLocaleIsUtf8ForTesting(true);
+  const std::string head = "Zerberus 3.8 <-> ZCONNECT Konverter 1.01\n\n";
+  const std::string rows = head + "Aus Datei: fehlt.z38\nIn Datei:  X.ZER\n\nNachricht:\n";
+  struct Row {
+    const char* line;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {"-3z fehlt.z38 x.zer", kExitSourceMissing, rows, "Quelldatei fehlt.z38 nicht gefunden.\n"},
+      {"-3z a.z38", kExitUsage, head, "Die Zieldatei fehlt.\nAufruf: konvbuf -3z"},
+      {"-3z a.z38 a.z38", kExitUsage, head, "Quelle und Ziel dürfen nicht identisch sein.\n"},
+      {"-3z a.z38 ok.zer", kExitOk, "", ""},
+  };
+  dir_.Write("a.z38", z_);
+  for (const Row& r : cases) {
+    EXPECT_EQ(Run(r.line), r.code) << r.line;
+    if (r.code == kExitOk) {
+      EXPECT_EQ(err_, "") << r.line;
+      EXPECT_NE(out_.find("Nachricht:  1"), std::string::npos) << out_;
+      continue;
+    }
+    EXPECT_EQ(out_, r.out) << r.line;
+    EXPECT_EQ(err_.rfind(r.err, 0), 0u) << r.line << ":\n" << err_;
+    // A terminal shows both, the message below the rows.
+    EXPECT_NE(text_.find(r.err), std::string::npos) << text_;
+  }
+  // A warning about a skipped message, and the count of the kept ones.
+  dir_.Write("a.zer", Zc({"BET: s", "LEN: 0"}, "") + zc_);
+  EXPECT_EQ(Run("-z3 a.zer b.z38"), kExitDamaged);
+  EXPECT_EQ(out_.find("Empfänger"), std::string::npos) << out_;
+  EXPECT_NE(err_.find("hat keinen Empfänger (EMP:) und wurde übersprungen."), std::string::npos) << err_;
+  EXPECT_NE(err_.find("Die Zieldatei enthält 1 vollständige Nachricht."), std::string::npos) << err_;
+  vm::SetLocaleIsUtf8ForTesting(std::nullopt);
 }
 
 TEST_F(KonvBufRun, AnEmptySourceGivesAnEmptyTarget) {
