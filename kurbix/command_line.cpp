@@ -63,6 +63,42 @@ std::string FindSwitch(CommandText& command, std::string_view key,
   return text.substr(start, end - start);
 }
 
+// A word of the command text that begins with "-" is a switch when its
+// letters are one of those looked up: the value switches and those that
+// count whatever follows their letters by their beginning, the others whole.
+bool IsSwitch(std::string_view word) {
+  const std::string upper = vm::UpperAscii(word);
+  for (std::string_view prefix : {"-B", "-E", "-S", "-I", "-O", "-NH", "-NF", "-NS", "-NL", "-A"}) {
+    if (upper.rfind(prefix, 0) == 0) return true;
+  }
+  for (std::string_view whole : {"-NW", "-TXT", "-ZER", "-SVL", "-?"}) {
+    if (upper == whole) return true;
+  }
+  return false;
+}
+
+// The words of the command text that begin with "-" and are no switch; a
+// quoted part (with its blanks) belongs to the word it stands in.
+std::vector<std::string> UnknownSwitches(std::string_view text) {
+  std::vector<std::string> unknown;
+  std::string word;
+  bool quoted = false;
+  const auto end_word = [&] {
+    if (!word.empty() && word[0] == '-' && !IsSwitch(word)) unknown.push_back(word);
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == ' ' && !quoted) {
+      end_word();
+      continue;
+    }
+    word += c;
+  }
+  end_word();
+  return unknown;
+}
+
 std::string Requote(const std::string& arg) {
   if (arg.find(' ') == std::string::npos || arg.find('"') != std::string::npos) {
     return arg;
@@ -131,6 +167,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   s.append = append && (text_output || zconnect_output);
   s.override_header = s.subject != "@BET" || s.recipient != "@EMP";
   result.unclosed_quote = command.unclosed_quote;
+  result.unknown_switches = UnknownSwitches(command.text);
 
   std::string& dir = s.output_dir;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') {
@@ -152,6 +189,15 @@ std::string OutputExtension(OutputKind kind) {
       break;
   }
   return ".MSG";
+}
+
+std::vector<std::string> HelpLines() {
+  std::vector<std::string> lines = UsageLines();
+  lines.insert(lines.end() - 1, {"",
+                                 "         -h, --help  =  dieser Text       --version  =  die Version",
+                                 "Fehler und Warnungen gehen auf die Standardfehlerausgabe; unbekannte",
+                                 "Schalter werden gemeldet (auch in KURBIX.LOG) und uebergangen."});
+  return lines;
 }
 
 std::vector<std::string> BannerLines() {

@@ -37,6 +37,10 @@ struct CommandLine {
   // closed; "" when every quote is closed. Such a value ends at the next
   // blank, so that the switches behind it are still read.
   std::string unclosed_quote;
+  // The words that begin with "-" but are none of the switches ("-x",
+  // "-txtx", "-nwz"), as typed, in the order of the command line; a word
+  // inside a quoted value is no switch.
+  std::vector<std::string> unknown_switches;
   Settings settings;
 };
 
@@ -59,6 +63,10 @@ std::string OutputExtension(OutputKind kind);
 
 // The usage text, line by line (code page 437; plain ASCII in fact).
 std::vector<std::string> UsageLines();
+
+// What "-h" and "--help" print: the usage text and the program's own
+// switches of the host.
+std::vector<std::string> HelpLines();
 
 // The banner shown at start, line by line.
 std::vector<std::string> BannerLines();

@@ -100,6 +100,29 @@ TEST(KurbixCommandLine, SwitchTable) {
   }
 }
 
+// Words that begin with "-" and are no switch are collected for the
+// warning; the switches still do what they did.
+TEST(KurbixCommandLine, UnknownSwitchesAreCollected) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> unknown;
+  } rows[] = {
+      {"every switch", {"-bX", "-e/A", "-s2:2/2", "-iX", "-oX", "-nh", "-nw", "-nf", "-nl", "-ns", "-txt", "-a", "-SVL"}, {}},
+      {"switches in any case", {"-ZER", "-Nhx", "-NSabc", "-?"}, {}},
+      {"unknown words, as typed", {"-zzz", "-X", "-", "-e/A"}, {"-zzz", "-X", "-"}},
+      {"switches that need a blank behind them", {"-txtx", "-nwx", "-zero", "-svlx"}, {"-txtx", "-nwx", "-zero"}},
+      {"a word inside a quoted value is none", {"-b\"Hallo -x Welt\"", "-e\"a -y\""}, {}},
+      {"a quoted value beside an unknown word", {"-bHallo -x Welt", "-q"}, {"-q"}},
+      {"words without a hyphen are no switches", {"frei", "/x"}, {}},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(ReadCommandLine(r.args).unknown_switches, r.unknown) << r.name;
+  }
+  // "-svlx" counts as -s with the value "vlx", as before.
+  EXPECT_EQ(ReadCommandLine({"-svlx"}).settings.server, "vlx");
+}
+
 TEST(KurbixCommandLine, NoArgumentsShowUsage) {
   EXPECT_TRUE(ReadCommandLine({}).show_usage);
 }

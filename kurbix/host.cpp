@@ -27,13 +27,26 @@ std::tm RealHost::Now() {
   return local;
 }
 
-void RealHost::PrintLine(std::string_view cp437, bool bell) {
+namespace {
+
+void Print(std::FILE* out, std::string_view cp437, bool bell) {
   // Subjects and names come from strangers: no byte of them is sent to the
   // terminal as a control.
   const std::string shown = vm::ToConsoleShown(cp437);
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
-  if (bell) std::fputc('\a', stdout);
-  std::fputc('\n', stdout);
+  std::fwrite(shown.data(), 1, shown.size(), out);
+  if (bell) std::fputc('\a', out);
+  std::fputc('\n', out);
+}
+
+}  // namespace
+
+void RealHost::PrintLine(std::string_view cp437, bool bell) { Print(stdout, cp437, bell); }
+
+void RealHost::PrintError(std::string_view cp437, bool bell) {
+  // On a terminal the message comes below the rows printed before it.
+  std::fflush(stdout);
+  Print(stderr, cp437, bell);
+  std::fflush(stderr);
 }
 
 void RealHost::Flush() { std::fflush(stdout); }

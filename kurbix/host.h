@@ -11,6 +11,7 @@ class RealHost : public Host {
   std::string Environment(const char* name) override;
   std::tm Now() override;
   void PrintLine(std::string_view cp437, bool bell) override;
+  void PrintError(std::string_view cp437, bool bell) override;
   void Flush() override;
   // On a Linux console the Scroll Lock flag of the keyboard; elsewhere the
   // environment variable KURBIX_DIAG set to a non-empty value.

@@ -27,7 +27,8 @@ namespace {
 
 struct Result {
   int code = -1;
-  std::string out;
+  std::string out;  // standard output and standard error, as a terminal shows them
+  std::string err;  // standard error alone
 };
 
 // Runs the program in dir with only the given environment (and a UTF-8
@@ -50,6 +51,47 @@ Result RunKurbix(const std::string& dir, const std::vector<std::string>& args,
   result.out = vm::ReadToEnd(pipe_fds[0]);
   result.code = vm::WaitProgram(pid);
   return result;
+}
+
+// The same with standard output and standard error apart: out holds
+// standard output only. The outputs are small, so the two pipes are read
+// one after the other.
+Result RunKurbixApart(const std::string& dir, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {}) {
+  std::vector<std::string> env_text = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
+  int out_fds[2], err_fds[2];
+  if (pipe(out_fds) != 0 || pipe(err_fds) != 0) return {};
+  const pid_t pid = vm::StartProgram({.program = VM_BIN_DIR "/kurbix",
+                                      .args = args,
+                                      .env = env_text,
+                                      .dir = dir,
+                                      .out = out_fds[1],
+                                      .err = err_fds[1]});
+  close(out_fds[1]);
+  close(err_fds[1]);
+  Result result;
+  result.out = vm::ReadToEnd(out_fds[0]);
+  result.err = vm::ReadToEnd(err_fds[0]);
+  result.code = vm::WaitProgram(pid);
+  return result;
+}
+
+// Every file below dir with its bytes.
+std::map<std::string, std::string> Tree(const vm::TempDir& dir, const std::string& sub = "") {
+  std::map<std::string, std::string> tree;
+  std::vector<std::string> names;
+  EXPECT_TRUE(vm::RealFileSystem().List(dir.Path(sub), &names).ok());
+  for (const std::string& name : names) {
+    const std::string path = sub.empty() ? name : sub + "/" + name;
+    if (vm::RealFileSystem().IsDirectory(dir.Path(path))) {
+      tree[path + "/"] = "";
+      for (const auto& entry : Tree(dir, path)) tree.insert(entry);
+    } else {
+      tree[path] = dir.Read(path);
+    }
+  }
+  return tree;
 }
 
 // The text with the time of every entry replaced by "DD.MM.YY hh:mm:ss"
@@ -327,6 +369,57 @@ TEST_F(KurbixRun, ErrorExits) {
     const bool header_read = c.code == 2 || c.code == 5;
     EXPECT_EQ(log.find("Absender:") != std::string::npos, header_read) << log;
   }
+}
+
+// With the filter's files lying there, help and version never run a job:
+// exit 0, the text on standard output, no file made or changed.
+TEST_F(KurbixRun, HelpAndVersionTouchNoFile) {
+  const auto before = Tree(dir_);
+  struct Row {
+    std::vector<std::string> args;
+    std::string out_start;
+  } rows[] = {
+      {{"--help"}, "Aufruf:  KURBIX -bBETREFF -eEMPFAENGER [-oVERZEICHNIS -sSERVER -iINFILE]\n"},
+      {{"-h"}, "Aufruf:  KURBIX -bBETREFF"},
+      {{"-e/FIDO/TEST.GER", "--version"}, std::string("kurbix (VMConf-Suite) ") + VM_SUITE_VERSION_TEXT + "\n"},
+  };
+  for (const Row& r : rows) {
+    const Result result = RunKurbixApart(dir_.path(), r.args, env_);
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.rfind(r.out_start, 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Tree(dir_), before) << r.out_start;
+  }
+}
+
+// A switch of someone else's filter rule: told on standard error and in the
+// log, and the message goes out as without it.
+TEST_F(KurbixRun, UnknownSwitchIsToldAndTheMessageWritten) {
+  const Result plain = RunKurbixApart(dir_.path(), {"-nw", "-e/FIDO/TEST.GER"}, env_);
+  ASSERT_EQ(plain.code, 0);
+  const std::string expected = dir_.Read("KRBX0000.MSG");
+  const Result r = RunKurbixApart(dir_.path(), {"-nw", "-zzz", "-e/FIDO/TEST.GER"}, env_);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "Unbekannter Schalter -zzz wird ignoriert !\n");
+  EXPECT_EQ(r.out.find("Unbekannter"), std::string::npos);
+  EXPECT_NE(r.out.find("Ausgabedatei: KRBX0001.MSG\n"), std::string::npos) << r.out;
+  EXPECT_EQ(dir_.Read("KRBX0001.MSG"), expected);
+  EXPECT_NE(MaskTimes(Log()).find("DD.MM.YY hh:mm:ss  Unbekannter Schalter -zzz wird ignoriert !\r\n"),
+            std::string::npos)
+      << Log();
+}
+
+// Missing filter files: the message on standard error; standard output
+// holds only the banner.
+TEST_F(KurbixRun, MissingFilterFilesAreToldOnStandardError) {
+  unlink(dir_.Path("KOPF.TMP").c_str());
+  unlink(dir_.Path("VMOUT.TMP").c_str());
+  const Result r = RunKurbixApart(dir_.path(), {"-txt"}, env_);
+  EXPECT_EQ(r.code, 6);
+  EXPECT_EQ(r.err, "\nDateien KOPF.TMP und VMOUT.TMP nicht vorhanden !\a\n");
+  EXPECT_EQ(r.out,
+            "\nZolderwerk Kurbix v0.92Beta\n"
+            "konvertiert temp. Mailfilter-Dateien nach KRBXnnnn.MSG/TXT/ZER\n\n");
 }
 
 TEST_F(KurbixRun, UsageEndsWithCodeOne) {

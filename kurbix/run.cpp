@@ -5,6 +5,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/program_info.h"
 #include "common/text.h"
 #include "common/zconnect.h"
 #include "kurbix/command_line.h"
@@ -109,21 +110,36 @@ void Runner::WriteEntries(const std::string& log_text) {
   // code still tells about the output.
   if (!status_file_.empty() &&
       !WriteEntry(status_file_, EntryKind::kStatusMail, now, log_text, original_)) {
-    host_.PrintLine("Status-Mail " + OnDisk(status_file_) + " nicht geschrieben !", true);
+    host_.PrintError("Status-Mail " + OnDisk(status_file_) + " nicht geschrieben !", true);
   }
   if (!log_file_.empty() && !WriteEntry(log_file_, EntryKind::kLog, now, log_text, original_)) {
-    host_.PrintLine("Eintrag in " + OnDisk(log_file_) + " nicht geschrieben !", true);
+    host_.PrintError("Eintrag in " + OnDisk(log_file_) + " nicht geschrieben !", true);
   }
 }
 
 int Runner::Fail(const std::string& message, int code) {
-  host_.PrintLine("");
-  host_.PrintLine(message, /*bell=*/true);
+  host_.PrintError("");
+  host_.PrintError(message, /*bell=*/true);
   WriteEntries("Fehler!: " + message);
   return End(code);
 }
 
 int Runner::Go() {
+  switch (vm::FindInfoSwitch(args_)) {
+    case vm::InfoSwitch::kHelp:
+      Print(HelpLines());
+      host_.Flush();
+      return kExitWritten;
+    case vm::InfoSwitch::kVersion: {
+      std::string version = vm::VersionText("kurbix");
+      version.pop_back();  // the line end is PrintLine's
+      host_.PrintLine(version);
+      host_.Flush();
+      return kExitWritten;
+    }
+    case vm::InfoSwitch::kNone:
+      break;
+  }
   Print(BannerLines());
   const EnvironmentReader env = [this](const char* name) { return host_.Environment(name); };
   installation_ = FindInstallation(env);
@@ -139,6 +155,16 @@ int Runner::Go() {
   s.server = vm::SingleLineValue(vm::FromCommandLine(s.server));
   if (s.status_mail) status_file_ = installation_.autoexec_dir + "KRBXSTAT.MSG";
   if (s.log_entry) log_file_ = installation_.log_dir + "KURBIX.LOG";
+  // Filters pass command lines of their users: a word that is no switch is
+  // told about, and the run goes on (refusing it would lose the mail).
+  for (const std::string& word : command_.unknown_switches) {
+    const std::string warning =
+        "Unbekannter Schalter " + vm::SingleLineValue(vm::FromCommandLine(word)) + " wird ignoriert !";
+    host_.PrintError(warning);
+    if (!log_file_.empty() && !WriteEntry(log_file_, EntryKind::kLog, host_.Now(), warning, original_)) {
+      host_.PrintError("Eintrag in " + OnDisk(log_file_) + " nicht geschrieben !", true);
+    }
+  }
   if (!command_.unclosed_quote.empty()) {
     return Fail("Anfuehrungszeichen hinter " + vm::FromCommandLine(command_.unclosed_quote) +
                     " nicht geschlossen, keine Datei angelegt !",

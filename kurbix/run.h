@@ -29,8 +29,12 @@ class Host {
   // The local date and time.
   virtual std::tm Now() = 0;
   // Shows one line of code page 437 text (without line end), followed by
-  // the bell character when bell is set.
+  // the bell character when bell is set: a row of the screen (banner,
+  // summary, usage, diagnostics), on standard output.
   virtual void PrintLine(std::string_view cp437, bool bell = false) = 0;
+  // The same for an error or a warning, on standard error, so that a
+  // filter's "2>>log" catches it.
+  virtual void PrintError(std::string_view cp437, bool bell = false) = 0;
   // Everything shown so far reaches the console (before an output goes to
   // the console device).
   virtual void Flush() = 0;
@@ -41,7 +45,8 @@ class Host {
 };
 
 // Runs kurbix with the program's arguments (without the program name) and
-// returns the exit code.
+// returns the exit code. "-h", "--help" and "--version" only print the usage
+// or the version (exit code 0): they never run a job.
 int Run(const std::vector<std::string>& args, Host& host);
 
 }  // namespace kurbix

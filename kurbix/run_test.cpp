@@ -26,8 +26,14 @@ class FakeHost : public Host {
     return it == env.end() ? "" : it->second;
   }
   std::tm Now() override { return now; }
+  // screen holds both streams as a terminal shows them; errors only what
+  // went to standard error.
   void PrintLine(std::string_view cp437, bool bell) override {
     screen += std::string(cp437) + (bell ? "\a" : "") + "\n";
+  }
+  void PrintError(std::string_view cp437, bool bell) override {
+    PrintLine(cp437, bell);
+    errors += std::string(cp437) + (bell ? "\a" : "") + "\n";
   }
   void Flush() override {}
   bool ScrollLock() override { return scroll_lock; }
@@ -36,6 +42,7 @@ class FakeHost : public Host {
   std::map<std::string, std::string> env;
   std::tm now{};
   std::string screen;
+  std::string errors;
   bool scroll_lock = false;
   std::vector<int> waited;
 };
@@ -115,6 +122,62 @@ TEST_F(KurbixInProcess, EntryCarriesDateAndTimeWithLeadingZeros) {
             "                   Empfaenger: /FIDO/TEST.GER\r\n"
             "                   Absender:   Anna@box.example\r\n"
             "                   Betreff:    Hallo\r\n");
+}
+
+// With the filter's files lying there, help and version print and end:
+// no output, no log, no status mail.
+TEST_F(KurbixInProcess, HelpAndVersionRunNoJob) {
+  const std::vector<std::string> before = Names();
+  struct Row {
+    std::vector<std::string> args;
+    std::string shown;
+  } rows[] = {
+      {{"--help"}, "Aufruf:  KURBIX -bBETREFF -eEMPFAENGER"},
+      {{"-e/FIDO/TEST.GER", "-h"}, "-h, --help  =  dieser Text"},
+      {{"--version", "-txt"}, "kurbix (VMConf-Suite) "},
+  };
+  for (const Row& r : rows) {
+    host_.screen.clear();
+    EXPECT_EQ(Run(r.args), 0) << r.shown;
+    EXPECT_NE(host_.screen.find(r.shown), std::string::npos) << host_.screen;
+    EXPECT_EQ(host_.screen.find("Zolderwerk"), std::string::npos) << "no banner: no run";
+    EXPECT_EQ(host_.errors, "");
+    EXPECT_EQ(Names(), before) << r.shown;
+  }
+}
+
+// An unknown switch is told on standard error and in the log, once each,
+// and the message is written as without it.
+TEST_F(KurbixInProcess, UnknownSwitchIsToldAndTheRunGoesOn) {
+  ASSERT_EQ(Run({"-zzz", "-txt"}), 0) << host_.screen;
+  EXPECT_EQ(host_.errors, "Unbekannter Schalter -zzz wird ignoriert !\n");
+  EXPECT_EQ(dir_.Read("KRBX0000.TXT"), kMail);
+  const std::string log = dir_.Read("KURBIX.LOG");
+  EXPECT_EQ(log.rfind("05.03.94 07:04:09  Unbekannter Schalter -zzz wird ignoriert !\r\n"
+                      "05.03.94 07:04:09  Ausgabe als Text nach KRBX0000.TXT\r\n", 0),
+            0u)
+      << log;
+  // The status mail tells only what was done.
+  EXPECT_EQ(dir_.Read("xp/autoexec/KRBXSTAT.MSG").find("Unbekannter"), std::string::npos);
+  // Without a log only the warning.
+  host_.errors.clear();
+  ASSERT_EQ(Run({"-nl", "-y"}), 0);
+  EXPECT_EQ(host_.errors, "Unbekannter Schalter -y wird ignoriert !\n");
+  EXPECT_EQ(dir_.Read("KURBIX.LOG"), log);
+}
+
+// Errors go to standard error; the banner and the summary stay on
+// standard output.
+TEST_F(KurbixInProcess, ErrorsGoToStandardError) {
+  ASSERT_TRUE(vm::Files().Remove(dir_.Path("VMOUT.TMP")).ok());
+  EXPECT_EQ(Run({"-txt"}), 8);
+  EXPECT_EQ(host_.errors, "\nDatei VMOUT.TMP nicht vorhanden !\a\n");
+  EXPECT_NE(host_.screen.find("Zolderwerk Kurbix"), std::string::npos);
+  host_.errors.clear();
+  dir_.Write("VMOUT.TMP", kMail);
+  EXPECT_EQ(Run({"-oNIRGENDS"}), 5);
+  EXPECT_EQ(host_.errors, "\nAusgabeverzeichnis nicht gefunden, Datei nicht angelegt !\a\n");
+  EXPECT_NE(host_.screen.find("Ausgabedatei: NIRGENDS/KRBX0000.MSG"), std::string::npos) << host_.screen;
 }
 
 TEST_F(KurbixInProcess, HeaderWithoutSenderGivesOneLineEntries) {
