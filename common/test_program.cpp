@@ -1,6 +1,7 @@
 #include "common/test_program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,24 @@ int WaitProgram(pid_t pid) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+std::string CopyWithoutInstalledData(const std::string& program, const std::string& dir) {
+  const std::string bin = dir + "/bin";
+  const std::string copy = bin + "/" + program.substr(program.find_last_of('/') + 1);
+  if (::mkdir(bin.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  const int in = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+  bool ok = in >= 0 && out >= 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    ok = n > 0 && ::write(out, buffer, static_cast<std::size_t>(n)) == n;
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  return ok ? copy : std::string();
 }
 
 std::string ReadToEnd(int fd) {

@@ -37,4 +37,10 @@ int WaitProgram(pid_t pid);
 // Everything that can still be read from fd, up to its end; fd is closed.
 std::string ReadToEnd(int fd);
 
+// Copies the executable program into dir + "/bin/" and returns the copy's
+// path ("" when it could not be copied): a program installed without the
+// suite's data beside it (no share/vmconf/ below dir), as a test of the
+// built-in fallbacks needs it.
+std::string CopyWithoutInstalledData(const std::string& program, const std::string& dir);
+
 }  // namespace vm

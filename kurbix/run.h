@@ -33,8 +33,8 @@ class Host {
   // summary, usage, diagnostics), on standard output.
   virtual void PrintLine(std::string_view cp437, bool bell = false) = 0;
   // The same for an error or a warning, on standard error, so that a
-  // filter's "2>>log" catches it.
-  virtual void PrintError(std::string_view cp437, bool bell = false) = 0;
+  // filter's "2>>log" catches it. A host with one stream only shows it there.
+  virtual void PrintError(std::string_view cp437, bool bell = false) { PrintLine(cp437, bell); }
   // Everything shown so far reaches the console (before an output goes to
   // the console device).
   virtual void Flush() = 0;

@@ -1,14 +1,16 @@
 // vmconf: the configuration program of the mail filter Velmoranthicus.
 //   vmconf <option file> [/3D] [/BT] [/KH] [/KB] [/TE] [/AC:file]
 //   vmconf /STAT | /STATS:file | /SHUFF
-//   vmconf -h | --help
+//   vmconf -h | --help | --version
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/cp437.h"
+#include "common/program_info.h"
 #include "common/signals.h"
 #include "vmconf/core/command_line.h"
 #include "vmconf/core/run.h"
@@ -39,9 +41,19 @@ int main(int argc, char** argv) {
   namespace ui = vmconf::ui;
   vm::InstallSignalHandlers();
   WireOpeners();
-  if (vmconf::AsksForHelp(argc, argv)) {
-    const bool written = vm::PrintConsole(vmconf::UsageText(), stdout);
-    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  switch (vm::FindInfoSwitch(args)) {
+    case vm::InfoSwitch::kHelp:
+      return vm::PrintConsole(vmconf::UsageText(), stdout) && std::fflush(stdout) == 0 ? 0 : 1;
+    case vm::InfoSwitch::kVersion:
+      return vm::PrintConsole(vm::VersionText("vmconf"), stdout) && std::fflush(stdout) == 0 ? 0 : 1;
+    case vm::InfoSwitch::kNone:
+      break;
+  }
+  // "--bogus" is a mistyped option, never the name of an option file.
+  if (const auto unknown = vmconf::UnknownOptionMessage(args)) {
+    vm::PrintConsole(*unknown + vmconf::UsageText(), stderr);
+    return 1;
   }
   const std::string line = vmconf::JoinArguments(argc, argv);
   const vmconf::Environment env = vmconf::HostEnvironment();

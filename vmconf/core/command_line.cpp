@@ -25,12 +25,11 @@ Value FindValue(const std::string& upper, std::string_view switch_text) {
 
 }  // namespace
 
-bool AsksForHelp(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") return true;
-  }
-  return false;
+std::optional<std::string> UnknownOptionMessage(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty() || args[0][0] != '-') return std::nullopt;
+  return vm::Cp437("vmconf: Unbekannte Option ") + vm::PathText(args[0]) +
+         vm::Cp437(". Die Schalter von vmconf beginnen mit \"/\"; die Konfigurationsdatei "
+                   "wird ohne \"-\" davor genannt.\n\n");
 }
 
 std::string JoinArguments(int argc, const char* const* argv) {

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 namespace vmconf {
 
@@ -33,9 +35,11 @@ struct CommandLine {
 // Reads a command line as the program sees it (arguments joined by blanks).
 CommandLine ParseCommandLine(std::string_view raw);
 
-// True when one of the arguments is "-h" or "--help": the usage goes to
-// standard output, as Linux programs do ("/?" keeps the usage window).
-bool AsksForHelp(int argc, const char* const* argv);
+// The refusal of a first argument that begins with "-" (and is none of
+// "-h", "--help", "--version", which the program answers before): one German
+// line naming it (code page 437), then the usage follows on standard error.
+// nullopt when the first argument does not begin with "-".
+std::optional<std::string> UnknownOptionMessage(const std::vector<std::string>& args);
 
 // The arguments argv[1..] joined with single blanks.
 std::string JoinArguments(int argc, const char* const* argv);

@@ -1,5 +1,7 @@
 #include "vmconf/core/command_line.h"
 
+#include "common/program_info.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -97,23 +99,50 @@ TEST(CommandLine, FileNamesBehindAcAndStatsKeepTheirCaseAndHideNoSwitch) {
   EXPECT_FALSE(plain.Stats);
 }
 
+// "-h" and "--help" print the usage on standard output, as Linux programs
+// do; "/?" keeps the usage window.
 TEST(CommandLine, DashHAndDashDashHelpAskForTheUsageAnywhere) {
   struct Case {
-    std::vector<const char*> argv;
-    bool help;
+    std::vector<std::string> args;
+    vm::InfoSwitch info;
   };
   const Case cases[] = {
-      {{"vmconf", "-h"}, true},
-      {{"vmconf", "--help"}, true},
-      {{"vmconf", "DEMO", "--help"}, true},
-      {{"vmconf", "/?"}, false},  // keeps the usage window
-      {{"vmconf"}, false},
-      {{"vmconf", "-help"}, false},
-      {{"vmconf", "DEMO-h"}, false},
-      {{"vmconf", "/AC:--help"}, false},
+      {{"-h"}, vm::InfoSwitch::kHelp},
+      {{"--help"}, vm::InfoSwitch::kHelp},
+      {{"DEMO", "--help"}, vm::InfoSwitch::kHelp},
+      {{"DEMO", "--version"}, vm::InfoSwitch::kVersion},
+      {{"/?"}, vm::InfoSwitch::kNone},
+      {{}, vm::InfoSwitch::kNone},
+      {{"-help"}, vm::InfoSwitch::kNone},
+      {{"DEMO-h"}, vm::InfoSwitch::kNone},
+      {{"/AC:--help"}, vm::InfoSwitch::kNone},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AsksForHelp(int(c.argv.size()), c.argv.data()), c.help) << c.argv.back();
+    EXPECT_EQ(vm::FindInfoSwitch(c.args), c.info) << (c.args.empty() ? "" : c.args.back());
+  }
+}
+
+// A first argument with "-" that is no option of the host is refused, never
+// taken for an option file.
+TEST(CommandLine, AnUnknownDashOptionIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool refused;
+  } cases[] = {
+      {{"--bogus"}, true},
+      {{"-x", "DEMO"}, true},
+      {{"-"}, true},
+      {{"DEMO", "-x"}, false},  // only the first argument: the name comes first
+      {{"DEMO"}, false},
+      {{"/STAT"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    const auto message = UnknownOptionMessage(c.args);
+    EXPECT_EQ(message.has_value(), c.refused) << (c.args.empty() ? "" : c.args[0]);
+    if (message) {
+      EXPECT_NE(message->find("Unbekannte Option " + c.args[0]), std::string::npos) << *message;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/program_info.h"
 #include "common/text.h"
 #include "common/zconnect.h"
 #include "vmconf/core/run.h"
@@ -37,9 +38,13 @@ std::optional<std::string> Getenv(const char* name) {
   return std::string(value);
 }
 
-void LoadLanguageFile() {
+// VmDir's own VMCONF.LNG, or where VmDir has none, the installed one. A file
+// in VmDir that cannot be read counts as missing: the user's file is not
+// silently replaced by the shipped one.
+void LoadLanguageFile(const std::string& data_dir) {
   RunContext& run = ThisRun();
-  const std::string path = run.VmDir + "VMCONF.LNG";
+  std::string path = run.VmDir + "VMCONF.LNG";
+  if (!vm::Files().Exists(path) && !data_dir.empty()) path = data_dir + "VMCONF.LNG";
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return;
   run.LanguageFile = std::make_shared<const Language>(contents);
@@ -178,6 +183,7 @@ Environment HostEnvironment() {
   env.xp = Getenv("XP");
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   env.current_dir = cwd ? cwd.get() : ".";
+  env.data_dir = vm::InstalledDataDir();
   return env;
 }
 
@@ -198,7 +204,7 @@ std::string UsageText() {
   return vm::Cp437(
       "Aufruf:  vmconf <Konfigurationsdatei> [/3D] [/BT] [/KH] [/KB] [/TE] [/AC:Datei]\n"
       "         vmconf /STAT | /STATS:Datei | /SHUFF\n"
-      "         vmconf -h | --help\n"
+      "         vmconf -h | --help | --version\n"
       "\n"
       "Die Konfigurationsdatei wird mit oder ohne \".VMC\" genannt und liegt immer im\n"
       "Verzeichnis $VM; gibt es sie noch nicht, legt das erste Speichern sie an.\n"
@@ -219,10 +225,12 @@ std::string UsageText() {
       "  /SHUFF        nur den Shuffler (Origin und Tearline unversandter Fido-Mail)\n"
       "  /?            den Aufruftext im Fenster zeigen\n"
       "  -h, --help    diesen Text ausgeben\n"
+      "  --version     den Namen und die Version der Suite ausgeben\n"
       "\n"
       "Umgebung: VM ist das Verzeichnis des Filters (Konfigurations-, Filter- und\n"
       "Nebendateien, VMCONF.LNG), XP das von CrossPoint; nicht gesetzt oder leer:\n"
-      "das aktuelle Verzeichnis.\n"
+      "das aktuelle Verzeichnis. Hat $VM keine VMCONF.LNG, gilt die installierte\n"
+      "(share/vmconf/VMCONF.LNG unter dem Präfix, aus dessen bin/ vmconf kommt).\n"
       "\n"
       "Die Datei für /STATS: hat Zeilen \"Schlüssel=Wert\"; Leerzeichen am Zeilenanfang\n"
       "und um den Schlüssel zählen nicht, der Schlüssel in beliebiger Schreibweise.\n"
@@ -309,7 +317,7 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
   run.Flags = ParseCommandLine(command_line);
   run.XpDir = DirectoryFrom(env.xp, env.current_dir);
   run.VmDir = DirectoryFrom(env.vm, env.current_dir);
-  LoadLanguageFile();
+  LoadLanguageFile(env.data_dir);
   ReadColours();
   ApplyGlobalSettings();
 

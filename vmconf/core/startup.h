@@ -15,9 +15,14 @@ struct Environment {
   std::optional<std::string> vm;  // nullopt: not set
   std::optional<std::string> xp;
   std::string current_dir;
+  // The installation's read-only data (share/vmconf/ below the program's
+  // prefix, with "/"): where VMCONF.LNG is taken from when VmDir has none.
+  // Empty: nowhere but VmDir.
+  std::string data_dir;
 };
 
-// The host's environment and current directory.
+// The host's environment and current directory, and the data directory of
+// the installation the program was started from.
 Environment HostEnvironment();
 
 // A working directory from an environment value: unset or empty means the

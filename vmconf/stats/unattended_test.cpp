@@ -13,6 +13,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/test_program.h"
 
 #include "common/temp_dir.h"
 #include "vmconf/core/run.h"
@@ -55,10 +56,13 @@ class UnattendedTest : public ::testing::Test {
   }
 
   // Runs the program; answers its exit status, standard error (UTF-8) in *err.
-  int RunProgram(const std::string& arguments, std::string* err) {
+  // program: the built one, which finds the built language file as the
+  // installed one when $VM has none.
+  int RunProgram(const std::string& arguments, std::string* err,
+                 const std::string& program = VM_BIN_DIR "/vmconf") {
     // A run that blocks (a FIFO opened for reading) is ended by timeout.
     const std::string command = "cd '" + dir_.path() + "' && LC_ALL=C.UTF-8 VM='" + dir_.Path("vm") + "' XP='" +
-                                dir_.Path("xp") + "' timeout 60 setsid -w '" VM_BIN_DIR "/vmconf' " +
+                                dir_.Path("xp") + "' timeout 60 setsid -w '" + program + "' " +
                                 arguments + " </dev/null >/dev/null 2>'" + dir_.Path("err") + "'";
     const int status = std::system(command.c_str());
     *err = dir_.Read("err");
@@ -123,7 +127,11 @@ TEST_F(UnattendedTest, HostileAndOddInputGivesNoReportAndAnHonestExitCode) {
     int exit_code;
     std::string message;  // UTF-8, a part of standard error
     std::vector<std::string> absent;
+    bool without_installed_data = false;  // no installed language file either
   };
+  vm::TempDir installed_bare;
+  const std::string bare = vm::CopyWithoutInstalledData(VM_BIN_DIR "/vmconf", installed_bare.path());
+  ASSERT_FALSE(bare.empty());
   const Case cases[] = {
       {"the output file is the message base, in another letter case", [] {},
        period + "DATEINAME=" + dir_.Path("xp/msgs.db1") + "\r\n", 1,
@@ -141,7 +149,7 @@ TEST_F(UnattendedTest, HostileAndOddInputGivesNoReportAndAnHonestExitCode) {
        period + "DATEINAME=" + dir_.Path("cron.txt") + "\r\n", 1,
        "Die Sprachdatei " + dir_.Path("vm/VMCONF.LNG") +
            " fehlt. Ohne ihre Überschriften wird kein Bericht geschrieben.",
-       {"xp/AUTOEXEC/VSTAT1.ZER", "cron.txt"}},
+       {"xp/AUTOEXEC/VSTAT1.ZER", "cron.txt"}, true},
       {"the language file is a FIFO",
        [this] {
          ASSERT_TRUE(vm::Files().Remove(dir_.Path("vm/VMCONF.LNG")).ok());
@@ -189,7 +197,9 @@ TEST_F(UnattendedTest, HostileAndOddInputGivesNoReportAndAnHonestExitCode) {
     const std::string board_db = dir_.Read("xp/BRETTER.DB1");
     const std::string message_db = dir_.Exists("xp/MSGS.DB1") ? dir_.Read("xp/MSGS.DB1") : "";
     std::string err;
-    EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), c.exit_code) << err;
+    EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err, c.without_installed_data ? bare : VM_BIN_DIR "/vmconf"),
+              c.exit_code)
+        << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(err.find("(BRETT)"), std::string::npos) << err;
     for (const std::string& name : c.absent) EXPECT_FALSE(dir_.Exists(name)) << name;

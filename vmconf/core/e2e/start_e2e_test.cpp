@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
+#include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/ui/tmux_session.h"
 
@@ -49,6 +51,45 @@ TEST(VmconfStart, HelpGoesToStandardOutputWithoutATerminal) {
     EXPECT_FALSE(dir.Exists("-H.VMC"));
     EXPECT_FALSE(dir.Exists("--HELP.VMC"));
   }
+}
+
+// --version and a mistyped option, without a terminal: the version on
+// standard output, the refusal with the usage on standard error; no option
+// file "--BOGUS.VMC" appears, in $VM or anywhere.
+TEST(VmconfStart, VersionAndAnUnknownOptionWithoutATerminal) {
+  vm::TempDir dir;
+  dir.MakeDirectory("vm");
+  const std::string run = "cd " + TmuxSession::Quote(dir.path()) + " && VM=vm XP=. LANG=C.UTF-8 timeout 10 " + kVmconf;
+  EXPECT_EQ(RunShell(run + " --version </dev/null >out 2>err"), 0);
+  EXPECT_EQ(dir.Read("out"), std::string("vmconf (VMConf-Suite) ") + VM_SUITE_VERSION_TEXT + "\n");
+  EXPECT_EQ(dir.Read("err"), "");
+  for (const char* line : {"--bogus", "-x DEMO", "--VERSION"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(RunShell(run + " " + line + " </dev/null >out 2>err"), 1);
+    const std::string err = dir.Read("err");
+    EXPECT_EQ(err.rfind("vmconf: Unbekannte Option " + std::string(line).substr(0, std::string(line).find(' ')), 0), 0u)
+        << err;
+    EXPECT_NE(err.find("\nAufruf:  vmconf <Konfigurationsdatei>"), std::string::npos) << err;
+    EXPECT_EQ(dir.Read("out"), "");
+  }
+  std::vector<std::string> names;
+  ASSERT_TRUE(vm::RealFileSystem().List(dir.Path("vm"), &names).ok());
+  EXPECT_TRUE(names.empty());
+  names.clear();
+  ASSERT_TRUE(vm::RealFileSystem().List(dir.path(), &names).ok());
+  EXPECT_EQ(names, (std::vector<std::string>{"err", "out", "vm"}));
+}
+
+// Outside a UTF-8 locale the usage is ASCII: no code page 437 byte, no
+// UTF-8 sequence a C terminal would garble.
+TEST(VmconfStart, HelpIsAsciiInTheCLocale) {
+  vm::TempDir dir;
+  EXPECT_EQ(RunShell("cd " + TmuxSession::Quote(dir.path()) + " && LC_ALL=C " + kVmconf + " --help </dev/null >out"), 0);
+  const std::string out = dir.Read("out");
+  EXPECT_NE(out.find("Knoepfe in den Fensterfarben"), std::string::npos) << out;
+  EXPECT_NE(out.find("Die Datei fuer /STATS:"), std::string::npos);
+  EXPECT_NE(out.find("in das Brett />>Velmoranthicus."), std::string::npos);
+  for (char c : out) ASSERT_EQ(c & 0x80, 0) << "a byte above 127 in:\n" << out;
 }
 
 TEST(VmconfStart, EveryWindowModeRefusesAtOnceWithoutATerminal) {

@@ -6,6 +6,7 @@
 
 #include "common/cp437.h"
 #include "common/temp_dir.h"
+#include "common/test_program.h"
 #include "vmconf/core/e2e/demo_install.h"
 #include "vmconf/ui/tmux_session.h"
 
@@ -57,11 +58,15 @@ TEST(VmconfTerminal, EditNameTickBoxSaveWithHotKeyAndEnd) {
             "/N:SONNENKISTE /BS /K:5 /TK /CB\\STAT\\VM\r\n"_cp437);
 }
 
+// An installation without its data files (nothing in share/vmconf/) and a
+// $VM without a language file.
 TEST(VmconfTerminal, StartsWithoutLanguageAndColourFileAndSaysWhereItLooked) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
   vm::TempDir dir;
   dir.MakeDirectory("filter");
-  TmuxSession t(kBin + "/vmconf NEU", dir.path(), {"VM=" + dir.Path("filter"), "XP=" + dir.path()});
+  const std::string bare = vm::CopyWithoutInstalledData(kBin + "/vmconf", dir.path());
+  ASSERT_FALSE(bare.empty());
+  TmuxSession t(bare + " NEU", dir.path(), {"VM=" + dir.Path("filter"), "XP=" + dir.path()});
   ASSERT_TRUE(t.WaitFor(dir.Path("filter") + "/VMCONF.LNG not found.")) << t.Capture();
   t.SendKeys({"Escape"});
   ASSERT_TRUE(t.WaitFor("Konfigurationsdatei:")) << t.Capture();
