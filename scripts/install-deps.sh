@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on a Debian machine, when missing.
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libncurses-dev tmux clang libclang-rt-dev locales groff-base man-db)
+      libncurses-dev tmux clang libclang-rt-dev locales groff-base man-db
+      dpkg-dev binutils lintian bash-completion)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
