@@ -89,6 +89,14 @@ head -n 1 "$demo/BERICHT.TXT" 2>/dev/null | grep -qF "$heading" ||
   problem "der Bericht hat keine deutschen Überschriften: $(head -n 1 "$demo/BERICHT.TXT" 2>&1)"
 grep -q "Geschriebene Nachrichten" "$demo/BERICHT.TXT" 2>/dev/null || problem "der Bericht hat keine Rangliste"
 [ -e "$demo/vm/VMCONF.LNG" ] && problem "vmconf hat eine Sprachdatei nach \$VM gelegt"
+# The installed language file is one of the run's inputs: a report under
+# its name is refused, the file stays.
+sed 's|^DATEINAME=.*|DATEINAME='"$prefix"'/share/vmconf/VMCONF.LNG\r|' "$demo/vm/STAT.OPT" > "$demo/vm/SELBST.OPT"
+out=$(cd / && LANG=C.UTF-8 VM=$demo/vm XP=$demo/xp "$prefix/bin/vmconf" /STATS:SELBST.OPT </dev/null 2>&1); rc=$?
+[ "$rc" -eq 1 ] || problem "ein Bericht über die installierte Sprachdatei endet mit $rc: $out"
+case $out in *"ist zugleich"*) ;; *) problem "keine Meldung für den Bericht über die Sprachdatei: $out" ;; esac
+cmp -s "$prefix/share/vmconf/VMCONF.LNG" "$build/share/vmconf/VMCONF.LNG" ||
+  problem "der Bericht hat die installierte Sprachdatei überschrieben"
 cp "$prefix/share/vmconf/en/VMCONF.LNG" "$demo/vm/"
 (cd / && LANG=C.UTF-8 VM=$demo/vm XP=$demo/xp "$prefix/bin/vmconf" /STATS:STAT.OPT </dev/null >/dev/null 2>&1) ||
   problem "vmconf /STATS: mit der englischen Sprachdatei in \$VM ist gescheitert"

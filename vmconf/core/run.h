@@ -112,6 +112,9 @@ struct RunContext {
   // VMCONF.LNG as read at start-up; null when there is none. Use LookupText
   // (services.h) rather than this directly.
   std::shared_ptr<const Language> LanguageFile;
+  // The file LanguageFile was read from: VmDir's VMCONF.LNG or the
+  // installed one; empty when there is none.
+  std::string LanguagePath;
 
   // --- what connects the windows ---
   // See EditorTarget() below; the listener hears every change.

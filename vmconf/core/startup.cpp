@@ -48,6 +48,7 @@ void LoadLanguageFile(const std::string& data_dir) {
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return;
   run.LanguageFile = std::make_shared<const Language>(contents);
+  run.LanguagePath = path;
 }
 
 // The window settings that every window shares.

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "common/zconnect.h"
 #include "vmconf/core/board_check.h"
+#include "vmconf/core/run.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/scan.h"
 #include "vmconf/ui/screen.h"
@@ -451,6 +452,8 @@ std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir
       vm::JoinPath(xp_dir, xp::kMessageDbName), vm::JoinPath(xp_dir, xp::kBoardDbName),
       vm::JoinPath(xp_dir, xp::kConfig2Name),   vm::JoinPath(vm_dir, xp::kTallyFileName),
       vm::JoinPath(vm_dir, "VMCONF.LNG")};
+  // Also the installed language file, where the run took that one.
+  if (!ThisRun().LanguagePath.empty()) inputs.push_back(ThisRun().LanguagePath);
   for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
     inputs.push_back(vm::JoinPath(xp_dir, xp::StorageFileName(nn)));
   }
