@@ -394,7 +394,7 @@ TEST_F(KonvBufProgram, ALengthThatIsNoNumberIsDamage) {
   struct Row {
     const char* value;
     int code;
-    const char* out_part;  // "" for a whole conversion
+    const char* err_part;  // "" for a whole conversion
     std::string target;
   } rows[] = {
       {"abc", 4, "Nachricht 2 der Quelldatei (ab Byte 20): LEN: \"abc\" ist keine gültige Länge", z_first},
@@ -411,10 +411,10 @@ TEST_F(KonvBufProgram, ALengthThatIsNoNumberIsDamage) {
   for (const Row& r : rows) {
     dir_.Write("in.zer", first + ZcMessage({"EMP: /B", std::string("LEN: ") + r.value}, "") + last);
     const Ran ran = RunKonvbuf(dir_, "-z3 in.zer out.z38");
-    EXPECT_EQ(ran.code, r.code) << r.value << "\n" << ran.out;
-    EXPECT_NE(ran.out.find(r.out_part), std::string::npos) << r.value << "\n" << ran.out;
+    EXPECT_EQ(ran.code, r.code) << r.value << "\n" << ran.err;
+    EXPECT_NE(ran.err.find(r.err_part), std::string::npos) << r.value << "\n" << ran.err;
     if (r.code != 0) {
-      EXPECT_NE(ran.out.find("Die Zieldatei enthält 1 vollständige Nachricht."), std::string::npos) << ran.out;
+      EXPECT_NE(ran.err.find("Die Zieldatei enthält 1 vollständige Nachricht."), std::string::npos) << ran.err;
     }
     EXPECT_EQ(dir_.Read("OUT.Z38"), r.target) << r.value;
   }
@@ -422,10 +422,10 @@ TEST_F(KonvBufProgram, ALengthThatIsNoNumberIsDamage) {
   const std::string z_ok = "a\r\ns\r\nx\r\n940101\r\n\r\nm\r\nT\r\n 1\r\ny";
   dir_.Write("in.z38", z_ok + "b\r\ns\r\nx\r\n940101\r\n\r\nm\r\nT\r\n -1\r\n");
   const Ran ran = RunKonvbuf(dir_, "-3z in.z38 out.zer");
-  EXPECT_EQ(ran.code, 4) << ran.out;
-  EXPECT_NE(ran.out.find("Nachricht 2 der Quelldatei (ab Byte 30): LEN: \" -1\" ist keine gültige Länge"),
+  EXPECT_EQ(ran.code, 4) << ran.err;
+  EXPECT_NE(ran.err.find("Nachricht 2 der Quelldatei (ab Byte 30): LEN: \" -1\" ist keine gültige Länge"),
             std::string::npos)
-      << ran.out;
+      << ran.err;
   EXPECT_EQ(dir_.Read("OUT.ZER"), "EMP: a\r\nBET: s\r\nABS: x\r\nEDA: 19940101\r\nROT: \r\nMID: m\r\nLEN:  1\r\n\r\ny");
 }
 
