@@ -56,6 +56,8 @@ class FaultyFile : public File {
     return base_->Append(data, landed);
   }
   Status CutBack(std::uint64_t landed, std::uint64_t length) override { return base_->CutBack(landed, length); }
+  void BeginEntry(bool remove_when_empty) override { base_->BeginEntry(remove_when_empty); }
+  void EndEntry() override { base_->EndEntry(); }
 
  private:
   FaultyFileSystem& fs_;
@@ -144,7 +146,7 @@ Status FaultyFileSystem::Check(Op op, std::string_view path, std::uint64_t bytes
   }
   const Rule& rule = rules_[Index(op)];
   if (rule.always || (rule.countdown != 0 && count == rule.countdown)) {
-    if (op == Op::kLock) return Status::Conflict(LockedMessage(path), rule.error_number);
+    if (op == Op::kLock) return Status::Locked(LockedMessage(path), rule.error_number);
     return Status::Error(FileError(WhatFails(op), path, rule.error_number), rule.error_number);
   }
   if (op == Op::kWrite) {

@@ -89,6 +89,33 @@ std::string ErrorReason(int error_number) {
   }
 }
 
+std::string KindText(Reason kind) {
+  switch (kind) {
+    case Reason::kFifo: return "ist eine Pipe (FIFO), keine gewöhnliche Datei"_cp437;
+    case Reason::kSocket: return "ist ein Socket, keine gewöhnliche Datei"_cp437;
+    case Reason::kDevice: return "ist ein Gerät, keine gewöhnliche Datei"_cp437;
+    default: return {};
+  }
+}
+
+std::string ReasonText(const Status& status) {
+  switch (status.reason()) {
+    case Reason::kNone: return {};
+    case Reason::kSystem: return ErrorReason(status.error_number());
+    case Reason::kLocked: return "wird gerade von einem anderen Programm bearbeitet"_cp437;
+    case Reason::kChanged: return "wurde inzwischen von einem anderen Programm geändert"_cp437;
+    case Reason::kFifo:
+    case Reason::kSocket:
+    case Reason::kDevice: return KindText(status.reason());
+    case Reason::kLink: return "unter dem Namen liegt ein symbolischer Verweis"_cp437;
+    case Reason::kHardLinks: return "hat mehrere harte Verweise"_cp437;
+    case Reason::kOther: break;
+  }
+  std::string text = status.message();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
 std::string ChangedMessage(std::string_view path) {
   return "Die Datei "_cp437 + PathText(path) +
          " wurde inzwischen von einem anderen Programm geändert. Nichts wurde geschrieben; "
@@ -235,7 +262,7 @@ Status LockFd(int fd, const std::string& path, LockWait wait) {
       if (err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == EBADF) return {};
       return Status::Error(FileError("geöffnet", path, err), err);
     }
-    if (--tries <= 0) return Status::Conflict(LockedMessage(path), err);
+    if (--tries <= 0) return Status::Locked(LockedMessage(path), err);
     const struct timespec pause = {0, 10 * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
@@ -272,6 +299,7 @@ class RealFile : public File {
   // stream: opened as a source of any kind; only a regular file has a size.
   RealFile(int fd, std::string path, bool stream = false) : fd_(fd), path_(std::move(path)), stream_(stream) {}
   ~RealFile() override {
+    guard_.Stop();
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -354,6 +382,7 @@ class RealFile : public File {
   }
 
   Status Close() override {
+    guard_.Stop();
     if (fd_ < 0) return {};
     const int fd = fd_;
     fd_ = -1;
@@ -367,6 +396,9 @@ class RealFile : public File {
   int NativeHandle() const override { return fd_; }
 
   Status Append(std::string_view data, std::uint64_t* landed) override {
+    // The bookkeeping of the signal handler's cut follows each write before
+    // a signal can be taken.
+    SignalBlock block;
     struct stat st;
     if (::fstat(fd_, &st) != 0) return Status::Error(FileError("geschrieben", path_, errno), errno);
     *landed = static_cast<std::uint64_t>(st.st_size);
@@ -386,17 +418,41 @@ class RealFile : public File {
       if (first) {
         *landed = append_begin_ = begin;
         first = false;
+        if (!guard_.active()) {
+          guard_.Start(fd_, begin, remove_when_empty_ && begin == 0 ? path_.c_str() : nullptr);
+        } else if (begin != append_guard_end_) {
+          // Another program appended behind the entry's earlier pieces: the
+          // entry can no longer be cut back as one.
+          guard_.Stop();
+        }
       } else if (begin != append_end_) {
         // Another program appended between two pieces of ours: the entry is
         // split, which the caller must know (and must not cut back).
         has_append_ = false;
+        guard_.Stop();
         return Status::Error("Datei "_cp437 + PathText(path_) +
                              ": ein anderes Programm hat mitten in einen Eintrag geschrieben."_cp437);
       }
       append_end_ = static_cast<std::uint64_t>(end);
+      append_guard_end_ = append_end_;
+      guard_.Reach(append_end_);
       data.remove_prefix(static_cast<std::size_t>(n));
     }
+    // A single Append is whole now; an entry waits for EndEntry.
+    if (!in_entry_) guard_.Stop();
     return {};
+  }
+
+  void BeginEntry(bool remove_when_empty) override {
+    guard_.Stop();
+    in_entry_ = true;
+    remove_when_empty_ = remove_when_empty;
+  }
+
+  void EndEntry() override {
+    guard_.Stop();
+    in_entry_ = false;
+    remove_when_empty_ = false;
   }
 
   Status CutBack(std::uint64_t landed, std::uint64_t length) override {
@@ -406,17 +462,30 @@ class RealFile : public File {
     // Where our own write ended: known exactly for this file's last append,
     // else the caller's length.
     const std::uint64_t end = has_append_ && append_begin_ == landed ? append_end_ : landed + length;
-    if (size == landed) return {};
+    if (size == landed) {
+      if (guard_.active() && (!in_entry_ || landed <= guard_.begin())) guard_.Stop();
+      return {};
+    }
     if (size != end || end > landed + length) {
       return Status::Error("Datei "_cp437 + PathText(path_) +
                            " wurde inzwischen von einem anderen Programm verlängert; der "
                                  "unvollständige Eintrag ab Byte "_cp437 +
                            std::to_string(landed) + " bleibt stehen."_cp437);
     }
-    if (::ftruncate(fd_, static_cast<off_t>(landed)) != 0) {
-      return Status::Error(FileError("geschrieben", path_, errno), errno);
+    {
+      SignalBlock block;
+      if (::ftruncate(fd_, static_cast<off_t>(landed)) != 0) {
+        return Status::Error(FileError("geschrieben", path_, errno), errno);
+      }
+      append_end_ = landed;
+      if (guard_.active()) {
+        // What is left of the entry stays guarded; a failed single Append
+        // is gone altogether.
+        append_guard_end_ = landed;
+        guard_.Reach(landed);
+        if (!in_entry_ || landed <= guard_.begin()) guard_.Stop();
+      }
     }
-    append_end_ = landed;
     return {};
   }
 
@@ -427,6 +496,12 @@ class RealFile : public File {
   bool has_append_ = false;
   std::uint64_t append_begin_ = 0;
   std::uint64_t append_end_ = 0;
+  // The entry the signal handler cuts back: from BeginEntry to EndEntry, or
+  // a single Append while it writes (and after it failed, until CutBack).
+  AppendGuard guard_;
+  bool in_entry_ = false;
+  bool remove_when_empty_ = false;
+  std::uint64_t append_guard_end_ = 0;
 };
 
 // Copies length bytes of source_fd from offset to the end of target_fd in
@@ -490,12 +565,10 @@ bool IsDevice(const std::string& resolved) {
 // non-blocking and is switched back for what is accepted.
 Status RequireReadableKind(int fd, const struct stat& st, const std::string& resolved) {
   if (!S_ISREG(st.st_mode) && !IsDevice(resolved)) {
-    const char* kind = S_ISFIFO(st.st_mode)   ? "ist eine Pipe (FIFO)"
-                       : S_ISSOCK(st.st_mode) ? "ist ein Socket"
-                                              : "ist ein Gerät";
+    const Reason kind = S_ISFIFO(st.st_mode) ? Reason::kFifo : S_ISSOCK(st.st_mode) ? Reason::kSocket : Reason::kDevice;
     return Status::Error("Datei "_cp437 + PathText(resolved) + " kann nicht gelesen werden: "_cp437 +
-                             Cp437(kind) + ", keine gewöhnliche Datei."_cp437,
-                         EINVAL);
+                             KindText(kind) + "."_cp437,
+                         EINVAL, kind);
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -612,7 +685,7 @@ class RealAtomicWriter : public AtomicWriter {
             locked.st_ino != st.st_ino || locked.st_dev != st.st_dev) {
           return Status::Conflict(ChangedMessage(target_));
         }
-        if (locked.st_nlink > 1) return Status::Error(HardLinksMessage(target_), EMLINK);
+        if (locked.st_nlink > 1) return Status::Error(HardLinksMessage(target_), EMLINK, Reason::kHardLinks);
       }
       now = StampOf(st);
     } else if (target_existed) {
@@ -661,7 +734,7 @@ int CreateTemporary(const std::string& real, std::string* temp) {
 Status ClearPrivateName(const std::string& resolved) {
   struct stat lst;
   if (::lstat(resolved.c_str(), &lst) != 0) return {};
-  if (S_ISLNK(lst.st_mode)) return Status::Error(LinkRefusedMessage(resolved), ELOOP);
+  if (S_ISLNK(lst.st_mode)) return Status::Error(LinkRefusedMessage(resolved), ELOOP, Reason::kLink);
   if (!S_ISREG(lst.st_mode)) return Status::Error(FileError("angelegt", resolved, EEXIST), EEXIST);
   if (::unlink(resolved.c_str()) != 0 && errno != ENOENT) {
     return Status::Error(FileError("gelöscht", resolved, errno), errno);
@@ -778,11 +851,11 @@ class RealFs : public FileSystem {
     const int fd = OpenHost(resolved, flags, mode == OpenMode::kCreatePrivate ? 0600 : 0666);
     if (fd < 0) {
       const int err = errno;
-      if (err == ELOOP && (flags & O_NOFOLLOW)) return Status::Error(LinkRefusedMessage(resolved), err);
+      if (err == ELOOP && (flags & O_NOFOLLOW)) return Status::Error(LinkRefusedMessage(resolved), err, Reason::kLink);
       if (err == EEXIST && mode == OpenMode::kCreatePrivate) {
         struct stat lst;
         if (::lstat(resolved.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-          return Status::Error(LinkRefusedMessage(resolved), ELOOP);
+          return Status::Error(LinkRefusedMessage(resolved), ELOOP, Reason::kLink);
         }
       }
       return Status::Error(FileError(what, resolved, err), err);
@@ -850,7 +923,7 @@ class RealFs : public FileSystem {
       return Status::Error(FileError("geschrieben", resolved, EISDIR), EISDIR);
     }
     if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-      return Status::Error(HardLinksMessage(resolved), EMLINK);
+      return Status::Error(HardLinksMessage(resolved), EMLINK, Reason::kHardLinks);
     }
     std::string temp;
     const int fd = CreateTemporary(real, &temp);

@@ -205,6 +205,16 @@ class File : public Sink {
   // still ends where our write ended (nothing was appended after it);
   // otherwise nothing is cut and an error says so.
   virtual Status CutBack(std::uint64_t landed, std::uint64_t length);
+  // Every Append is whole or not there: a signal that ends the process
+  // while it writes cuts the file back to where the write began (when
+  // nothing was appended behind it). The Appends from BeginEntry to
+  // EndEntry (the pieces of one message) are one such entry: until
+  // EndEntry (or Close), a signal cuts the file back to where the first
+  // piece landed. remove_when_empty: the file was made for this entry; a cut
+  // that leaves it empty takes its name away too (while the name still
+  // names it).
+  virtual void BeginEntry(bool remove_when_empty = false) { (void)remove_when_empty; }
+  virtual void EndEntry() {}
 };
 
 // Replaces a file atomically: the new content streams into a temporary file
@@ -431,5 +441,14 @@ std::string FileError(std::string_view what, std::string_view path, int error_nu
 // The German reason for an errno value ("Datenträger voll", "nicht
 // gefunden", "Zugriff verweigert", ...), code page 437.
 std::string ErrorReason(int error_number);
+// What a node that is no regular file is, for kFifo, kSocket and kDevice
+// ("ist eine Pipe (FIFO), keine gewöhnliche Datei"); "" for other reasons.
+std::string KindText(Reason kind);
+// The German reason of a failed status, from its reason code (never from
+// its text): the system's reason for kSystem ("Zugriff verweigert"), "wird
+// gerade von einem anderen Programm bearbeitet" for kLocked, what the node
+// is for kFifo ..., and for kOther the message itself (without its final
+// full stop), since it says it all.
+std::string ReasonText(const Status& status);
 
 }  // namespace vm

@@ -9,6 +9,7 @@
 #include "common/cp437.h"
 #include "common/signals.h"
 #include "common/text.h"
+#include "kurbix/buffer_end.h"
 
 using namespace vm::literals;
 
@@ -96,6 +97,8 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
           // Made by this run or one beside it, and empty under the lock: a
           // failure takes it away again.
           created_ = !before.exists() && mine.size == 0;
+          // The whole output is one entry: a signal leaves the file as it was.
+          file_->BeginEntry(created_);
           return s;
         }
         // The file was taken away while this run waited for its lock (a
@@ -148,6 +151,8 @@ vm::Status OutputFile::Finish() {
   if (!closed_) {
     if (mode_ != Mode::kDevice) s = file_->Sync();
     if (s.ok() && created_) s = vm::Files().SyncDirectory(file_->path());
+    // The appended output is whole and on the disk.
+    if (s.ok()) file_->EndEntry();
     if (s.ok()) s = file_->Close();
     closed_ = s.ok();
   }
@@ -178,6 +183,20 @@ vm::Status OutputFile::Finish(std::string_view other_path) {
   return Finish();
 }
 
+vm::Status OutputFile::CheckWholeBuffer() {
+  std::unique_ptr<vm::File> in;
+  vm::Status s = vm::Files().Open(file_->path(), vm::OpenMode::kRead, &in);
+  vm::FileStamp locked;
+  vm::FileStamp read;
+  if (s.ok()) s = file_->Stamp(&locked);
+  if (s.ok()) s = in->Stamp(&read);
+  if (s.ok() && (locked.device != read.device || locked.inode != read.inode)) {
+    s = vm::Status::Conflict(vm::ChangedMessage(file_->path()));
+  }
+  if (s.ok()) s = CheckBufferEnd(*in);
+  return s;
+}
+
 void OutputFile::RollBack() {
   if (!file_) return;
   if (mode_ == Mode::kNew) {
@@ -195,6 +214,7 @@ void OutputFile::RollBack() {
     // waiting for the lock meanwhile sees it gone and makes its own.
     std::uint64_t left = 0;
     if (created_ && file_->Size(&left).ok() && left == 0) (void)vm::Files().Remove(file_->path());
+    file_->EndEntry();
     (void)file_->Close();
   }
 }

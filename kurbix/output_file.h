@@ -10,7 +10,9 @@
 // refused) and flushed; a failed append is cut back to where it began when
 // nothing was appended behind it. A missing file to append to is made the
 // same way (so parallel runs that find it missing all append to one file)
-// and taken away again when the run fails. A device is written directly.
+// and taken away again when the run fails. A signal that ends the run while
+// it appends cuts the file back the same way (File::BeginEntry). A device
+// is written directly.
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +66,10 @@ class OutputFile : public vm::Sink {
   // kAppendExisting: the file did not exist before this run (a failure
   // takes it away again).
   bool created() const { return created_; }
+  // kAppendExisting, before anything is written: the file (a ZCONNECT
+  // buffer) ends on a whole message (see CheckBufferEnd); read under the
+  // lock, through the same file.
+  vm::Status CheckWholeBuffer();
   // Undoes everything written: a new file vanishes, an appended file is cut
   // back to its old length (unless another program appended behind it).
   void RollBack();

@@ -19,18 +19,18 @@ using namespace vm::literals;
 namespace kurbix {
 namespace {
 
-// The reason behind a failed file operation, for a message.
-// The file layer's messages end "... werden: <reason>."; that reason is
-// taken whole (also one of its own, such as a FIFO under a file name).
-std::string Reason(const vm::Status& s) {
-  const std::string& message = s.message();
-  const std::size_t colon = message.find(" werden: ");
-  if (colon != std::string::npos) {
-    std::string reason = message.substr(colon + 9);
-    if (!reason.empty() && reason.back() == '.') reason.pop_back();
-    return reason;
+// The reason behind a failed file operation, for a message: from the
+// status's reason code, never cut out of its text.
+std::string Reason(const vm::Status& s) { return vm::ReasonText(s); }
+
+// What is wrong with an input that could not be opened: missing, no
+// regular file (a FIFO, a device), or the system's reason.
+std::string InputProblem(const std::string& name, const vm::Status& s) {
+  if (s.reason() == vm::Reason::kSystem && (s.error_number() == ENOENT || s.error_number() == ENOTDIR)) {
+    return "Eingabedatei " + name + " nicht gefunden !";
   }
-  return s.error_number() != 0 ? vm::ErrorReason(s.error_number()) : message;
+  if (!vm::KindText(s.reason()).empty()) return "Eingabedatei " + name + " " + vm::KindText(s.reason()) + " !";
+  return "Eingabedatei " + name + " nicht lesbar (" + Reason(s) + ") !";
 }
 
 // A path as the screen names it: spelt as it is on the disk (the parts
@@ -60,6 +60,9 @@ class Runner {
   // the output directory (read once; names_ gives the next ones).
   bool ChooseName();
   int WriteOutput();
+  // The message for an output that could not be opened.
+  // existed: an output to append to was there before.
+  static std::string OutputProblem(const std::string& output_path, bool existed, const vm::Status& s);
 
   const std::vector<std::string>& args_;
   Host& host_;
@@ -215,6 +218,20 @@ int Runner::Go() {
   return WriteOutput();
 }
 
+std::string Runner::OutputProblem(const std::string& output_path, bool existed, const vm::Status& s) {
+  // A link under the name of a file to append to is refused, never followed.
+  if (s.reason() == vm::Reason::kLink) return s.message();
+  if (s.reason() == vm::Reason::kSystem && (s.error_number() == ENOENT || s.error_number() == ENOTDIR)) {
+    return "Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !";
+  }
+  const std::string what = existed ? "Datei unveraendert !" : "Datei nicht angelegt !";
+  if (s.reason() == vm::Reason::kLocked) {
+    return "Ausgabedatei " + OnDisk(output_path) + " wird gerade von einem anderen Programm bearbeitet, " +
+           what;
+  }
+  return "Ausgabedatei " + OnDisk(output_path) + " nicht beschreibbar (" + Reason(s) + "), " + what;
+}
+
 int Runner::WriteOutput() {
   const Settings& s = plan_.settings;
   vm::FileSystem& fs = vm::Files();
@@ -234,12 +251,14 @@ int Runner::WriteOutput() {
     input_name = files_.mail.name;
   }
   std::unique_ptr<vm::File> input;
-  if (!fs.Open(input_path, vm::OpenMode::kRead, &input).ok()) {
-    return Fail("Eingabedatei " + input_name + " nicht gefunden !", kExitInput);
+  if (vm::Status opened = fs.Open(input_path, vm::OpenMode::kRead, &input); !opened.ok()) {
+    return Fail(InputProblem(input_name, opened), kExitInput);
   }
   std::unique_ptr<vm::File> header;
-  if (copy_header && !fs.Open(files_.header.path, vm::OpenMode::kRead, &header).ok()) {
-    return Fail("Eingabedatei " + files_.header.name + " nicht gefunden !", kExitInput);
+  if (copy_header) {
+    if (vm::Status opened = fs.Open(files_.header.path, vm::OpenMode::kRead, &header); !opened.ok()) {
+      return Fail(InputProblem(files_.header.name, opened), kExitInput);
+    }
   }
   const auto read_failed = [&](const std::string& name, const vm::Status& status) {
     return Fail("Eingabedatei " + name + " nicht lesbar (" + Reason(status) + ") !", kExitInput);
@@ -264,10 +283,21 @@ int Runner::WriteOutput() {
     mode = OutputFile::Mode::kAppendExisting;
   }
   OutputFile output;
+  const bool existed = mode == OutputFile::Mode::kAppendExisting && fs.Exists(output_path);
   if (vm::Status opened = output.Open(output_path, mode); !opened.ok()) {
-    // A link under the name of a file to append to is refused, never followed.
-    if (opened.error_number() == ELOOP) return Fail(opened.message(), kExitOutput);
-    return Fail("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !", kExitOutput);
+    return Fail(OutputProblem(output_path, existed, opened), kExitOutput);
+  }
+  if (mode == OutputFile::Mode::kAppendExisting && s.kind == OutputKind::kZconnect && !output.created()) {
+    // Nothing goes behind a message that is not whole: its LEN: would
+    // swallow the new one.
+    if (vm::Status whole = output.CheckWholeBuffer(); !whole.ok()) {
+      output.RollBack();
+      return Fail(whole.reason() == vm::Reason::kOther
+                      ? whole.message()
+                      : "Ausgabedatei " + OnDisk(output_path) + " nicht lesbar (" + Reason(whole) +
+                            "), Datei unveraendert !",
+                  kExitOutput);
+    }
   }
 
   vm::BufferedSink out(output);

@@ -3,6 +3,7 @@
 
 #include "kurbix/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -213,7 +214,9 @@ TEST_F(KurbixInProcess, UnwritableOutputDirectory) {
   faulty.FailAlways(vm::FaultyFileSystem::Op::kCreate, EACCES);
   vm::ScopedFileSystem scoped(faulty);
   EXPECT_EQ(Run({"-txt"}), 5);
-  EXPECT_NE(host_.screen.find("\nAusgabeverzeichnis nicht gefunden, Datei nicht angelegt !\a\n"),
+  // The system's reason, not a missing directory.
+  EXPECT_NE(host_.screen.find("\nAusgabedatei KRBX0001.TXT nicht beschreibbar (Zugriff verweigert), "
+                              "Datei nicht angelegt !\a\n"),
             std::string::npos)
       << host_.screen;
   EXPECT_EQ(Names(), before);
@@ -237,10 +240,59 @@ TEST_F(KurbixInProcess, AppendTargetThatRefusesIsNotReplaced) {
   vm::ScopedFileSystem scoped(refusing);
   EXPECT_EQ(Run({"-zer", "-a"}), 5);
   EXPECT_EQ(dir_.Read("KRBX0000.ZER"), "EMP: /X\r\nLEN: 0\r\n\r\n");
-  EXPECT_NE(host_.screen.find("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !\a"),
-            std::string::npos);
-  EXPECT_NE(dir_.Read("xp/autoexec/KRBXSTAT.MSG").find("Fehler!: Ausgabeverzeichnis"),
-            std::string::npos);
+  const std::string message =
+      "Ausgabedatei KRBX0000.ZER nicht beschreibbar (Zugriff verweigert), Datei unveraendert !";
+  EXPECT_NE(host_.screen.find(message + "\a"), std::string::npos) << host_.screen;
+  EXPECT_NE(dir_.Read("xp/autoexec/KRBXSTAT.MSG").find("Fehler!: " + message), std::string::npos);
+}
+
+// Why an output or input could not be opened, as the user reads it: from
+// the reason the file layer gives, whatever words its message has.
+TEST_F(KurbixInProcess, TheMessageSaysWhatHappened) {
+  using Op = vm::FaultyFileSystem::Op;
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    Op op;  // fails always with error (kOpen with error 0: no fault)
+    int error;
+    int code;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"-a output locked by another program", {"-zer", "-a", "-ns", "-nl"}, Op::kLock, EAGAIN, 5,
+       "Ausgabedatei KRBX0000.ZER wird gerade von einem anderen Programm bearbeitet, Datei unveraendert !"},
+      {"new output locked meanwhile", {"-txt", "-a", "-ns", "-nl"}, Op::kLock, EAGAIN, 5,
+       "Ausgabedatei KRBX0000.TXT wird gerade von einem anderen Programm bearbeitet, Datei nicht angelegt !"},
+      {"output directory read-only", {"-ns", "-nl"}, Op::kCreate, EROFS, 5,
+       vm::Cp437("Ausgabedatei KRBX0000.MSG nicht beschreibbar (Datenträger schreibgeschützt), "
+                 "Datei nicht angelegt !")},
+      {"output directory missing", {"-oweg/", "-ns", "-nl"}, Op::kOpen, 0, 5,
+       "Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !"},
+      {"-i missing", {"-ifehlt.txt", "-ns", "-nl"}, Op::kOpen, 0, 2, "Eingabedatei fehlt.txt nicht gefunden !"},
+      {"-i FIFO", {"-ififo", "-ns", "-nl"}, Op::kOpen, 0, 2,
+       vm::Cp437("Eingabedatei fifo ist eine Pipe (FIFO), keine gewöhnliche Datei !")},
+      {"-i a directory", {"-iordner", "-ns", "-nl"}, Op::kOpen, 0, 2,
+       "Eingabedatei ordner nicht lesbar (ist ein Verzeichnis) !"},
+  };
+  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0600), 0);
+  dir_.MakeDirectory("ordner");
+  dir_.Write("KRBX0000.ZER", "EMP: /X\r\nLEN: 0\r\n\r\n");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    host_.screen.clear();
+    vm::FaultyFileSystem faulty;
+    if (r.error != 0) faulty.FailAlways(r.op, r.error);
+    vm::ScopedFileSystem scoped(faulty);
+    EXPECT_EQ(Run(r.args), r.code);
+    EXPECT_NE(host_.screen.find("\n" + r.line + "\a\n"), std::string::npos) << host_.screen;
+    EXPECT_EQ(dir_.Read("KRBX0000.ZER"), "EMP: /X\r\nLEN: 0\r\n\r\n");
+    // A missing -a output is made before its lock is asked for; whoever
+    // holds the lock writes it (or takes it away again).
+    if (dir_.Exists("KRBX0000.TXT")) {
+      EXPECT_EQ(dir_.Read("KRBX0000.TXT"), "");
+    }
+    ::unlink(dir_.Path("KRBX0000.TXT").c_str());
+  }
 }
 
 TEST_F(KurbixInProcess, NameTakenMeanwhileGivesTheNextFreeOne) {

@@ -39,35 +39,63 @@ std::string StatusMailHead() {
          "\r\n";
 }
 
-bool WriteEntry(std::string_view path, EntryKind kind, const std::tm& now,
-                std::string_view log_text, const OriginalMessage& original) {
-  vm::FileSystem& fs = vm::Files();
-  std::string text = FormatEntry(now, log_text, original);
-  vm::FileStamp before;
-  if (!fs.Stamp(path, &before).ok()) return false;
-  // Append mode: the entry lands behind whatever another run wrote; a link
-  // planted under the name is refused.
+namespace {
+
+// A missing file is made whole in one step: the head and the entry go into
+// a fresh hidden file beside it, which then takes the name only while the
+// name is still free. So no run ever sees the new file empty or half
+// written, and a failure leaves nothing that would have to be removed
+// (which a run beside this one might have opened meanwhile). False in
+// *taken when another run made the file first.
+bool WriteNewFile(std::string_view path, EntryKind kind, const std::string& entry, bool* taken) {
+  *taken = false;
+  std::unique_ptr<vm::AtomicWriter> writer;
+  if (!vm::Files().CreateAtomic(path, &writer).ok()) return false;
+  writer->set_expected(vm::FileStamp());
+  vm::Status s = writer->Write(kind == EntryKind::kStatusMail ? StatusMailHead() + entry : entry);
+  if (s.ok()) s = writer->Commit();
+  if (!s.ok() && s.reason() == vm::Reason::kChanged) *taken = true;
+  return s.ok();
+}
+
+// Appends to an existing file, in append mode under its lock.
+bool AppendEntry(std::string_view path, EntryKind kind, std::string entry) {
   std::unique_ptr<vm::File> file;
-  if (!fs.Open(path, vm::OpenMode::kAppend, &file).ok()) return false;
+  if (!vm::Files().Open(path, vm::OpenMode::kAppend, &file).ok()) return false;
   // Parallel runs take turns, so an entry is never split.
   if (!file->Lock(vm::LockWait::kShortWait).ok()) return false;
   std::uint64_t size = 0;
   if (!file->Size(&size).ok()) return false;
-  // Under the lock, an empty status mail is a new one: it gets its head.
-  if (kind == EntryKind::kStatusMail && size == 0) text = StatusMailHead() + text;
+  // Under the lock, an empty status mail (one another program emptied)
+  // gets its head.
+  if (kind == EntryKind::kStatusMail && size == 0) entry = StatusMailHead() + entry;
   std::uint64_t landed = 0;
-  vm::Status s = file->Append(text, &landed);
+  vm::Status s = file->Append(entry, &landed);
   if (s.ok()) s = file->Sync();
-  if (s.ok() && !before.exists()) s = fs.SyncDirectory(path);
   if (s.ok()) s = file->Close();
   if (s.ok()) return true;
   // Whatever part of the entry reached the file goes again.
-  (void)file->CutBack(landed, text.size());
-  // A new file that holds no whole entry would give CrossPoint a broken
-  // status mail.
-  std::uint64_t left = 0;
-  if (!before.exists() && file->Size(&left).ok() && left == 0) (void)fs.Remove(path);
+  (void)file->CutBack(landed, entry.size());
   return false;
+}
+
+}  // namespace
+
+bool WriteEntry(std::string_view path, EntryKind kind, const std::tm& now,
+                std::string_view log_text, const OriginalMessage& original) {
+  vm::FileSystem& fs = vm::Files();
+  const std::string entry = FormatEntry(now, log_text, original);
+  vm::FileStamp before;
+  if (!fs.Stamp(path, &before).ok()) return false;
+  if (!before.exists()) {
+    bool taken = false;
+    if (WriteNewFile(path, kind, entry, &taken)) return true;
+    // Another run made it meanwhile: the entry goes behind its own.
+    if (!taken) return false;
+  }
+  // Append mode: the entry lands behind whatever another run wrote; a link
+  // planted under the name is refused.
+  return AppendEntry(path, kind, entry);
 }
 
 }  // namespace kurbix

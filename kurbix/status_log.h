@@ -32,10 +32,14 @@ std::string StatusMailHead();
 // Appends an entry to path, creating the file when it does not exist; an
 // empty status mail (kStatusMail) gets the head first. A file that cannot
 // be opened, created or written costs only the entry: the run goes on.
-// Returns whether the entry was written. An entry is written in one piece
-// in append mode under a lock (parallel runs take turns), flushed to the
-// disk; a failed write leaves the file as it was, a link under the name is
-// refused and its target left alone.
+// Returns whether the entry was written. A missing file is made whole in
+// one step (head and entry in a hidden file that takes the name only while
+// it is free; a run that made it meanwhile gets the entry appended). An
+// entry for an existing file is written in one piece in append mode under
+// a lock (parallel runs take turns), flushed to the disk; a failed write or
+// a signal leaves the file as it was, and no file is ever removed (another
+// run may have opened it). A link under the name is refused and its target
+// left alone.
 bool WriteEntry(std::string_view path, EntryKind kind, const std::tm& now,
                 std::string_view log_text, const OriginalMessage& original);
 
