@@ -3,6 +3,7 @@
 // whole, and the exit status tells what happened.
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/test_program.h"
+#include "kurbix/buffer_end.h"
 
 namespace {
 
@@ -121,6 +124,54 @@ TEST(EndedBySignal, UnattendedStatisticsLeaveNoWorkFileAndTheOldReport) {
     EXPECT_FALSE(HasHiddenFile(dir.Path("vm")));
     EXPECT_EQ(dir.Read("bericht.txt"), "alter Bericht");
   }
+}
+
+std::uint64_t SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// kurbix -zer -a appends one message to a ZCONNECT buffer; killed in the
+// middle of a large body, it leaves the buffer exactly as it was (no half
+// message whose LEN: would swallow the next one), and the next run appends
+// a whole message.
+TEST(EndedBySignal, KurbixAppendLeavesTheBufferAsItWas) {
+  vm::TempDir dir;
+  dir.MakeDirectory("xp/AUTOEXEC");
+  const std::string old = "EMP: /ALT\r\nLEN: 3\r\n\r\nalt";
+  const std::string buffer = dir.Path("xp/AUTOEXEC/KRBX0000.ZER");
+  dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
+  const std::map<std::string, std::string> env = {{"XP", dir.Path("xp")}};
+  const std::vector<std::string> args = {"-zer", "-a", "-nl", "-ns", "-o" + dir.Path("xp/AUTOEXEC")};
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    // A body of 1 GB that takes no disk space (a sparse file): the run is
+    // far from its end when the signal comes. A run that still got
+    // through first is taken back and tried again.
+    dir.Write("VMOUT.TMP", "");
+    ASSERT_EQ(::truncate(dir.Path("VMOUT.TMP").c_str(), 1ll << 30), 0);
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+      dir.Write("xp/AUTOEXEC/KRBX0000.ZER", old);
+      const pid_t pid = Start(dir.path(), VM_BIN_DIR "/kurbix", args, env);
+      int status = -1;
+      // Deep in the body: its header and the first megabyte are in.
+      if (!RunsUntil(pid, [&] { return SizeOf(buffer) > old.size() + (1u << 20); }, &status)) continue;
+      kill(pid, signal_number);
+      EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
+      stopped = true;
+    }
+    ASSERT_TRUE(stopped) << "every run ended before it could be stopped";
+    EXPECT_EQ(dir.Read("xp/AUTOEXEC/KRBX0000.ZER"), old);
+    EXPECT_FALSE(HasHiddenFile(dir.Path("xp/AUTOEXEC")));
+  }
+  dir.Write("VMOUT.TMP", "Inhalt\n");
+  EXPECT_EQ(vm::WaitProgram(Start(dir.path(), VM_BIN_DIR "/kurbix", args, env)), 0);
+  EXPECT_EQ(dir.Read("xp/AUTOEXEC/KRBX0000.ZER"),
+            old + "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n\r\nInhalt\n");
+  std::unique_ptr<vm::File> file;
+  ASSERT_TRUE(vm::Files().Open(buffer, vm::OpenMode::kRead, &file).ok());
+  EXPECT_TRUE(kurbix::CheckBufferEnd(*file).ok());
 }
 
 TEST(FileSizeLimit, IsReportedLikeAFullDisk) {

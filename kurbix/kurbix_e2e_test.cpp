@@ -615,5 +615,35 @@ TEST_F(KurbixRun, HostileInputs) {
   EXPECT_EQ(c.out.find_first_of("\x1b\r"), std::string::npos);
 }
 
+// An existing buffer whose last message is not whole (a run killed by an
+// earlier version, a peer that wrote it damaged) gets nothing appended: its
+// LEN: would swallow the new message. The file stays byte for byte, the
+// message names it and the byte where the broken message begins.
+TEST(KurbixAppend, ADamagedBufferIsRefusedAndLeftAlone) {
+  vm::TempDir dir;
+  dir.MakeDirectory("xp/autoexec");
+  dir.Write("KOPF.TMP", kHeader);
+  dir.Write("VMOUT.TMP", "Inhalt\n");
+  const std::string whole = "EMP: /ALT\r\nLEN: 3\r\n\r\nalt";  // 24 bytes
+  const std::string damaged = whole + "EMP: /HALB\r\nLEN: 5000\r\n\r\nnur ein Teil";
+  dir.Write("xp/autoexec/KRBX0000.ZER", damaged);
+  const Result ran = RunKurbix(dir.path(), {"-zer", "-a", "-nl", "-o" + dir.Path("xp/autoexec")},
+                               {{"XP", dir.Path("xp")}});
+  EXPECT_EQ(ran.code, 5) << ran.out;
+  const std::string message = "Der ZCONNECT-Puffer " + dir.Path("xp/autoexec/KRBX0000.ZER") +
+                              " endet nicht auf einer ganzen Nachricht: Nachricht 2 (ab Byte 24) ist "
+                              "abgeschnitten: LEN: 5000, aber nur 12 Bytes Text; es wurde nichts angehaengt !";
+  EXPECT_NE(ran.out.find("\n" + message + "\a\n"), std::string::npos) << ran.out;
+  EXPECT_EQ(dir.Read("xp/autoexec/KRBX0000.ZER"), damaged);
+  EXPECT_NE(dir.Read("xp/autoexec/KRBXSTAT.MSG").find("Fehler!: " + message), std::string::npos);
+
+  // Mended, the same run appends.
+  dir.Write("xp/autoexec/KRBX0000.ZER", whole);
+  const Result again = RunKurbix(dir.path(), {"-zer", "-a", "-nl", "-ns", "-o" + dir.Path("xp/autoexec")},
+                                 {{"XP", dir.Path("xp")}});
+  EXPECT_EQ(again.code, 0) << again.out;
+  EXPECT_EQ(dir.Read("xp/autoexec/KRBX0000.ZER").rfind(whole + "EMP: /FIDO/TEST.GER\r\n", 0), 0u);
+}
+
 }  // namespace
 }  // namespace kurbix
