@@ -28,11 +28,11 @@ class FaultyFile : public File {
   }
   Status Write(std::string_view data) override {
     if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) return s;
-    return base_->Write(data);
+    return fs_.Wrote(base_->path(), base_->Write(data));
   }
   Status WriteAt(std::uint64_t offset, std::string_view data) override {
     if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) return s;
-    return base_->WriteAt(offset, data);
+    return fs_.Wrote(base_->path(), base_->WriteAt(offset, data));
   }
   Status Seek(std::uint64_t offset) override { return base_->Seek(offset); }
   std::uint64_t Tell() const override { return base_->Tell(); }
@@ -53,7 +53,7 @@ class FaultyFile : public File {
       if (!base_->Size(landed).ok()) *landed = 0;
       return s;
     }
-    return base_->Append(data, landed);
+    return fs_.Wrote(base_->path(), base_->Append(data, landed));
   }
   Status CutBack(std::uint64_t landed, std::uint64_t length) override { return base_->CutBack(landed, length); }
   void BeginEntry(bool remove_when_empty) override { base_->BeginEntry(remove_when_empty); }
@@ -71,7 +71,7 @@ class FaultyAtomicWriter : public AtomicWriter {
 
   Status Write(std::string_view data) override {
     if (Status s = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), data.size()); !s.ok()) return s;
-    return base_->Write(data);
+    return fs_.Wrote(base_->path(), base_->Write(data));
   }
   Status Commit() override {
     if (Status s = fs_.Check(FaultyFileSystem::Op::kRename, base_->path()); !s.ok()) {
@@ -86,7 +86,9 @@ class FaultyAtomicWriter : public AtomicWriter {
     if (source.NativeHandle() < 0) return false;
     *status = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), length);
     if (!status->ok()) return true;
-    return base_->CopyFromFile(source, offset, length, status);
+    const bool copied = base_->CopyFromFile(source, offset, length, status);
+    if (copied) *status = fs_.Wrote(base_->path(), *status);
+    return copied;
   }
   void Abandon() override { base_->Abandon(); }
   const std::string& path() const override { return base_->path(); }
@@ -123,12 +125,24 @@ void FaultyFileSystem::FailAfterBytes(std::uint64_t bytes) {
 
 void FaultyFileSystem::BeforeOp(Op op, Hook hook) { hooks_[Index(op)] = std::move(hook); }
 
+void FaultyFileSystem::AfterWrite(Hook hook) { after_write_ = std::move(hook); }
+
+Status FaultyFileSystem::Wrote(std::string_view path, Status status) {
+  if (after_write_ && !in_hook_) {
+    in_hook_ = true;
+    after_write_(std::string(path));
+    in_hook_ = false;
+  }
+  return status;
+}
+
 void FaultyFileSystem::Reset() {
   for (int i = 0; i < kOps; ++i) {
     counts_[i] = 0;
     rules_[i] = Rule();
     hooks_[i] = nullptr;
   }
+  after_write_ = nullptr;
   byte_limit_set_ = false;
   bytes_written_ = 0;
 }

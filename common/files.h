@@ -391,6 +391,11 @@ class FaultyFileSystem : public FileSystem {
   // Runs hook(resolved path) at every call of op from now on, before the
   // fault check; an empty hook removes it.
   void BeforeOp(Op op, Hook hook);
+  // Runs hook(resolved path) right after every write (kWrite) from now on
+  // has reached the wrapped file system, whatever its outcome: a test ends
+  // the process there with a signal, between two pieces of an append or
+  // behind the last one. An empty hook removes it.
+  void AfterWrite(Hook hook);
   // No more faults and hooks; counters to 0.
   void Reset();
   int Count(Op op) const;
@@ -414,6 +419,8 @@ class FaultyFileSystem : public FileSystem {
   // Used by the wrapped files and writers: counts op and returns the
   // injected failure for path, if any; bytes is the size of a write.
   Status Check(Op op, std::string_view path, std::uint64_t bytes = 0);
+  // Used by them after a write: runs the AfterWrite hook; returns status.
+  Status Wrote(std::string_view path, Status status);
 
  private:
   struct Rule {
@@ -426,6 +433,7 @@ class FaultyFileSystem : public FileSystem {
   int counts_[kOps] = {};
   Rule rules_[kOps] = {};
   Hook hooks_[kOps];
+  Hook after_write_;
   bool in_hook_ = false;
   std::uint64_t byte_limit_ = 0;
   bool byte_limit_set_ = false;

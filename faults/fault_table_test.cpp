@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -25,6 +26,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/signals.h"
 #include "common/temp_dir.h"
 #include "konvbuf/konvbuf.h"
 #include "konvbuf/screen.h"
@@ -61,6 +63,14 @@ struct Outcome {
 class Attempt {
  public:
   Attempt(Op op, int nth, int error) : op_(op), nth_(nth), error_(error) {}
+  // Instead of failing: the process ends by signal_number right after the
+  // nth write (the action runs in a child process).
+  struct Interrupted {
+    int nth;
+    int signal_number;
+  };
+  explicit Attempt(Interrupted i)
+      : op_(Op::kWrite), nth_(0), error_(0), signal_nth_(i.nth), signal_(i.signal_number) {}
 
   vm::TempDir dir;
 
@@ -74,7 +84,28 @@ class Attempt {
     for (const std::string& name : Tree()) before_[name] = dir.Read(name);
     faulty_.Reset();
     if (nth_ > 0) faulty_.FailNth(op_, nth_, error_);
+    if (signal_ != 0) {
+      SaveSnapshot();
+      faulty_.AfterWrite([this, writes = 0](const std::string&) mutable {
+        if (++writes == signal_nth_) ::kill(::getpid(), signal_);
+      });
+    }
     scope_ = std::make_unique<vm::ScopedFileSystem>(faulty_);
+  }
+  // The files as Arm() found them, read back in the parent of an
+  // interrupted attempt (its Arm() ran in the child).
+  void LoadSnapshot() {
+    before_.clear();
+    names_before_.clear();
+    const std::string list = snapshot_.Read("names");
+    std::size_t at = 0;
+    for (int i = 0; at < list.size(); ++i) {
+      const std::size_t lf = list.find('\n', at);
+      const std::string name = list.substr(at, lf - at);
+      names_before_.insert(name);
+      before_[name] = snapshot_.Read(std::to_string(i));
+      at = lf + 1;
+    }
   }
   void Disarm() { scope_.reset(); }
   // The armed file system, for a row that plays another program's part
@@ -105,9 +136,22 @@ class Attempt {
     }
   }
 
+  void SaveSnapshot() {
+    std::string list;
+    int i = 0;
+    for (const auto& [name, bytes] : before_) {
+      list += name + "\n";
+      snapshot_.Write(std::to_string(i++), bytes);
+    }
+    snapshot_.Write("names", list);
+  }
+
   Op op_;
   int nth_;
   int error_;
+  int signal_nth_ = 0;
+  int signal_ = 0;
+  vm::TempDir snapshot_;
   vm::FaultyFileSystem faulty_;
   std::unique_ptr<vm::ScopedFileSystem> scope_;
   std::map<std::string, std::string> before_;
@@ -339,6 +383,9 @@ void ForeignAppend(const std::string& path, const std::string& bytes) {
 
 // The update while CrossPoint appends a message of its own to MPUFFER.10:
 // its bytes stay, and the record points at where the new copy landed.
+// What CrossPoint appends to MPUFFER.10 in the row below.
+const char kCrossPointCopy[] = "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n";
+
 Outcome UpdateWhileCrossPointAppends(Attempt& a) {
   if (!LayOutUpdate(a)) return {false, "kein Fixture"};
   a.Arm();
@@ -346,7 +393,7 @@ Outcome UpdateWhileCrossPointAppends(Attempt& a) {
   a.faulty().BeforeOp(Op::kWrite, [&](const std::string& path) {
     if (appended || vm::BaseName(path) != "MPUFFER.10") return;
     appended = true;
-    ForeignAppend(path, "EMP: /FIDO/ANDERS\r\nMID: fremd@x\r\n\r\nFremder Text\r\n");
+    ForeignAppend(path, kCrossPointCopy);
   });
   const vmconf::shuffler::UpdateResult result = vmconf::shuffler::UpdateDatabase(
       a.dir.Path("xp/"), a.dir.Path("vm/"), a.dir.Path("xp/02400005.PP"));
@@ -440,10 +487,10 @@ class QuietHost : public kurbix::Host {
 };
 
 // kurbix with the filter's files in the current directory and args.
-Outcome Kurbix(Attempt& a, const std::vector<std::string>& args) {
+Outcome Kurbix(Attempt& a, const std::vector<std::string>& args, const std::string& mail = "Inhalt\n") {
   a.dir.MakeDirectory("xp/AUTOEXEC");
   a.dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
-  a.dir.Write("VMOUT.TMP", "Inhalt\n");
+  a.dir.Write("VMOUT.TMP", mail);
   a.dir.Write("KRBX0000.MSG", "frühere Nachricht\r\n"_cp437);
   a.dir.Write("xp/AUTOEXEC/KRBX0000.ZER", "EMP: /ALT\r\nLEN: 3\r\n\r\nalt");
   a.dir.Write("KURBIX.LOG", "09.03.96 11:00:00  alter Eintrag\r\n");
@@ -516,6 +563,13 @@ const std::vector<Row>& Rows() {
        [](Attempt& a) { return Kurbix(a, {"-nl", "-ns"}); }},
       {"kurbix KRBX0000.ZER appended", {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {},
        false, [](Attempt& a) { return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")}); }},
+      // Appended in pieces: a signal between two of them takes the message back.
+      {"kurbix KRBX0000.ZER appended, a body of several pieces",
+       {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {}, false,
+       [](Attempt& a) {
+         return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")},
+                       std::string(300 * 1024, 'x'));
+       }},
       {"kurbix KURBIX.LOG and KRBXSTAT.MSG", {"KRBX0000.MSG"},
        {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
        [](Attempt& a) { return Kurbix(a, {"-txt"}); }},
@@ -609,6 +663,67 @@ TEST_P(FaultTable, EveryFailureLeavesTheOldFilesAndSaysWhy) {
       EXPECT_GE(failures, 1) << row.name << ": no write was tried";
     }
   }
+}
+
+// The same rows, ended by a signal right after the first, second ... write
+// (in a child process, until a run gets through): every file of the row is
+// as it was or as a run without faults leaves it, never in between (a file
+// appended to holds its old bytes and whole entries, never part of one; a
+// record written in place is the old or the new one), and no temporary is
+// left.
+TEST_P(FaultTable, EverySignalLeavesTheOldFilesOrWholeEntries) {
+  const Row& row = Rows()[GetParam()];
+  std::set<std::string> made;
+  std::map<std::string, std::string> after;  // each file of the row after a run without faults
+  std::vector<std::string> files = row.whole;
+  files.insert(files.end(), row.appended.begin(), row.appended.end());
+  {
+    Attempt clean(Op::kWrite, 0, 0);
+    ASSERT_TRUE(row.run(clean).ok) << row.name;
+    made = clean.Tree();
+    for (const std::string& name : files) after[name] = clean.dir.Exists(name) ? clean.dir.Read(name) : "";
+  }
+  // Another program's append during the row stays in any case.
+  const std::string foreign =
+      std::string(row.name) == "Shuffler MPUFFER.10 while CrossPoint appends to it" ? kCrossPointCopy : "";
+  // As the clean run left it; an appended entry that carries the time or a
+  // message id of its own run counts by its length behind the old bytes.
+  const auto whole_entries = [&](const std::string& now, const std::string& old, const std::string& done) {
+    return now == old || now == done || (!foreign.empty() && now == old + foreign) ||
+           (done.size() > old.size() && now.size() == done.size() && now.compare(0, old.size(), old) == 0);
+  };
+  const int signal_number = SIGTERM;
+  int interrupted = 0;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 200) << row.name;
+    SCOPED_TRACE(std::string(row.name) + ", signal after write " + std::to_string(n));
+    Attempt a(Attempt::Interrupted{n, signal_number});
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      vm::InstallSignalHandlers();
+      ::_exit(row.run(a).ok ? 0 : 1);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    const int status = WEXITSTATUS(raw);
+    if (status == 0) break;  // fewer writes than n: the run got through
+    ASSERT_EQ(status, 128 + signal_number) << "the run failed without a fault";
+    ++interrupted;
+    a.LoadSnapshot();
+    for (const std::string& name : files) {
+      ASSERT_TRUE(a.dir.Exists(name)) << name << " is gone";
+      const std::string now = a.dir.Read(name);
+      EXPECT_TRUE(whole_entries(now, a.before().at(name), after[name]))
+          << name << " is neither as it was nor as a whole run leaves it (" << now.size() << " bytes, was "
+          << a.before().at(name).size() << ", a whole run leaves " << after[name].size() << ")";
+    }
+    for (const std::string& name : a.Tree()) {
+      EXPECT_TRUE(a.names_before().count(name) || made.count(name)) << name << " left behind";
+    }
+  }
+  EXPECT_GE(interrupted, 1) << row.name << ": no write was interrupted";
 }
 
 // Under a name a row creates or appends to, someone planted a link to a

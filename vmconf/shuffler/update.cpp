@@ -114,6 +114,8 @@ vm::Status AppendCopyOnce(vm::File& store, vm::File& buffer, const BufferCopy& c
                           std::uint64_t* written, bool* split) {
   *written = 0;
   *split = false;
+  // The copy's pieces are one entry: a signal cuts them all back.
+  store.BeginEntry();
   std::uint64_t landed = 0;
   vm::Status status = store.Append(header, &landed);
   *first = landed;
@@ -185,12 +187,16 @@ vm::Status AppendCopy(vm::File& store, vm::File& buffer, const BufferCopy& copy,
     if (status.ok()) status = store.Sync();
     if (!status.ok()) {
       (void)store.CutBack(first, written);
+      store.EndEntry();
       return status;
     }
+    // Whole and on the disk before a record points at it.
+    store.EndEntry();
     *position = first;
     *stored_length = total;
     return {};
   }
+  store.EndEntry();
   return StoreError(store, " wird gerade von einem anderen Programm verlängert; die Kopie der "
                            "Nachricht konnte nicht an einem Stück angehängt werden.");
 }
