@@ -80,8 +80,14 @@ class FaultyAtomicWriter : public AtomicWriter {
     }
     base_->set_sync(sync_);
     if (has_expected_) base_->set_expected(expected_);
+    if (fs_.during_commit()) {
+      base_->set_stage_hook([this](Stage stage) { fs_.during_commit()(stage, base_->path()); });
+    } else {
+      base_->set_stage_hook(stage_hook_);
+    }
     return base_->Commit();
   }
+  FileStamp committed() const override { return base_->committed(); }
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
     if (source.NativeHandle() < 0) return false;
     *status = fs_.Check(FaultyFileSystem::Op::kWrite, base_->path(), length);
@@ -127,6 +133,8 @@ void FaultyFileSystem::BeforeOp(Op op, Hook hook) { hooks_[Index(op)] = std::mov
 
 void FaultyFileSystem::AfterWrite(Hook hook) { after_write_ = std::move(hook); }
 
+void FaultyFileSystem::DuringCommit(CommitHook hook) { during_commit_ = std::move(hook); }
+
 Status FaultyFileSystem::Wrote(std::string_view path, Status status) {
   if (after_write_ && !in_hook_) {
     in_hook_ = true;
@@ -143,6 +151,7 @@ void FaultyFileSystem::Reset() {
     hooks_[i] = nullptr;
   }
   after_write_ = nullptr;
+  during_commit_ = nullptr;
   byte_limit_set_ = false;
   bytes_written_ = 0;
 }

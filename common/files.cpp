@@ -623,28 +623,50 @@ class RealAtomicWriter : public AtomicWriter {
       Abandon();
       return Status::Error(FileError("geschrieben", target_, err), err);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      const int err = errno;
-      RemoveTemporary();
-      return Status::Error(FileError("geschrieben", target_, err), err);
+    if (Status s = StampFd(fd_, target_, &committed_); !s.ok()) {
+      Abandon();
+      return s;
+    }
+    // Only a file that was read and is replaced by what came of it takes
+    // over what was appended to it in the rename gap; the new file stays
+    // open for that, under a lock of its own.
+    const bool carry = has_expected_ && expected_.exists();
+    if (carry) {
+      if (Status s = LockFd(fd_, target_, LockWait::kNoWait); !s.ok()) {
+        Abandon();
+        return s;
+      }
+    } else if (Status s = CloseNew(); !s.ok()) {
+      return s;
     }
     // The old file is locked from the check to the rename, so another
     // program of the suite cannot write it in between.
     int lock_fd = -1;
-    Status s = LockAndCheck(&lock_fd);
-    if (s.ok()) s = RenameIntoPlace();
-    if (lock_fd >= 0) ::close(lock_fd);
+    std::uint64_t checked_size = 0;
+    Status s = LockAndCheck(&lock_fd, &checked_size);
+    if (s.ok()) {
+      AtStage(Stage::kChecked);
+      s = RenameIntoPlace();
+    }
     if (!s.ok()) {
-      RemoveTemporary();
+      if (lock_fd >= 0) ::close(lock_fd);
+      if (fd_ >= 0) {
+        Abandon();
+      } else {
+        RemoveTemporary();
+      }
       return s;
     }
     UnregisterTemporary(temp_.c_str());
+    if (carry) {
+      s = lock_fd >= 0 ? CarryAppended(lock_fd, checked_size) : Status();
+      if (Status closed = CloseNew(); s.ok()) s = closed;
+    }
+    if (lock_fd >= 0) ::close(lock_fd);
     // The rename itself reaches the disk with the directory; the file is
     // in place already, so a directory that cannot be flushed fails nothing.
     if (sync_) (void)SyncDirectoryOf(real_target_);
-    return {};
+    return s;
   }
 
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
@@ -668,9 +690,75 @@ class RealAtomicWriter : public AtomicWriter {
     UnregisterTemporary(temp_.c_str());
   }
 
+  // Closes the new file and reports a failure of the close (a temporary
+  // whose close failed is removed).
+  Status CloseNew() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      const int err = errno;
+      RemoveTemporary();
+      return Status::Error(FileError("geschrieben", target_, err), err);
+    }
+    return {};
+  }
+
+  // The new file has the name; old_fd is the old file, still open and
+  // locked, which held checked_size bytes at the check. Whatever it grew by
+  // since (a program without locks appending) goes to the end of the new
+  // file, look after look, until a look finds it no longer growing.
+  Status CarryAppended(int old_fd, std::uint64_t checked_size) {
+    std::uint64_t carried = checked_size;
+    const std::uint64_t new_size = committed_.size;
+    std::string piece(64 * 1024, '\0');
+    for (;;) {
+      AtStage(Stage::kRenamed);
+      struct stat st;
+      if (::fstat(old_fd, &st) != 0) return CarryFailed(carried - checked_size, new_size, errno);
+      const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+      if (size == carried) break;
+      if (size < carried) {
+        return Status::Error("Die Datei "_cp437 + PathText(target_) +
+                             " ist ersetzt; währenddessen hat ein anderes Programm die alte Fassung "
+                                   "gekürzt (von "_cp437 +
+                             std::to_string(carried) + " auf " + std::to_string(size) +
+                             " Bytes). Bitte die Datei prüfen."_cp437);
+      }
+      while (carried < size) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - carried));
+        const ssize_t got = ::pread(old_fd, piece.data(), want, static_cast<off_t>(carried));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return CarryFailed(size - checked_size, new_size, got < 0 ? errno : EIO);
+        if (Status w = WriteFully(fd_, std::string_view(piece.data(), static_cast<std::size_t>(got)), target_);
+            !w.ok()) {
+          return CarryFailed(size - checked_size, new_size, w.error_number());
+        }
+        carried += static_cast<std::uint64_t>(got);
+      }
+    }
+    if (carried > checked_size && sync_ && ::fsync(fd_) != 0) {
+      return CarryFailed(carried - checked_size, new_size, errno);
+    }
+    return {};
+  }
+
+  // The bytes another program appended in the rename gap did not all reach
+  // the new file: what did goes again (so it ends on our last byte, not in
+  // the middle of their message), and the user is told.
+  Status CarryFailed(std::uint64_t bytes, std::uint64_t new_size, int err) {
+    (void)::ftruncate(fd_, static_cast<off_t>(new_size));
+    return Status::Error("Die Datei "_cp437 + PathText(target_) + " ist ersetzt, aber "_cp437 +
+                             std::to_string(bytes) +
+                             " Bytes, die ein anderes Programm währenddessen an die alte Fassung "
+                             "angehängt hat, konnten nicht übernommen werden ("_cp437 +
+                             ErrorReason(err) + "); sie fehlen in der neuen Datei."_cp437,
+                         err);
+  }
+
   // Locks the old file (when there is one), makes sure the name still
-  // names the locked file, and compares it with the expected stamp.
-  Status LockAndCheck(int* lock_fd) {
+  // names the locked file, and compares it with the expected stamp;
+  // *checked_size is its size at the check.
+  Status LockAndCheck(int* lock_fd, std::uint64_t* checked_size) {
     struct stat st;
     const bool target_existed = ::lstat(real_target_.c_str(), &st) == 0;
     FileStamp now;
@@ -692,6 +780,7 @@ class RealAtomicWriter : public AtomicWriter {
       now = StampOf(st);
     }
     if (has_expected_ && !(now == expected_)) return Status::Conflict(ChangedMessage(target_));
+    *checked_size = now.size;
     return {};
   }
 
@@ -1034,12 +1123,15 @@ Status FileSystem::ReadAll(std::string_view path, std::string* data, std::uint64
   return file->Close();
 }
 
-Status FileSystem::ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected) {
+Status FileSystem::ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected,
+                              FileStamp* committed) {
   std::unique_ptr<AtomicWriter> writer;
   if (Status s = CreateAtomic(path, &writer); !s.ok()) return s;
   if (expected) writer->set_expected(*expected);
   if (Status s = writer->Write(data); !s.ok()) return s;
-  return writer->Commit();
+  Status s = writer->Commit();
+  if (committed) *committed = writer->committed();
+  return s;
 }
 
 Status FileSystem::Append(std::string_view path, std::string_view data) {

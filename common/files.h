@@ -238,8 +238,26 @@ class File : public Sink {
 // with a message and nothing is written. Locks of open file descriptions
 // exclude each other within one process too: a File of this process that
 // holds the target's lock must be closed before Commit.
+//
+// The rename gap: a program that takes no locks (CrossPoint) may append to
+// the old file after the check, and go on appending to it while it holds
+// it open after the rename. With an expected stamp of an existing file, the
+// old file (still open and locked) is therefore looked at again after the
+// rename, and every byte it grew by since the check is carried to the end
+// of the new file (which is locked too), again and again until a look
+// finds it no longer growing. Where that fails (a full disk, the old file
+// cut shorter meanwhile), the new file stays in place and Commit fails with
+// a message that names the file and says what is missing.
 class AtomicWriter : public Sink {
  public:
+  // The moments inside Commit at which another program may act (a seam
+  // for tests: see FaultyFileSystem::DuringCommit).
+  enum class Stage {
+    kChecked,  // the old file was checked under its lock; the rename follows
+    kRenamed,  // the new file has the name; the old one is looked at next (once per look)
+  };
+  using StageHook = std::function<void(Stage)>;
+
   ~AtomicWriter() override = default;
   Status Write(std::string_view data) override = 0;
   virtual Status Commit() = 0;
@@ -259,11 +277,23 @@ class AtomicWriter : public Sink {
     expected_ = stamp;
     has_expected_ = true;
   }
+  // After a successful Commit: the new file as this writer put it in place,
+  // before bytes of another program were carried into it. A caller that
+  // keeps this stamp as "the file I wrote" sees carried bytes as a change
+  // the next time it compares (so it never replaces them unseen).
+  virtual FileStamp committed() const { return committed_; }
+  // Test seam: runs hook at each Stage of Commit.
+  void set_stage_hook(StageHook hook) { stage_hook_ = std::move(hook); }
 
  protected:
+  void AtStage(Stage stage) {
+    if (stage_hook_) stage_hook_(stage);
+  }
   bool sync_ = true;
   bool has_expected_ = false;
   FileStamp expected_;
+  FileStamp committed_;
+  StageHook stage_hook_;
 };
 
 // Identity of a file on the host: two paths name the same file when their
@@ -320,8 +350,10 @@ class FileSystem {
   Status ReadAll(std::string_view path, std::string* data,
                  std::uint64_t limit = 64ull * 1024 * 1024);
   // Replaces the file with data atomically; with expected, only if the
-  // file still has that stamp (see AtomicWriter::set_expected).
-  Status ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected = nullptr);
+  // file still has that stamp (see AtomicWriter::set_expected). committed,
+  // where given, gets AtomicWriter::committed().
+  Status ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected = nullptr,
+                    FileStamp* committed = nullptr);
   // Appends data (creates the file when missing; a link is refused) under
   // a lock taken with a short wait; a failed append is cut back where that
   // is safe.
@@ -391,6 +423,11 @@ class FaultyFileSystem : public FileSystem {
   // Runs hook(resolved path) at every call of op from now on, before the
   // fault check; an empty hook removes it.
   void BeforeOp(Op op, Hook hook);
+  // Runs hook(stage, resolved path) inside every AtomicWriter::Commit from
+  // now on (see AtomicWriter::Stage): a test appends to the old file there
+  // as a program without locks would. An empty hook removes it.
+  using CommitHook = std::function<void(AtomicWriter::Stage stage, const std::string& path)>;
+  void DuringCommit(CommitHook hook);
   // Runs hook(resolved path) right after every write (kWrite) from now on
   // has reached the wrapped file system, whatever its outcome: a test ends
   // the process there with a signal, between two pieces of an append or
@@ -421,6 +458,7 @@ class FaultyFileSystem : public FileSystem {
   Status Check(Op op, std::string_view path, std::uint64_t bytes = 0);
   // Used by them after a write: runs the AfterWrite hook; returns status.
   Status Wrote(std::string_view path, Status status);
+  const CommitHook& during_commit() const { return during_commit_; }
 
  private:
   struct Rule {
@@ -434,6 +472,7 @@ class FaultyFileSystem : public FileSystem {
   Rule rules_[kOps] = {};
   Hook hooks_[kOps];
   Hook after_write_;
+  CommitHook during_commit_;
   bool in_hook_ = false;
   std::uint64_t byte_limit_ = 0;
   bool byte_limit_set_ = false;

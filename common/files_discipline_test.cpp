@@ -3,11 +3,14 @@
 // land at the real end, new names never overwrite, links and owners stay.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,106 @@ TEST_F(DisciplineTest, AFileChangedSinceItWasReadIsNotReplaced) {
     EXPECT_EQ(dir_.Read("opt.vmc"), after) << r.name;
     for (const std::string& n : Names()) EXPECT_EQ(n, "opt.vmc") << r.name << ": temporary left";
   }
+}
+
+// The rename gap: a writer without locks (CrossPoint) holds the old file
+// open and appends to it between the check and the rename, and after the
+// rename while it still holds the old file. Every byte it appended is in
+// the new file, behind what the replace wrote.
+TEST_F(DisciplineTest, BytesAppendedInTheRenameGapAreCarriedIntoTheNewFile) {
+  using Stage = AtomicWriter::Stage;
+  struct Row {
+    const char* name;
+    // What the writer appends at the check, and at each look after the rename.
+    std::string at_check;
+    std::vector<std::string> at_looks;
+  };
+  const Row rows[] = {
+      {"between the check and the rename", "EMP: /A\r\nLEN: 1\r\n\r\na", {}},
+      {"after the rename, old file still open", "", {"EMP: /B\r\nLEN: 1\r\n\r\nb"}},
+      {"both, and again at the second look", "ab", {"cd", "ef"}},
+      {"a large append", std::string(200 * 1024, 'x'), {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    dir_.Write("BOX.PP", "alte Nachricht");
+    const FileStamp read = StampOf("BOX.PP");
+    const int writer = ::open(P("BOX.PP").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    std::size_t look = 0;
+    faulty_.Reset();
+    faulty_.DuringCommit([&](Stage stage, const std::string&) {
+      const std::string* bytes = nullptr;
+      if (stage == Stage::kChecked) bytes = &r.at_check;
+      if (stage == Stage::kRenamed && look < r.at_looks.size()) bytes = &r.at_looks[look++];
+      if (bytes) {
+        EXPECT_EQ(::write(writer, bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
+      }
+    });
+    FileStamp written;
+    const Status s = Files().ReplaceAll(P("BOX.PP"), "neue Fassung", &read, &written);
+    ::close(writer);
+    ASSERT_TRUE(s.ok()) << s.message();
+    std::string appended = r.at_check;
+    for (const std::string& piece : r.at_looks) appended += piece;
+    EXPECT_EQ(dir_.Read("BOX.PP"), "neue Fassung" + appended);
+    EXPECT_EQ(look, r.at_looks.size()) << "the old file was not looked at until it stopped growing";
+    // The writer's stamp is the file it wrote: carried bytes are a change.
+    EXPECT_EQ(written.size, std::string("neue Fassung").size());
+    EXPECT_EQ(written == StampOf("BOX.PP"), appended.empty());
+    for (const std::string& n : Names()) EXPECT_EQ(n, "BOX.PP") << "temporary left";
+  }
+}
+
+// Where the carried bytes cannot all reach the new file, that is said, with
+// the file's name; the new file ends on its own last byte (never inside the
+// other program's message).
+TEST_F(DisciplineTest, BytesThatCannotBeCarriedAreReported) {
+  using Stage = AtomicWriter::Stage;
+  struct Row {
+    const char* name;
+    bool no_room;  // else the old file is cut shorter after the check
+    std::string message;
+  };
+  const Row rows[] = {
+      {"no room for the carried bytes", true,
+       "ist ersetzt, aber 6000 Bytes, die ein anderes Programm währenddessen an die alte Fassung angehängt "
+       "hat, konnten nicht übernommen werden (Datei zu groß); sie fehlen in der neuen Datei."},
+      {"old file cut shorter", false,
+       "ist ersetzt; währenddessen hat ein anderes Programm die alte Fassung gekürzt (von 3 auf 1 Bytes). "
+       "Bitte die Datei prüfen."},
+  };
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    dir_.Write("BOX.PP", "alt");
+    const FileStamp read = StampOf("BOX.PP");
+    const int writer = ::open(P("BOX.PP").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    faulty_.Reset();
+    faulty_.DuringCommit([&](Stage stage, const std::string&) {
+      if (stage != Stage::kChecked) return;
+      if (r.no_room) {
+        const std::string message(6000, 'm');
+        EXPECT_EQ(::write(writer, message.data(), message.size()), 6000);
+        // Room for the new file and a little more, as on a disk that fills up.
+        const struct rlimit limit = {4096, old_limit.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      } else {
+        EXPECT_EQ(::ftruncate(writer, 1), 0);
+      }
+    });
+    const Status s = Files().ReplaceAll(P("BOX.PP"), "neu", &read);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    ::close(writer);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(Cp437ToUtf8(s.message()), "Die Datei " + P("BOX.PP") + " " + r.message);
+    EXPECT_EQ(dir_.Read("BOX.PP"), "neu");
+    for (const std::string& n : Names()) EXPECT_EQ(n, "BOX.PP") << "temporary left";
+  }
+  ::signal(SIGXFSZ, old_handler);
 }
 
 TEST_F(DisciplineTest, AnUnchangedFileIsReplacedAndANewOneMustStayNew) {

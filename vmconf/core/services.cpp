@@ -117,7 +117,8 @@ std::string ReopenProgramHint() {
 
 SaveOutcome SaveEditedFile(std::string_view path, std::string_view bytes, vm::FileStamp* stamp,
                            std::string_view reopen) {
-  if (const vm::Status s = vm::Files().ReplaceAll(path, bytes, stamp); !s.ok()) {
+  vm::FileStamp written;
+  if (const vm::Status s = vm::Files().ReplaceAll(path, bytes, stamp, &written); !s.ok()) {
     if (!s.conflict()) {
       ShowMessage(s.message());
       return SaveOutcome::kFailed;
@@ -125,9 +126,10 @@ SaveOutcome SaveEditedFile(std::string_view path, std::string_view bytes, vm::Fi
     ShowMessage(SaveConflictText(s, path, stamp, reopen));
     return SaveOutcome::kConflict;
   }
-  // Failing, the stamp of the old file stays and the next save reports a
-  // conflict rather than overwrite blindly.
-  (void)vm::Files().Stamp(path, stamp);
+  // The file as this save wrote it: bytes another program appended in the
+  // rename gap were carried into it, and the next save reports them as a
+  // change rather than replace them unseen.
+  *stamp = written;
   if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
   return SaveOutcome::kSaved;
 }
