@@ -136,6 +136,16 @@ std::string LinkRefusedMessage(std::string_view path) {
                "überschrieben wird."_cp437;
 }
 
+std::string DanglingLinkMessage(const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return "Unter dem Namen "_cp437 + PathText(path) + " liegt ein symbolischer Verweis auf "_cp437 +
+         PathText(target) +
+         ", das es nicht gibt; durch ihn wird keine Datei angelegt, und er wird nicht ersetzt. Nichts "
+         "wurde geschrieben."_cp437;
+}
+
 std::string HardLinksMessage(std::string_view path) {
   return "Die Datei "_cp437 + PathText(path) +
          " hat mehrere harte Verweise; sie wird nicht ersetzt, damit die Verweise nicht "
@@ -997,14 +1007,16 @@ class RealFs : public FileSystem {
       *writer = std::make_unique<RealAtomicWriter>(resolved, resolved, std::string(), fd, true);
       return {};
     }
-    // A link is replaced where it points, so the link stays a link.
+    // A link is replaced where it points, so the link stays a link. A link
+    // that points nowhere is refused: a file is never made where a link
+    // sends it, and the link is not replaced by a file either.
     std::string real = resolved;
     struct stat lst;
     if (::lstat(resolved.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-      if (char* r = ::realpath(resolved.c_str(), nullptr)) {
-        real = r;
-        std::free(r);
-      }
+      char* r = ::realpath(resolved.c_str(), nullptr);
+      if (!r) return Status::Error(DanglingLinkMessage(resolved), ELOOP, Reason::kLink);
+      real = r;
+      std::free(r);
     }
     struct stat st;
     const bool exists = ::stat(real.c_str(), &st) == 0;

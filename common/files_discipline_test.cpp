@@ -180,6 +180,29 @@ TEST_F(DisciplineTest, BytesThatCannotBeCarriedAreReported) {
   ::signal(SIGXFSZ, old_handler);
 }
 
+// The first save of a file that does not exist yet (an option, filter or
+// side file) where a link to nowhere holds its name: refused with a
+// message; no file appears where the link points, and the link stays.
+TEST_F(DisciplineTest, ALinkToNowhereIsNeitherFollowedNorReplaced) {
+  dir_.MakeDirectory("fremd");
+  ASSERT_EQ(::symlink(P("fremd/neu").c_str(), P("TERMIN.TXT").c_str()), 0);
+  const FileStamp missing;  // as the editor read it: no file
+  for (const FileStamp* expected : {&missing, static_cast<const FileStamp*>(nullptr)}) {
+    SCOPED_TRACE(expected ? "saved as a new file" : "replaced without a stamp");
+    const Status s = Files().ReplaceAll(P("TERMIN.TXT"), "Termine\r\n", expected);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.reason(), Reason::kLink);
+    EXPECT_EQ(Cp437ToUtf8(s.message()), "Unter dem Namen " + P("TERMIN.TXT") + " liegt ein symbolischer Verweis auf " +
+                                            P("fremd/neu") +
+                                            ", das es nicht gibt; durch ihn wird keine Datei angelegt, und er "
+                                            "wird nicht ersetzt. Nichts wurde geschrieben.");
+    EXPECT_FALSE(dir_.Exists("fremd/neu"));
+    char target[4096] = {};
+    EXPECT_GT(::readlink(P("TERMIN.TXT").c_str(), target, sizeof target - 1), 0) << "the link is gone";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"TERMIN.TXT", "fremd"}));
+  }
+}
+
 TEST_F(DisciplineTest, AnUnchangedFileIsReplacedAndANewOneMustStayNew) {
   dir_.Write("opt.vmc", "old");
   const FileStamp read = StampOf("OPT.VMC");

@@ -86,7 +86,7 @@ vm::Status ThreadFile::Create(const std::string& path) {
   if (vm::Status s = vm::Files().ReplaceAll(target, std::string(kThreadFileBytes, ' '), &missing);
       !s.ok()) {
     // What holds the name without being a file is a link to nowhere.
-    if (s.conflict() && !vm::Files().Exists(target)) {
+    if ((s.conflict() || s.reason() == vm::Reason::kLink) && !vm::Files().Exists(target)) {
       return vm::Status::Error(DanglingLinkMessage(target), ELOOP);
     }
     return s;
