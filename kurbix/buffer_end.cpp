@@ -1,10 +1,10 @@
 #include "kurbix/buffer_end.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/cp437.h"
-#include "common/text.h"
 #include "common/zconnect.h"
 
 using namespace vm::literals;
@@ -12,20 +12,17 @@ using namespace vm::literals;
 namespace kurbix {
 namespace {
 
-bool IsLengthLine(std::string_view line) {
-  return line.size() >= 4 && vm::UpperAscii(line.substr(0, 4)) == "LEN:";
-}
-
-// The body length of a LEN: line; false when the value is no decimal number.
-bool LengthOf(std::string_view line, std::uint64_t* length) {
-  std::string_view value = line.substr(4);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+// The body length of a LEN: value; false when it is no decimal number (or
+// one too large for a file).
+bool LengthOf(std::string_view value, std::uint64_t* length) {
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  if (value.empty() || value.size() > 19) return false;
+  if (value.empty()) return false;
   *length = 0;
   for (char c : value) {
     if (c < '0' || c > '9') return false;
-    *length = *length * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (*length > (UINT64_MAX - digit) / 10) return false;
+    *length = *length * 10 + digit;
   }
   return true;
 }
@@ -65,8 +62,9 @@ vm::Status CheckBufferEnd(vm::File& buffer) {
       if (r == vm::HeaderLineReader::Result::kCutOff) return damaged("endet mitten in einer Kopfzeile");
       if (r == vm::HeaderLineReader::Result::kTooLong) return damaged("hat eine Kopfzeile ohne Zeilenende");
       if (line.empty()) break;
-      if (IsLengthLine(line)) {
-        if (!LengthOf(line, &length)) return damaged("hat eine LEN:-Zeile ohne Zahl");
+      std::string_view value;
+      if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
+        if (!LengthOf(value, &length)) return damaged("hat eine LEN:-Zeile ohne Zahl");
         have_length = true;
       }
     }
