@@ -54,7 +54,9 @@ bool WriteNewFile(std::string_view path, EntryKind kind, const std::string& entr
   writer->set_expected(vm::FileStamp());
   vm::Status s = writer->Write(kind == EntryKind::kStatusMail ? StatusMailHead() + entry : entry);
   if (s.ok()) s = writer->Commit();
-  if (!s.ok() && s.reason() == vm::Reason::kChanged) *taken = true;
+  // The name is taken (or the new file is already locked by a run appending
+  // to it).
+  if (!s.ok() && s.conflict()) *taken = true;
   return s.ok();
 }
 
