@@ -143,13 +143,30 @@ TEST(EndedBySignal, KurbixAppendLeavesTheBufferAsItWas) {
   dir.Write("KOPF.TMP", "EMP: /FIDO/TEST.GER\r\nABS: Anna@box.example\r\nBET: Hallo\r\nLEN: 7\r\n");
   const std::map<std::string, std::string> env = {{"XP", dir.Path("xp")}};
   const std::vector<std::string> args = {"-zer", "-a", "-nl", "-ns", "-o" + dir.Path("xp/AUTOEXEC")};
+  // A body of 1 GB that takes no disk space (a sparse file): the run is far
+  // from its end when the signal comes.
+  dir.Write("VMOUT.TMP", "");
+  ASSERT_EQ(::truncate(dir.Path("VMOUT.TMP").c_str(), 1ll << 30), 0);
+  // A buffer that this run has to make goes again.
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE("missing buffer, signal " + std::to_string(signal_number));
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+      ::unlink(buffer.c_str());
+      const pid_t pid = Start(dir.path(), VM_BIN_DIR "/kurbix", args, env);
+      int status = -1;
+      if (!RunsUntil(pid, [&] { return SizeOf(buffer) > (1u << 20); }, &status)) continue;
+      kill(pid, signal_number);
+      EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
+      stopped = true;
+    }
+    ASSERT_TRUE(stopped) << "every run ended before it could be stopped";
+    EXPECT_FALSE(dir.Exists("xp/AUTOEXEC/KRBX0000.ZER"));
+    EXPECT_FALSE(HasHiddenFile(dir.Path("xp/AUTOEXEC")));
+  }
   for (int signal_number : kSignals) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
-    // A body of 1 GB that takes no disk space (a sparse file): the run is
-    // far from its end when the signal comes. A run that still got
-    // through first is taken back and tried again.
-    dir.Write("VMOUT.TMP", "");
-    ASSERT_EQ(::truncate(dir.Path("VMOUT.TMP").c_str(), 1ll << 30), 0);
+    // A run that still got through first is taken back and tried again.
     bool stopped = false;
     for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
       dir.Write("xp/AUTOEXEC/KRBX0000.ZER", old);
