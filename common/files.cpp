@@ -670,7 +670,7 @@ class RealAtomicWriter : public AtomicWriter {
     UnregisterTemporary(temp_.c_str());
     if (carry) {
       s = lock_fd >= 0 ? CarryAppended(lock_fd, checked_size) : Status();
-      if (Status closed = CloseNew(); s.ok()) s = closed;
+      if (Status closed = CloseNew(/*renamed=*/true); s.ok()) s = closed;
     }
     if (lock_fd >= 0) ::close(lock_fd);
     // The rename itself reaches the disk with the directory; the file is
@@ -700,14 +700,14 @@ class RealAtomicWriter : public AtomicWriter {
     UnregisterTemporary(temp_.c_str());
   }
 
-  // Closes the new file and reports a failure of the close (a temporary
-  // whose close failed is removed).
-  Status CloseNew() {
+  // Closes the new file and reports a failure of the close; before the
+  // rename (still a temporary) it is then removed.
+  Status CloseNew(bool renamed = false) {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
       const int err = errno;
-      RemoveTemporary();
+      if (!renamed) RemoveTemporary();
       return Status::Error(FileError("geschrieben", target_, err), err);
     }
     return {};
