@@ -60,12 +60,27 @@ bool WriteNewFile(std::string_view path, EntryKind kind, const std::string& entr
   return s.ok();
 }
 
+// Opens path for appending under its lock, while the name still names the
+// locked file (CrossPoint takes the status mail away when it files it; an
+// entry must not go into a file that has no name any more).
+bool OpenLocked(std::string_view path, std::unique_ptr<vm::File>* file) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (!vm::Files().Open(path, vm::OpenMode::kAppend, file).ok()) return false;
+    // Parallel runs take turns, so an entry is never split.
+    if (!(*file)->Lock(vm::LockWait::kShortWait).ok()) return false;
+    vm::FileStamp mine;
+    vm::FileStamp named;
+    if (!(*file)->Stamp(&mine).ok() || !vm::Files().Stamp(path, &named).ok()) return false;
+    if (mine.device == named.device && mine.inode == named.inode) return true;
+    file->reset();
+  }
+  return false;
+}
+
 // Appends to an existing file, in append mode under its lock.
 bool AppendEntry(std::string_view path, EntryKind kind, std::string entry) {
   std::unique_ptr<vm::File> file;
-  if (!vm::Files().Open(path, vm::OpenMode::kAppend, &file).ok()) return false;
-  // Parallel runs take turns, so an entry is never split.
-  if (!file->Lock(vm::LockWait::kShortWait).ok()) return false;
+  if (!OpenLocked(path, &file)) return false;
   std::uint64_t size = 0;
   if (!file->Size(&size).ok()) return false;
   // Under the lock, an empty status mail (one another program emptied)

@@ -1,5 +1,7 @@
 #include "kurbix/status_log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -41,6 +43,14 @@ TEST(StatusLog, ANewFileIsWholeOrNotThereAndNothingIsRemoved) {
        [](vm::FaultyFileSystem& fs, const vm::TempDir&) { fs.FailAlways(Op::kWrite, ENOSPC); }, false, "-"},
       {"new file, rename fails", nullptr,
        [](vm::FaultyFileSystem& fs, const vm::TempDir&) { fs.FailAlways(Op::kRename, EIO); }, false, "-"},
+      {"taken away by CrossPoint while this run waits for its lock", "Empfaenger: x\r\n\r\nalt\r\n",
+       [&](vm::FaultyFileSystem& fs, const vm::TempDir& dir) {
+         fs.BeforeOp(Op::kLock, [&, done = false](const std::string&) mutable {
+           if (!done) ::unlink(dir.Path("KRBXSTAT.MSG").c_str());
+           done = true;
+         });
+       },
+       true, StatusMailHead() + entry},
       {"existing empty file gets the head", "", [](vm::FaultyFileSystem&, const vm::TempDir&) {}, true,
        StatusMailHead() + entry},
       {"existing file, disk full: kept, not removed", "",
