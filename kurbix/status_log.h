@@ -36,7 +36,9 @@ std::string StatusMailHead();
 // one step (head and entry in a hidden file that takes the name only while
 // it is free; a run that made it meanwhile gets the entry appended). An
 // entry for an existing file is written in one piece in append mode under
-// a lock (parallel runs take turns), flushed to the disk; a failed write or
+// a lock (parallel runs take turns), into the file that still has the name
+// once the lock is held (CrossPoint may take the status mail away
+// meanwhile), flushed to the disk; a failed write or
 // a signal leaves the file as it was, and no file is ever removed (another
 // run may have opened it). A link under the name is refused and its target
 // left alone.
