@@ -165,9 +165,10 @@ struct Row {
   // Files that are only appended to: a failed run keeps their old bytes at
   // their start (an entry that was written completely may stay).
   std::vector<std::string> appended;
-  // The message names the reason (Datenträger voll ...): false where only a
-  // language key of the help window comes back, or the program's fixed
-  // texts ("Ausgabeverzeichnis nicht gefunden, Datei nicht angelegt !").
+  // The message names the reason (Datenträger voll ..., "wird gerade von
+  // einem anderen Programm bearbeitet"): false where only a language key of
+  // the help window comes back, or a fixed text ("Eintrag in KURBIX.LOG
+  // nicht geschrieben !").
   bool names_reason;
   std::function<Outcome(Attempt&)> run;
 };
@@ -559,13 +560,13 @@ const std::vector<Row>& Rows() {
       {"konvbuf target", {"b.zer", "a.z38"}, {}, true, Convert},
       {"konvbuf target from a FIFO through its spool", {"b.zer"}, {}, true, ConvertFromFifo},
       {"kurbix new KRBXnnnn.MSG", {"KRBX0000.MSG", "KOPF.TMP", "VMOUT.TMP"},
-       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, false,
+       {"KURBIX.LOG", "xp/AUTOEXEC/KRBXSTAT.MSG"}, true,
        [](Attempt& a) { return Kurbix(a, {"-nl", "-ns"}); }},
       {"kurbix KRBX0000.ZER appended", {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {},
-       false, [](Attempt& a) { return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")}); }},
+       true, [](Attempt& a) { return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")}); }},
       // Appended in pieces: a signal between two of them takes the message back.
       {"kurbix KRBX0000.ZER appended, a body of several pieces",
-       {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {}, false,
+       {"KOPF.TMP", "VMOUT.TMP", "xp/AUTOEXEC/KRBX0000.ZER"}, {}, true,
        [](Attempt& a) {
          return Kurbix(a, {"-zer", "-a", "-nl", "-ns", "-o" + a.dir.Path("xp/AUTOEXEC")},
                        std::string(300 * 1024, 'x'));
