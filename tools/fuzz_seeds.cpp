@@ -90,6 +90,10 @@ void KurbixSeeds() {
   Seed("kurbix/command_text", "msg", "-bHallo Welt" + z + "-e/FIDO/TEST" + z + "-o/tmp/out/" + z + "-i/tmp/in.txt");
   Seed("kurbix/command_text", "zer", "-b@BET" + z + "-e@EMP" + z + "-zer" + z + "-a" + z + "-nh" + z + "-s2:2/3" + z + "-svl");
   Seed("kurbix/command_text", "help", "/?");
+  Seed("kurbix/buffer_end", "whole", Zc({"EMP: /FIDO/TEST", "ABS: a@b.de"}, "Text\r\n") + "\r\n" +
+                                         Zc({"emp: x@y"}, ""));
+  Seed("kurbix/buffer_end", "cut", Zc({"EMP: /FIDO/TEST"}, "abc") + "EMP: y@z\r\nLEN: 99\r\n\r\nhalb");
+  Seed("kurbix/buffer_end", "nonumber", "EMP: a@b\r\nLEN:\t0x3\r\n\r\nabc");
 }
 
 void CoreSeeds() {
