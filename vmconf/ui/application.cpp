@@ -254,6 +254,7 @@ void Application::Draw() {
   screen_.cursor_visible = false;
   Form* active = ActiveForm();
   for (Form* f : z_order_) f->Draw(screen_, f == active);
+  if (active) DrawKeyLine(*active);
   for (int r = 0; r < kScreenRows; ++r) {
     if (shown_valid_ && shown_[r] == screen_.Row(r)) continue;
     shown_[r] = screen_.Row(r);
@@ -268,6 +269,43 @@ void Application::Draw() {
   sink_->Flush();
   last_draw_ms_ = NowMs();
   dirty_ = false;
+}
+
+void Application::DrawKeyLine(const Form& form) {
+  // The bottom row shows the keys of the window in front in the title-bar
+  // colours, on the bottom line of a window that reaches it (a frame line
+  // there) or on the desktop. Without colours the key names stand in
+  // reverse video, the words in normal video.
+  std::vector<Form::KeyHint> keys;
+  for (const Form::KeyHint& k : form.KeyLine())
+    if (!k.only_on || (form.ActiveControl() == k.only_on && k.only_on->Usable())) keys.push_back(k);
+  if (modal_stack_.empty() && z_order_.size() > 1) keys.push_back({"F12", "Fenster"});
+  const std::string& status = form.StatusText();
+  if (keys.empty() && status.empty()) return;
+  const std::uint8_t attr = MakeAttr(settings_.active_title_fore, settings_.active_title_back);
+  const int row = kScreenRows - 1, end = kScreenCols - 1;
+  int col = 2;
+  auto put = [&](std::string_view text, std::uint8_t marks) {
+    for (char ch : text) {
+      if (col >= end) return;
+      screen_.Put(row, col, std::uint8_t(ch), attr);
+      if (marks) screen_.AddMarks(row, col, marks);
+      ++col;
+    }
+  };
+  for (const Form::KeyHint& k : keys) {
+    put(" ", 0);
+    put(k.key, kMarkFocus | kMarkReverse);
+    put(" " + k.word + " ", 0);
+    ++col;  // a cell of the line between two keys
+  }
+  if (status.empty()) return;
+  // The status text right of the keys, cut at the row's end.
+  const int room = end - col - 2;
+  if (room < 4) return;
+  std::string text = status.size() > std::size_t(room) ? status.substr(0, room - 1) + '\xAF' : status;
+  col = std::max(col, end - 1 - int(text.size()) - 1);
+  put(" " + text + " ", 0);
 }
 
 // ------------------------------------------------------------ message box

@@ -93,6 +93,8 @@ class Application {
   bool FireTimers();
   std::chrono::milliseconds TimeToNextTimer() const;
   void Draw();
+  // The key line of the window in front, in the bottom row.
+  void DrawKeyLine(const Form& form);
   bool AnyVisible() const;
 
   ScreenSink* sink_;

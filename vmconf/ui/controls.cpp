@@ -138,11 +138,15 @@ void Frame::OnHotKey() {
   }
 }
 
-void Frame::Draw(const Painter& p, bool) const {
+void Frame::Draw(const Painter& p, bool) const { DrawWith(p, false); }
+
+void Frame::DrawAsOutline(const Painter& p, bool active) const { DrawWith(p, active); }
+
+void Frame::DrawWith(const Painter& p, bool double_line) const {
   std::uint8_t a = Usable() ? Attr() : Greyed(Attr());
   p.Fill(0, 0, Height(), Width(), ' ', a);
   if (!border_) return;
-  p.Box(0, 0, Height(), Width(), a, false);
+  p.Box(0, 0, Height(), Width(), a, double_line);
   if (!caption_.empty() && Width() > 4) {
     p.Put(0, 1, ' ', a);
     int n = p.Caption(0, 2, caption_, a, HotAttr(a), Width() - 4);
@@ -459,8 +463,8 @@ void TextBox::Draw(const Painter& p, bool focused) const {
   if (focused) {
     // The field that takes the typing is underlined over its width (a
     // multi-line one on the cursor's line), which shows without colours.
-    if (!multi_line_) p.Mark(0, 0, Width(), kMarkUnderline);
-    else if (!locked_) p.Mark(CaretLine() - top_line_, 0, cols, kMarkUnderline);
+    if (!multi_line_) p.Mark(0, 0, Width(), kMarkUnderline | kMarkField);
+    else if (!locked_) p.Mark(CaretLine() - top_line_, 0, cols, kMarkUnderline | kMarkField);
     p.SetCursor(CaretLine() - top_line_, CaretColumn() - left_col_);
   }
 }
@@ -662,17 +666,56 @@ void ListBox::OnKey(int key, int) {
   SetListIndex(i);
 }
 
-void ListBox::OnChar(int ch) {
-  if (ch <= ' ' || ch == kKeyDelete) return;
-  int n = int(items_.size());
-  std::uint8_t want = std::uint8_t(vm::UpperAsciiAndUmlauts(char(ch)));
-  for (int k = 1; k <= n; ++k) {
-    int i = (std::max(list_index_, -1) + k) % n;
-    if (!items_[i].text.empty() && std::uint8_t(vm::UpperAsciiAndUmlauts(items_[i].text[0])) == want) {
-      SetListIndex(i);
-      return;
-    }
+namespace {
+// Whether `text` from `at` on begins with `typed` (capitals already).
+bool BeginsWith(const std::string& text, std::size_t at, const std::string& typed) {
+  if (text.size() - at < typed.size()) return false;
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    if (vm::UpperCp437(text[at + i]) != typed[i]) return false;
+  return true;
+}
+// Letters and digits of code page 437: ASCII ones and every byte from 0x80
+// that is a letter (umlauts, accented letters, ß).
+bool IsLetterOrDigit(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;
+}
+}  // namespace
+
+int ListBox::FindTyped(const std::string& typed, bool from_next) const {
+  const int n = int(items_.size());
+  const bool typed_letter = IsLetterOrDigit(std::uint8_t(typed[0]));
+  for (int k = from_next ? 1 : 0; k <= n; ++k) {
+    const int i = (std::max(list_index_, 0) + k) % n;
+    const std::string& text = items_[i].text;
+    std::size_t at = 0;
+    if (typed_letter)
+      while (at < text.size() && !IsLetterOrDigit(std::uint8_t(text[at]))) ++at;
+    if (BeginsWith(text, 0, typed) || (at < text.size() && BeginsWith(text, at, typed))) return i;
   }
+  return -1;
+}
+
+void ListBox::OnChar(int ch) {
+  if (ch < ' ' || ch == kKeyDelete || items_.empty()) return;
+  if (ch == ' ' && typed_.empty()) return;
+  const long long now = App().NowMs();
+  if (now - typed_ms_ > kTypeAheadPauseMs) typed_.clear();
+  typed_ms_ = now;
+  const char letter = vm::UpperCp437(char(ch));
+  typed_ += letter;
+  // The chosen item still fits a longer search; a first letter moves on.
+  int i = FindTyped(typed_, typed_.size() == 1);
+  if (i < 0 && typed_.find_first_not_of(letter) == std::string::npos) {
+    // The same letter again: on to the next item with it.
+    i = FindTyped(std::string(1, letter), true);
+  }
+  if (i < 0) {
+    typed_.pop_back();
+    App().Beep();
+    return;
+  }
+  SetListIndex(i);
 }
 
 void ListBox::OnMouse(int row, int col, bool double_click) {
@@ -698,21 +741,31 @@ void ListBox::OnWheel(int delta) {
   Changed();
 }
 
+std::uint8_t ListBox::ChosenAttr(std::uint8_t list_attr) {
+  auto* app = Application::Current();
+  if (app) {
+    const Settings& s = app->settings();
+    const std::uint8_t title = MakeAttr(s.active_title_fore, s.active_title_back);
+    if (AttrBack(title) != AttrBack(list_attr) && AttrFore(title) != AttrBack(title)) return title;
+  }
+  return MakeAttr(AttrBack(list_attr), AttrFore(list_attr));
+}
+
 void ListBox::Draw(const Painter& p, bool focused) const {
   std::uint8_t a = Usable() ? Attr() : Greyed(Attr());
   p.Fill(0, 0, Height(), Width(), ' ', a);
   int cols = Width() - (HasScrollBar() ? 1 : 0);
+  const std::uint8_t chosen = ChosenAttr(a);
+  // Without colours a light list shows in reverse video: the chosen line
+  // takes the other one.
+  const std::uint8_t chosen_marks = AttrBack(a) >= kLightGray ? kMarkFocus : kMarkFocus | kMarkReverse;
   for (int r = 0; r < Height(); ++r) {
     int i = top_ + r;
     if (i >= int(items_.size())) break;
-    DrawExpanded(p, r, items_[i].text, 0, cols, a);
-    // The selected line is a bar in swapped colours while the list has the
-    // focus, and only underlined while it has not: two lists side by side
-    // show which one the keys move.
-    if (i == list_index_) {
-      if (focused) p.Highlight(r, 0, cols, a);
-      else p.Mark(r, 0, cols, kMarkUnderline);
-    }
+    const bool is_chosen = i == list_index_;
+    if (is_chosen) p.Fill(r, 0, 1, cols, ' ', chosen);
+    DrawExpanded(p, r, items_[i].text, 0, cols, is_chosen ? chosen : a);
+    if (is_chosen) p.Mark(r, 0, cols, chosen_marks);
   }
   if (focused && (list_index_ < top_ || list_index_ >= top_ + Height()))
     p.Highlight(0, 0, 1, a);  // nothing chosen in sight: a mark where the cursor stands

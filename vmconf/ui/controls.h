@@ -158,12 +158,17 @@ class Frame : public Control {
   // Whether the border is drawn (default true). Without a border the inside
   // is still one cell in from the edge, so that layouts stay the same.
   void SetBorder(bool on) { border_ = on; }
+  bool Border() const { return border_; }
+  // Drawn as its form's outline (the frame fills the form): a double line
+  // while the form is active, else a single one.
+  void DrawAsOutline(const Painter& p, bool active) const;
 
   std::uint8_t HotKey() const override { return CaptionHotKey(caption_); }
   void OnHotKey() override;
   void Draw(const Painter& p, bool focused) const override;
 
  private:
+  void DrawWith(const Painter& p, bool double_line) const;
   std::string caption_;
   bool border_ = true;
 };
@@ -330,8 +335,21 @@ class OptionButton : public Control {
 // items stay in insertion order), the others in insertion order. A list line
 // shows the item's beginning; TAB characters advance to the next multiple of
 // 8 columns, so what stands behind several TABs stays out of sight.
+//
+// Typing searches: the letters typed select the next item that begins with
+// them (capitals and small letters alike, umlauts included), where an item
+// begins at its first letter or digit unless the typed text itself starts
+// with another character ("/F" finds "/FIDO", "F" too). A pause of
+// kTypeAheadPauseMs on the application's clock starts a new search; the same
+// letter typed again moves on to the next item with that letter.
+//
+// The chosen line has one look in every list, focused or not: the active
+// title bar's colours (the list's colours swapped where those would not
+// stand out), and without colours the other video than the list.
 class ListBox : public Control {
  public:
+  static constexpr long long kTypeAheadPauseMs = 1000;
+
   explicit ListBox(Form& form) : Control(form) {}
   explicit ListBox(Frame& frame) : Control(frame) {}
 
@@ -373,6 +391,11 @@ class ListBox : public Control {
     long data = 0;
   };
   void KeepVisible();
+  // The colours of the chosen line in a list drawn in list_attr.
+  static std::uint8_t ChosenAttr(std::uint8_t list_attr);
+  // The index of the next item (from the chosen one on, `from_next`: behind
+  // it) that begins with the typed text; -1 for none.
+  int FindTyped(const std::string& typed, bool from_next) const;
   bool HasScrollBar() const { return int(items_.size()) > Height(); }
 
   std::vector<Item> items_;
@@ -381,6 +404,8 @@ class ListBox : public Control {
   int list_index_ = -1;
   int new_index_ = -1;
   int top_ = 0;
+  std::string typed_;  // the search typed so far (folded to capitals)
+  long long typed_ms_ = 0;
 };
 
 // A push button; "&" marks the hot letter. One default button (Enter) and

@@ -241,7 +241,27 @@ static Painter PainterFor(Screen& screen, const Form& f, const Control* c) {
   return base.Sub(c->Row(), c->Col(), c->Height(), c->Width());
 }
 
+void Form::SetStatusText(std::string text) {
+  if (text == status_text_) return;
+  status_text_ = std::move(text);
+  if (auto* app = Application::Current()) app->Invalidate();
+}
+
+const Frame* Form::OutlineFrame() const {
+  const bool on_edge = row_ < 1 || col_ < 1 || row_ + height_ >= kScreenRows || col_ + width_ >= kScreenCols;
+  if (!on_edge) return nullptr;
+  for (const Control* c : controls_) {
+    const auto* f = dynamic_cast<const Frame*>(c);
+    if (!f || f->Container() || !f->Border() || !f->Visible()) continue;
+    if (f->Row() == 0 && f->Col() == 0 && f->Height() == height_ && f->Width() == width_) return f;
+  }
+  return nullptr;
+}
+
 Form::Outline Form::OutlineOnScreen() const {
+  // A frame of the form's own that fills the layout is the outline where
+  // the outline would fall on it.
+  if (OutlineFrame()) return {row_, col_, row_ + height_ - 1, col_ + width_ - 1};
   // One cell around the layout; a side that would leave the screen lies on
   // the layout's own edge instead, under the controls.
   Outline o;
@@ -255,6 +275,7 @@ Form::Outline Form::OutlineOnScreen() const {
 void Form::Draw(Screen& screen, bool active) const {
   const Settings& s = App().settings();
   const Outline o = OutlineOnScreen();
+  const Frame* outline_frame = OutlineFrame();
   const int outer_h = o.bottom - o.top + 1, outer_w = o.right - o.left + 1;
   if (s.three_d) {
     // The shadow falls on what lies below: two columns right, one row down.
@@ -268,10 +289,16 @@ void Form::Draw(Screen& screen, bool active) const {
   whole.Fill(0, 0, outer_h, outer_w, ' ', MakeAttr(fore_, back_));
   // The active window has a double line, the others a single one: the
   // difference shows without colours.
-  whole.Box(0, 0, outer_h, outer_w, frame_attr, active);
+  if (!outline_frame) whole.Box(0, 0, outer_h, outer_w, frame_attr, active);
   for (const Control* c : controls_) {
     if (!c->Shown()) continue;
     Painter p = PainterFor(screen, *this, c);
+    if (c == outline_frame) {
+      // The form's own frame stands in for the outline: its line tells the
+      // active window as the outline's would.
+      outline_frame->DrawAsOutline(p, active);
+      continue;
+    }
     // Where the outline lies on the layout's own edge, only a frame of the
     // form's own may draw its line there in place of the outline's; every
     // other control stays inside, so that none paints over the border.

@@ -26,6 +26,7 @@ class Application;
 class Control;
 class CommandButton;
 class FormTimer;
+class Frame;
 
 enum ShowMode { kModeless, kModal };
 
@@ -54,6 +55,23 @@ class Form {
   // with the three-dimensional look a shadow falls right of and below it.
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string c) { caption_ = std::move(c); }
+
+  // The key line: the keys this form takes, each with a short German word
+  // ("F1", "Hilfe"), that the bottom row of the screen shows while the form
+  // is in front. A key with `only_on` shows only while that control has the
+  // focus (F2 where a field opens a picker). The window layer adds
+  // "F12 Fenster" while F12 switches between windows.
+  struct KeyHint {
+    std::string key;
+    std::string word;
+    const Control* only_on = nullptr;
+  };
+  void SetKeyLine(std::vector<KeyHint> keys) { key_line_ = std::move(keys); }
+  const std::vector<KeyHint>& KeyLine() const { return key_line_; }
+  // A short status text that the bottom row shows right of the keys while
+  // the form is in front ("": none).
+  const std::string& StatusText() const { return status_text_; }
+  void SetStatusText(std::string text);
 
   // Colours of the form's background.
   int ForeColor() const { return fore_; }
@@ -117,7 +135,14 @@ class Form {
   Control* HitTest(int row, int col) const;
 
   int row_ = 0, col_ = 0, height_ = 10, width_ = 40;
+  // The top-level frame that fills the layout and lies where the outline
+  // would lie on at least one side (nullptr: none): it is drawn as the
+  // outline, so that one frame shows instead of two on one another.
+  const Frame* OutlineFrame() const;
+
   std::string caption_;
+  std::vector<KeyHint> key_line_;
+  std::string status_text_;
   int fore_ = kBlack, back_ = kLightGray;
   bool loaded_ = false, visible_ = false, modal_ = false;
   bool focus_set_by_handler_ = false;

@@ -877,7 +877,8 @@ TEST_F(Headless, TextAsWideAsAFormAtTheScreenEdgeLeavesItsBorderWhole) {
 }
 
 // A frame as large as the form draws its own line in place of the outline
-// where that lies on the layout's edge, its caption in the top line.
+// where that lies on the layout's edge, its caption in the top line: a
+// double line while the form is active, a single one behind another.
 TEST_F(Headless, OwnFrameOfAFullScreenFormTakesTheOutlinesPlace) {
   Form f;
   f.Place(0, 0, 25, 80);
@@ -890,9 +891,38 @@ TEST_F(Headless, OwnFrameOfAFullScreenFormTakesTheOutlinesPlace) {
   f.Show();
   app.Refresh();
   const MemoryScreen& sc = term.screen;
-  EXPECT_EQ(sc.At(0, 0).ch, 0xDA) << sc.Dump();
+  EXPECT_EQ(sc.At(0, 0).ch, 0xC9) << sc.Dump();
   EXPECT_NE(sc.Row(0).find("Eigener Rahmen"), std::string::npos);
+  EXPECT_EQ(sc.Row(1), "\xBA" + std::string(78, 'x') + "\xBA");
+  Form other;
+  other.Place(5, 5, 3, 20);
+  other.Show();
+  app.Refresh();
+  EXPECT_EQ(sc.At(0, 0).ch, 0xDA) << sc.Dump();
   EXPECT_EQ(sc.Row(1), "\xB3" + std::string(78, 'x') + "\xB3");
+}
+
+// Where a frame that fills the form would lie on the outline on some sides
+// only (a form at the screen's top, narrower than the screen), one frame is
+// drawn: the form's own, as the outline, with nothing of a second line
+// beside it.
+TEST_F(Headless, OwnFrameOnTheOutlineAtOneEdgeIsTheOnlyFrame) {
+  Form f;
+  f.Place(0, 2, 10, 40);
+  Frame own{f};
+  own.Place(0, 0, 10, 40);
+  own.SetCaption("Rahmen");
+  f.Show();
+  app.Refresh();
+  const MemoryScreen& sc = term.screen;
+  EXPECT_EQ(sc.At(0, 2).ch, 0xC9) << sc.Dump();
+  EXPECT_EQ(sc.At(0, 41).ch, 0xBB) << sc.Dump();
+  EXPECT_EQ(sc.At(9, 2).ch, 0xC8) << sc.Dump();
+  for (int r = 0; r < 10; ++r) {
+    EXPECT_EQ(sc.At(r, 1).ch, ' ') << "no second line left of it, row " << r << "\n" << sc.Dump();
+    EXPECT_EQ(sc.At(r, 42).ch, ' ') << "none right of it, row " << r;
+  }
+  EXPECT_EQ(sc.At(10, 2).ch, ' ') << "none below it";
 }
 
 // One control of every kind that takes the focus.
@@ -951,7 +981,8 @@ TEST_F(Headless, FocusedControlOfEveryKindCarriesAMarkThatNeedsNoColours) {
     app.Refresh();
     EXPECT_GT(marked(row.control, row.mark), 0) << row.kind << " focused\n" << term.screen.Dump();
     for (const Row& other : rows) {
-      if (other.control == row.control) continue;
+      // The list's chosen line looks the same whether it has the focus.
+      if (other.control == row.control || other.control == &f.list) continue;
       EXPECT_EQ(marked(other.control, other.mark), 0) << other.kind << " while " << row.kind
                                                       << " has the focus";
     }
@@ -972,8 +1003,8 @@ TEST_F(Headless, FocusedControlOfEveryKindCarriesAMarkThatNeedsNoColours) {
   f.box.SetColors(kBlue, kBlack);
   app.Refresh();
   EXPECT_EQ(term.screen.At(row, col + 1).marks & (kMarkFocus | kMarkReverse), kMarkFocus | kMarkReverse);
-  // A list without the focus still shows its choice, underlined.
-  EXPECT_EQ(marked(&f.list, kMarkUnderline), 20) << "the chosen line";
+  // A list without the focus shows its choice as it does with the focus.
+  EXPECT_EQ(marked(&f.list, kMarkFocus), 20) << "the chosen line";
 }
 
 TEST_F(Headless, FlatButtonsSideBySideEachHaveAnOutline) {

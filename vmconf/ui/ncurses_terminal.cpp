@@ -3,6 +3,9 @@
 
 #include <clocale>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
@@ -27,18 +30,26 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR
 // How long the rest of an escape sequence may take before a lone ESC counts.
 constexpr int kSequencePauseMs = 50;
 
+// The notice while the terminal is too small (UTF-8), after the sentence
+// with both sizes; each paragraph is broken between words at the
+// terminal's width.
 const char* const kNotice[] = {
-    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen nötig.",
     "Bitte vergrößern. Esc beendet (schließt zuerst offene Dialoge).",
     "Sind Änderungen ungesichert, fragt es vorher nach: dann erst vergrößern.",
 };
 // While a question that Esc opened waits: only a larger terminal shows it.
 const char* const kQuestionNotice[] = {
-    "Das Terminal ist zu klein: mindestens 80 x 25 Zeichen nötig.",
     "Eine Frage wartet auf Antwort (etwa, ob gespeichert werden soll).",
     "Bitte das Terminal vergrößern, um sie zu beantworten.",
     "Bis dahin bleibt alles, wie es ist.",
 };
+
+// Characters (not bytes) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
 
 struct TerminfoKey {
   const char* cap;
@@ -181,6 +192,10 @@ void NcursesTerminal::SetupColors() {
   }
   start_color();
   colors_ = COLORS >= 16 ? 16 : 8;
+  // Attributes that the terminal cannot show together with colours: bit 1
+  // is underline.
+  const int ncv = tigetnum(const_cast<char*>("ncv"));
+  underline_in_colour_ = ncv < 0 || (ncv & 2) == 0;
   if (COLOR_PAIRS > 256) {
     pair_scheme_ = 0;
     for (int bg = 0; bg < 16; ++bg)
@@ -230,6 +245,9 @@ void NcursesTerminal::DrawRow(int row) {
     short pair = PairOf(cell.attr, &bold);
     attr_t a = bold ? A_BOLD : A_NORMAL;
     if (cell.marks & kMarkUnderline) a |= A_UNDERLINE;
+    // The Linux console shows no underline in colour: the focused field
+    // stands in reverse video there.
+    if ((cell.marks & kMarkField) && colors_ != 0 && !underline_in_colour_) a |= A_REVERSE;
     if (colors_ == 0) {
       // Without colours a light background shows as reverse video; the
       // focused part of a control carries the video opposite to its
@@ -244,13 +262,41 @@ void NcursesTerminal::DrawRow(int row) {
   mvadd_wchnstr(top_ + row, left_, line, kScreenCols);
 }
 
+std::vector<std::string> TooSmallNotice(int rows, int cols, bool question_waits) {
+  std::vector<std::string> paragraphs;
+  paragraphs.push_back("Das Terminal ist " + std::to_string(cols) + " × " + std::to_string(rows) +
+                       " groß, VMConf braucht " + std::to_string(kScreenCols) + " × " +
+                       std::to_string(kScreenRows) + " Zeichen.");
+  if (question_waits) paragraphs.insert(paragraphs.end(), std::begin(kQuestionNotice), std::end(kQuestionNotice));
+  else paragraphs.insert(paragraphs.end(), std::begin(kNotice), std::end(kNotice));
+  const std::size_t width = std::size_t(std::max(cols, 10));
+  std::vector<std::string> lines;
+  for (const std::string& paragraph : paragraphs) {
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < paragraph.size()) {
+      std::size_t end = paragraph.find(' ', pos);
+      if (end == std::string::npos) end = paragraph.size();
+      const std::string word = paragraph.substr(pos, end - pos);
+      pos = end + 1;
+      if (!line.empty() && Utf8Length(line) + 1 + Utf8Length(word) > width) {
+        lines.push_back(line);
+        line.clear();
+      }
+      // A word wider than the terminal is left whole: the terminal cuts it.
+      line += (line.empty() ? "" : " ") + word;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void NcursesTerminal::DrawNotice() {
   erase();
-  if (question_waits_) {
-    for (int i = 0; i < int(std::size(kQuestionNotice)); ++i) mvaddstr(i, 0, kQuestionNotice[i]);
-    return;
-  }
-  for (int i = 0; i < int(std::size(kNotice)); ++i) mvaddstr(i, 0, kNotice[i]);
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  const std::vector<std::string> lines = TooSmallNotice(rows, cols, question_waits_);
+  for (int i = 0; i < int(lines.size()) && i < rows; ++i) mvaddstr(i, 0, lines[i].c_str());
 }
 
 void NcursesTerminal::PlaceDesktop(int rows, int cols) {

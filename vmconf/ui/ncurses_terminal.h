@@ -6,21 +6,30 @@
 // byte as its Unicode glyph; the PC's 16 colours (on terminals with 8
 // colours, bright foregrounds become bold and bright backgrounds normal;
 // without colours, light backgrounds become reverse video); the cell marks
-// as underline (bold too without colours) and, without colours, the focus
-// as the opposite video; the alternate screen, so the user's shell screen
-// is back at the end; a short notice (how to get on, that Esc ends) while
-// the terminal is smaller than 80 x 25.
+// as underline (bold too without colours; the focused text field in reverse
+// video where the terminal cannot underline in colour, as the Linux
+// console) and, without colours, the focus as the opposite video; the alternate screen, so the user's shell screen
+// is back at the end; a short notice (both sizes, how to get on, that Esc
+// ends; broken between words at the terminal's width) while the terminal is
+// smaller than 80 x 25.
 // Input: raw bytes through KeyDecoder (xterm/VT forms, terminfo strings,
 // Alt as ESC prefix, UTF-8 to code page 437), xterm mouse reports (SGR).
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vmconf/ui/key_decoder.h"
 #include "vmconf/ui/terminal.h"
 
 namespace vmconf::ui {
+
+// The lines of the notice that a terminal of rows x cols shows while it is
+// too small (UTF-8): the terminal's size and the size needed, what to do;
+// broken between words so that no line is wider than cols (a single word
+// wider than that stays whole).
+std::vector<std::string> TooSmallNotice(int rows, int cols, bool question_waits);
 
 class NcursesTerminal : public ScreenSink, public InputSource {
  public:
@@ -58,6 +67,7 @@ class NcursesTerminal : public ScreenSink, public InputSource {
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = false;
   int colors_ = 8;        // 16 or 8 usable colours, 0: none
+  bool underline_in_colour_ = true;  // false: terminfo's ncv forbids it
   int pair_scheme_ = 0;   // 0: 1 + fg + 16 * bg; 1: fg&7 + 8 * (bg&7)
   bool too_small_ = false;
   bool question_waits_ = false;

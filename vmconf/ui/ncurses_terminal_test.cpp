@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "vmconf/ui/glyphs.h"
 
@@ -66,8 +67,34 @@ TEST(NcursesTerminal, BoxDrawingAndUmlautsAsUnicode) {
 
 TEST(NcursesTerminal, SmallTerminalShowsANotice) {
   std::string out = TerminalOutput(20, RowOf("Inhalt"));
-  EXPECT_NE(out.find("80 x 25"), std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_NE(out.find("ist 80 × 20 groß, VMConf braucht 80 × 25"), std::string::npos)
+      << ::testing::PrintToString(out);
   EXPECT_EQ(out.find("Inhalt"), std::string::npos);
+}
+
+// The notice names both sizes and breaks between words at the terminal's
+// width, whatever the width; a question that waits has its own text.
+TEST(NcursesTerminal, TooSmallNoticeBreaksBetweenWords) {
+  for (int cols : {70, 40, 25}) {
+    const std::string all_words =
+        "Das Terminal ist " + std::to_string(cols) +
+        " × 20 groß, VMConf braucht 80 × 25 Zeichen. Bitte vergrößern. Esc beendet (schließt zuerst "
+        "offene Dialoge). Sind Änderungen ungesichert, fragt es vorher nach: dann erst vergrößern.";
+    const std::vector<std::string> lines = TooSmallNotice(20, cols, false);
+    std::string joined;
+    for (const std::string& line : lines) {
+      size_t chars = 0;
+      for (unsigned char c : line) chars += (c & 0xC0) != 0x80;
+      EXPECT_LE(chars, size_t(cols)) << line;
+      EXPECT_FALSE(line.empty() || line.front() == ' ' || line.back() == ' ') << "[" << line << "]";
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, all_words) << "width " << cols;
+  }
+  const std::vector<std::string> asked = TooSmallNotice(24, 79, true);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "Das Terminal ist 79 × 24 groß, VMConf braucht 80 × 25 Zeichen.");
+  EXPECT_EQ(asked[1], "Eine Frage wartet auf Antwort (etwa, ob gespeichert werden soll).");
 }
 
 // The last SGR sequence ("ESC [ ... m") before `text` in the output.

@@ -38,6 +38,9 @@ enum CellMark : std::uint8_t {
   // kMarkReverse, normal without.
   kMarkFocus = 2,
   kMarkReverse = 4,
+  // The focused text field. Underlined where the terminal can underline in
+  // colour; the Linux console cannot, so there it shows in reverse video.
+  kMarkField = 8,
 };
 
 struct Cell {

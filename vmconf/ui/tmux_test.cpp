@@ -83,12 +83,12 @@ TEST_F(Terminal, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   TmuxSession demo(Demo());
   ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
   demo.Resize(79, 24);
-  EXPECT_TRUE(demo.WaitFor("mindestens 80 x 25")) << demo.Capture();
+  EXPECT_TRUE(demo.WaitFor("ist 79 × 24 groß, VMConf braucht 80 × 25")) << demo.Capture();
   EXPECT_TRUE(demo.WaitFor("Esc beendet")) << "the notice says how to quit\n" << demo.Capture();
   demo.Resize(100, 30);
   ASSERT_TRUE(demo.WaitFor("Namensliste")) << demo.Capture();
   std::string screen = demo.Capture();
-  EXPECT_EQ(screen.find("mindestens"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("VMConf braucht"), std::string::npos) << screen;
   // 100 x 30: the desktop starts 2 rows down and 10 columns in.
   std::vector<std::string> rows;
   for (size_t at = 0, nl; (nl = screen.find('\n', at)) != std::string::npos; at = nl + 1)

@@ -268,9 +268,8 @@ TEST_F(VmconfLook, EveryKindOfControlShowsItsFocusWithoutColours) {
     }
     EXPECT_NE(cell(s, "(•) Betreff", 4).reverse, cell(s, "(•) Betreff").reverse) << t->Capture();
     EXPECT_EQ(cell(s, "( ) User", 4).reverse, cell(s, "( ) User").reverse);
-    EXPECT_EQ(cell(s, "/FIDO/BBS.GER").reverse, cell(s, "/FIDO/DOS.GER").reverse)
-        << "the list without the focus shows its choice underlined only";
-    EXPECT_TRUE(cell(s, "/FIDO/BBS.GER").underline);
+    EXPECT_NE(cell(s, "/FIDO/BBS.GER").reverse, cell(s, "/FIDO/DOS.GER").reverse)
+        << "the list without the focus shows its choice as with the focus";
   }
   t->SendKeys({"Escape"});
   ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
