@@ -52,6 +52,7 @@ Hilfe::Hilfe() {
   BOk.SetCaption("Ok");
   BOk.SetDefault(true);
   BOk.SetCancel(true);
+  SetKeyLine({{"Esc", "Schlie\xE1" "en"}});
   BOk.Click = [this] { UnloadForm(); };
   // The text cannot be changed; the cursor keys still move through it.
   HilfeText.KeyPress = [](int& key) {

@@ -21,6 +21,7 @@ Save::Save() {
   BAbbruch.SetCaption("&Abbruch");
   BSpeichern.SetDefault(true);
   BAbbruch.SetCancel(true);
+  SetKeyLine({{"Esc", "Abbruch"}});
   BSpeichern.Click = [this] { Choose(SaveAnswer::kSave); };
   BNichtSpeichern.Click = [this] { Choose(SaveAnswer::kDiscard); };
   BAbbruch.Click = [this] { Choose(SaveAnswer::kCancel); };

@@ -226,6 +226,7 @@ void VMCMain::Layout() {
   BSpeichern.SetCaption("&Speichern");
   BAbbruch.SetCaption("&Ende");
   BAbbruch.SetCancel(true);
+  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
   BShuffler.SetCaption("&Shuffler");
   BEditor.SetCaption("&Editor");
   BEditor.SetEnabled(false);

@@ -156,6 +156,7 @@ Ac::Ac() {
   BFertig.Place(13, 14, 3, 14);
   BFertig.SetCaption("Fertig");
   BFertig.SetCancel(true);
+  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
 
   int tab = 0;
   for (int n = 1; n <= 4; ++n) ODazu(n).SetTabIndex(tab++);

@@ -14,6 +14,7 @@
 #include "vmconf/rules/option_letters.h"
 #include "vmconf/rules/rule_line.h"
 #include "vmconf/rules/rules_keys.h"
+#include "vmconf/ui/application.h"
 
 namespace vmconf::rules {
 
@@ -37,6 +38,15 @@ CalendarDate Today() {
 bool BeginsLocked(std::string_view text) {
   return vm::StartsWith(text, "'") || vm::StartsWith(text, "---");
 }
+
+// A search-term text that names no term: nothing but blanks, quotes and
+// the ";" between terms. Such a rule matches every message.
+bool NamesNoTerm(std::string_view terms) {
+  return terms.find_first_not_of(" \t\";") == std::string_view::npos;
+}
+
+// The question before a rule without a search term is taken.
+constexpr std::string_view kNoTermKey = "@OHNEBEGRIFF";
 
 // The caption pass stops after thirty recognised entries.
 constexpr size_t kCaptionEntries = 30;
@@ -91,7 +101,8 @@ std::span<const kit::Help<Eddi2>> Eddi2Help() {
 }  // namespace
 
 const LanguageKeys& Eddi2Keys() {
-  static const LanguageKeys keys("rules/eddi2", kit::TableKeys(Eddi2Captions(), Eddi2Help()), {});
+  static const LanguageKeys keys("rules/eddi2", kit::TableKeys(Eddi2Captions(), Eddi2Help()),
+                                 {kNoTermKey});
   return keys;
 }
 
@@ -138,6 +149,7 @@ Eddi2::Eddi2() {
   BAbbruch.Place(3, 62, 3, 16);
   BAbbruch.SetCaption("Abbruch");
   BAbbruch.SetCancel(true);
+  SetKeyLine({{"F1", "Hilfe"}, {"F2", "Bretter", &TBegriff}, {"F2", "Bretter", &TBrett}, {"Esc", "Abbruch"}});
 
   RAktionen.Place(6, 0, 8, 24);
   RAktionen.SetCaption("Feinsuche - Aktionen");
@@ -387,7 +399,19 @@ void Eddi2::BAutomatisch_Click() {
   TDatum.SetText(StandardDate(d.year, d.month, d.day, standard_days_));
 }
 
+bool Eddi2::TakeRuleWithoutTerm() {
+  std::string question =
+      "Eine Regel ohne Suchbegriff trifft jede Nachricht. Trotzdem übernehmen?"_cp437;
+  if (ThisRun().LanguageFile) question = LookupText(kNoTermKey).text;
+  if (ui::MsgBox(question, ui::kYesNo, "VMConf") == ui::kMsgYes) return true;
+  TBegriff.SetFocus();
+  return false;
+}
+
 void Eddi2::BOk_Click() {
+  // Header and comment lines have no search term; every other line needs
+  // one, or the filter moves or deletes every message.
+  if (!locked_ && NamesNoTerm(TBegriff.Text()) && !TakeRuleWithoutTerm()) return;
   RuleFields fields;
   fields.terms = TBegriff.Text();
   fields.target = TBrett.Text();

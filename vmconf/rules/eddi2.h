@@ -41,6 +41,7 @@ class Eddi2 : public ui::Form {
 
   bool locked() const { return locked_; }
 
+
   // Replaceable for tests: the board picker and today's date.
   std::function<std::string()> pick_board;
   std::function<CalendarDate()> today;
@@ -80,6 +81,9 @@ class Eddi2 : public ui::Form {
   void OAktion_Click(int n);
   void BAutomatisch_Click();
   void BOk_Click();
+  // Asks whether a rule without a search term is meant (Ja: true); Nein or
+  // Esc puts the focus back on the search term.
+  bool TakeRuleWithoutTerm();
   void BAbbruch_Click();
   void PickInto(ui::TextBox& box, bool as_header);
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
+#include "common/text.h"
+
 #include "vmconf/core/language.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/option_letters.h"
+
+using namespace vm::literals;
 
 namespace vmconf::rules {
 namespace {
@@ -55,7 +60,6 @@ TEST_F(Eddi2Test, OkWithoutChangesGivesTheLineAsTheDialogWritesIt) {
     const char* want;
   };
   const Case cases[] = {
-      {" ", "\"\" " OM "sm"},
       {"\"foo\" " OM "smc " TG "/TEST " DT "01.02.97", "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97"},
       {"\"KILLALL\" ", "\"KILLALL\" " OM "sm"},
       {"\"a\" " OM "s; \"b\"", "\"a\" " OM "s; \"b\" " OM "sm"},
@@ -69,6 +73,48 @@ TEST_F(Eddi2Test, OkWithoutChangesGivesTheLineAsTheDialogWritesIt) {
     OpenOn(c.line, [this] { dlg.BOk.RaiseClick(); });
     EXPECT_EQ(CurrentRuleLine(), c.want);
   }
+}
+
+// A rule whose search term is empty matches every message: OK asks first.
+// Nein (Enter, its default) and Esc keep the dialog open with the focus on
+// the search term and the line as it was; Ja takes the rule. Header and
+// comment lines have no search term and are taken without a question (see
+// OkWithoutChangesGivesTheLineAsTheDialogWritesIt).
+TEST_F(Eddi2Test, OkOnARuleWithoutSearchTermAsksFirst) {
+  const std::string question = "Eine Regel ohne Suchbegriff trifft jede Nachricht.";
+  for (const char* terms : {" ", "\"\"", " \"  \" ; \"\" "}) {
+    SCOPED_TRACE(terms);
+    CurrentRuleLine() = " ";
+    int asked = 0;
+    auto press_ok = [this] { dlg.BOk.RaiseClick(); };
+    auto question_shown = [this, &question, &asked] {
+      ui::App().Refresh();
+      if (term.screen.FindRow(question) >= 0) ++asked;
+    };
+    auto still_open = [this] {
+      EXPECT_TRUE(dlg.Visible());
+      EXPECT_TRUE(dlg.TBegriff.HasFocus());
+      EXPECT_EQ(CurrentRuleLine(), " ");
+      dlg.TOptionen.SetFocus();  // the next Nein must bring it back
+    };
+    input().Advance(1).Then([this, terms] { dlg.TBegriff.SetText(terms); });
+    input().Then(press_ok).Then(question_shown).Press(ui::kKeyEscape).Then(still_open);
+    input().Then(press_ok).Then(question_shown).Press(ui::kKeyReturn).Then(still_open);
+    input().Then(press_ok).Then(question_shown).Alt('j');
+    dlg.Open("VMConf Rezo", standard_days);
+    EXPECT_FALSE(dlg.Visible());
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(input().RanOutInModal());
+    const std::string& line = CurrentRuleLine();
+    EXPECT_EQ(line.substr(0, line.find(OM)).find_first_not_of("\" ;"), std::string::npos) << line;
+    EXPECT_NE(CurrentRuleLine().find(OM "sm"), std::string::npos) << "taken with its default options";
+  }
+  // A term that names something is taken at once.
+  OpenOn(" ", [this] {
+    dlg.TBegriff.SetText("Werbung");
+    dlg.BOk.RaiseClick();
+  });
+  EXPECT_EQ(CurrentRuleLine(), "\"Werbung\" " OM "sm");
 }
 
 TEST_F(Eddi2Test, FieldsAndControlsShowTheLine) {

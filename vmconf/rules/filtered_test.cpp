@@ -167,6 +167,45 @@ TEST_F(FilteredTest, InsertOnLineThreeOpensTheDialogAndCancelTakesTheLineOutAgai
   }
 }
 
+// The blank line below the last rule opens the rule dialog; OK there with
+// nothing typed asks first. Nein, then Abbruch, leaves the list as it was;
+// Ja adds the rule that matches every message.
+TEST_F(FilteredTest, ARuleWithoutSearchTermIsAddedOnlyWhenConfirmed) {
+  struct Row {
+    bool confirm;
+    Lines lines;
+    bool modified;
+  };
+  const Row rows[] = {
+      {false, {"\"a\" " OM "sm", ""}, false},
+      {true, {"\"a\" " OM "sm", "\"\" " OM "sm", ""}, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.confirm ? "Ja" : "Nein");
+    WriteFile("\"a\" " OM "sm\r\n");
+    ASSERT_TRUE(OpenEditor());
+    input().Press(ui::kKeyEnd).Press(ui::kKeyReturn).Advance(1);
+    input().Then([this] { ed.RuleDialog().BOk.RaiseClick(); });
+    if (r.confirm) {
+      input().Alt('j');
+    } else {
+      input().Alt('n').Then([this] {
+        Eddi2& dlg = ed.RuleDialog();
+        EXPECT_TRUE(dlg.Visible()) << "Nein keeps the dialog open";
+        EXPECT_TRUE(dlg.TBegriff.HasFocus());
+        dlg.BAbbruch.RaiseClick();
+      });
+    }
+    input().Then([this, &r] {
+      EXPECT_EQ(ed.Lines(), r.lines);
+      EXPECT_EQ(ed.modified(), r.modified);
+      ed.BSpeichern.RaiseClick();
+    });
+    Run();
+    ed.UnloadForm();
+  }
+}
+
 TEST_F(FilteredTest, EditedLineReplacesTheSelectedOneAndShowsItsSection) {
   WriteFile("---/TEST/*\r\n\"a\" " OM "sm\r\n");
   ASSERT_TRUE(OpenEditor());

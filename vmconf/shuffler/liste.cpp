@@ -15,6 +15,7 @@ Liste::Liste(const Session& session, std::string pick_text)
   BAbbruch.SetCaption(session.cancel_caption);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
+  SetKeyLine({{"Esc", "Abbruch"}});
   Load = [this] { Form_Load(); };
   BOk.Click = [this] { BOk_Click(); };
   LAuswahl.DblClick = [this] { BOk_Click(); };

@@ -106,6 +106,7 @@ Vmstat::Vmstat() {
   BEnde.Place(20, 39, 3, 39);
   BEnde.SetCaption("&Ende");
   BEnde.SetCancel(true);
+  SetKeyLine({{"F1", "Hilfe"}, {"F2", "Bretter", &TEmp}, {"Esc", "Ende"}});
   BErstellen.Place(20, 0, 3, 39);
   BErstellen.SetCaption("&Statistik erstellen");
   OUser.Place(0, 39, 1, 21);

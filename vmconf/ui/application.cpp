@@ -361,7 +361,7 @@ class MessageBoxForm : public Form {
     }
     width = std::min(kMsgBoxTextWidth, std::max(width, cur));
     lines = std::min(19, lines);
-    int buttons_w = buttons == kOkCancel ? 26 : 12;
+    int buttons_w = buttons != kOkOnly ? 26 : 12;
     int w = std::min(80, std::max({width + 4, buttons_w + 4, int(title.size()) + 4}));
     int h = lines + 4;
     Place((kScreenRows - h) / 2, (kScreenCols - w) / 2, h, w);
@@ -370,18 +370,30 @@ class MessageBoxForm : public Form {
     text_.SetCaption(text);
     text_.SetColors(s.msgbox_fore, s.msgbox_back);
     int left = (w - buttons_w) / 2;
+    const bool yes_no = buttons == kYesNo;
     ok_.Place(lines + 2, left, 1, 12);
-    ok_.SetCaption("OK");
+    ok_.SetCaption(yes_no ? "&Ja" : "OK");
     ok_.SetBackColor(s.msgbox_button_back);
-    ok_.SetDefault(true);
-    ok_.Click = [this] { Answer(kMsgOk); };
-    cancel_.SetVisible(buttons == kOkCancel);
+    ok_.Click = [this, yes_no] { Answer(yes_no ? kMsgYes : kMsgOk); };
+    cancel_.SetVisible(buttons != kOkOnly);
     cancel_.Place(lines + 2, left + 14, 1, 12);
-    cancel_.SetCaption("Abbrechen");
+    cancel_.SetCaption(yes_no ? "&Nein" : "Abbrechen");
     cancel_.SetBackColor(s.msgbox_button_back);
-    cancel_.Click = [this] { Answer(kMsgCancel); };
-    if (buttons == kOkCancel) cancel_.SetCancel(true);
-    else ok_.SetCancel(true);
+    cancel_.Click = [this, yes_no] { Answer(yes_no ? kMsgNo : kMsgCancel); };
+    if (yes_no) {
+      cancel_.SetDefault(true);
+      cancel_.SetCancel(true);
+      cancel_.SetTabIndex(-1);  // the focus starts on "Nein"
+      SetKeyLine({{"Esc", "Nein"}});
+    } else if (buttons == kOkCancel) {
+      ok_.SetDefault(true);
+      cancel_.SetCancel(true);
+      SetKeyLine({{"Esc", "Abbrechen"}});
+    } else {
+      ok_.SetDefault(true);
+      ok_.SetCancel(true);
+      SetKeyLine({{"Esc", "OK"}});
+    }
   }
   int answer() const { return answer_; }
 
@@ -403,7 +415,10 @@ int MsgBox(const std::string& text, MsgBoxButtons buttons, const std::string& ti
   box.Show(kModal);
   box.UnloadForm();
   int a = box.answer();
-  return buttons == kOkOnly ? kMsgOk : a;
+  if (buttons == kOkOnly) return kMsgOk;
+  // Closed without an answer (the program ends): the cautious one.
+  if (buttons == kYesNo && a != kMsgYes) return kMsgNo;
+  return a;
 }
 
 }  // namespace vmconf::ui

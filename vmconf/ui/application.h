@@ -126,12 +126,15 @@ class Application {
 Application& App();
 
 // Message box buttons and answers (the classic values).
-enum MsgBoxButtons { kOkOnly = 0, kOkCancel = 1 };
-enum MsgBoxAnswer { kMsgOk = 1, kMsgCancel = 2 };
+enum MsgBoxButtons { kOkOnly = 0, kOkCancel = 1, kYesNo = 4 };
+enum MsgBoxAnswer { kMsgOk = 1, kMsgCancel = 2, kMsgYes = 6, kMsgNo = 7 };
 
 // Shows text (lines split at CR) in a modal box with the title and the
 // buttons, centred on the screen; returns kMsgOk or kMsgCancel (Esc or
-// "Abbrechen"; with kOkOnly Esc answers kMsgOk).
+// "Abbrechen"; with kOkOnly Esc answers kMsgOk). kYesNo asks before
+// something that cannot be seen undone: "Ja" and "Nein" with "Nein" the
+// default and the cancel button, so Enter and Esc both answer kMsgNo and
+// only "Ja" (Alt+J, or a click) answers kMsgYes.
 int MsgBox(const std::string& text, MsgBoxButtons buttons = kOkOnly,
            const std::string& title = "");
 
