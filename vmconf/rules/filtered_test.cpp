@@ -178,7 +178,7 @@ TEST_F(FilteredTest, ARuleWithoutSearchTermIsAddedOnlyWhenConfirmed) {
   };
   const Row rows[] = {
       {false, {"\"a\" " OM "sm", ""}, false},
-      {true, {"\"a\" " OM "sm", "\"\" " OM "sm", ""}, true},
+      {true, {"\"a\" " OM "sm", "\"\" " OM "sm"}, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.confirm ? "Ja" : "Nein");
