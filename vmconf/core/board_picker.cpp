@@ -22,6 +22,7 @@ constexpr kit::Help<F2> kF2HelpRows[] = {
 
 F2::F2() {
   Place(3, 17, 17, 40);
+  SetCaption("Brett w\x84hlen");
   LBretter.Place(0, 0, 14, 40);
   LBretter.SetSorted(true);
   BOk.Place(14, 0, 3, 20);
@@ -41,6 +42,7 @@ void F2::Form_Load() {
   if (ThisRun().LanguageFile) {
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
+    SetCaption(LookupText("@BRETTWAHL").text);
   }
   const ColourSet& colours = ThisRun().Colours;
   BOk.SetBackColor(colours.button1.bg);

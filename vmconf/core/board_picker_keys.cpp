@@ -4,7 +4,7 @@
 
 namespace vmconf {
 
-const LanguageKeys kF2Keys("f2/picker", {"@OK", "@ABBRECHEN", "@HILFEF2LISTE", "@HILFEF2OK",
+const LanguageKeys kF2Keys("f2/picker", {"@OK", "@ABBRECHEN", "@BRETTWAHL", "@HILFEF2LISTE", "@HILFEF2OK",
                                          "@HILFEF2ABBRUCH", "@NOBRETTERDB1",
                                          "@BRETTERDB1DEFEKT"});
 }  // namespace vmconf

@@ -174,7 +174,7 @@ void Change::BTAusDatei_Click() {
     TTearline.SetText("");
     return;
   }
-  const std::string chosen = PickFromList(session_, pick);
+  const std::string chosen = PickFromList(session_, pick, "@WAHLTEARLINE", "Tearline w\x84hlen");
   if (!chosen.empty()) TTearline.SetText(chosen);
 }
 
@@ -210,7 +210,7 @@ std::string Change::ChooseOriginFile() {
     ShowText("@TONOORG");
     return {};
   }
-  const std::string chosen = PickFromList(session_, names);
+  const std::string chosen = PickFromList(session_, names, "@WAHLORGDATEI", "Origin-Datei w\x84hlen");
   return chosen.empty() ? std::string() : vm::JoinPath(session_.vm_dir, chosen);
 }
 
@@ -231,7 +231,7 @@ void Change::BOAusDatei_Click() {
       TOrigin.SetText("");
       return;
     }
-    const std::string chosen = PickFromList(session_, pick);
+    const std::string chosen = PickFromList(session_, pick, "@WAHLORIGIN", "Origin w\x84hlen");
     if (!chosen.empty()) {
       TOrigin.SetText(chosen);
       return;

@@ -1,13 +1,16 @@
 #include "vmconf/shuffler/liste.h"
 
+#include "vmconf/core/run.h"
+#include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/shuffler/lists.h"
 
 namespace vmconf::shuffler {
 
-Liste::Liste(const Session& session, std::string pick_text)
+Liste::Liste(const Session& session, std::string pick_text, std::string title)
     : pick_text_(std::move(pick_text)) {
   Place(5, 18, 15, 46);
+  SetCaption(std::move(title));
   LAuswahl.Place(1, 1, 10, 44);
   BOk.Place(12, 6, 3, 15);
   BAbbruch.Place(12, 25, 3, 15);
@@ -42,8 +45,11 @@ void Liste::BAbbruch_Click() {
   UnloadForm();
 }
 
-std::string PickFromList(const Session& session, const std::string& pick_text) {
-  Liste liste(session, pick_text);
+std::string PickFromList(const Session& session, const std::string& pick_text,
+                         std::string_view title_key, std::string_view fallback) {
+  std::string title(fallback);
+  if (!title_key.empty() && vmconf::ThisRun().LanguageFile) title = LookupText(title_key).text;
+  Liste liste(session, pick_text, std::move(title));
   liste.Show(ui::kModal);
   return liste.Choice();
 }

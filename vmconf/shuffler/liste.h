@@ -3,6 +3,7 @@
 // chosen, or "" when cancelled. Always modal.
 
 #include <string>
+#include <string_view>
 
 #include "vmconf/shuffler/session.h"
 #include "vmconf/ui/controls.h"
@@ -11,7 +12,8 @@ namespace vmconf::shuffler {
 
 class Liste : public ui::Form {
  public:
-  Liste(const Session& session, std::string pick_text);
+  // title: what the list offers, in its outline's top line.
+  Liste(const Session& session, std::string pick_text, std::string title = "");
 
   // The chosen item; "" until one was chosen (and after a cancel).
   const std::string& Choice() const { return choice_; }
@@ -29,7 +31,9 @@ class Liste : public ui::Form {
   std::string choice_;
 };
 
-// Shows Liste modally on the pick text and returns its answer.
-std::string PickFromList(const Session& session, const std::string& pick_text);
+// Shows Liste modally on the pick text, titled with the language text of
+// title_key (built-in: fallback), and returns its answer.
+std::string PickFromList(const Session& session, const std::string& pick_text,
+                         std::string_view title_key = {}, std::string_view fallback = {});
 
 }  // namespace vmconf::shuffler
