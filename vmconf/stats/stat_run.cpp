@@ -121,6 +121,8 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
   if (form.KDatei && !SameFile(form.TDatei, work)) {
     if (vm::Status s = WriteReportFile(form.TDatei, "", report); !s.ok()) {
       Fail(result, s.message());
+    } else {
+      result.written.push_back(form.TDatei);
     }
   }
   auto post = [&](std::string_view extension, const std::string& head) {
@@ -142,6 +144,7 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
       vm::Status s = WriteReportFile(path, head, report, true);
       if (s.conflict()) continue;
       if (!s.ok()) Fail(result, s.message());
+      else result.written.push_back("AUTOEXEC/" + vm::BaseName(path));
       return;
     }
   };
@@ -292,6 +295,7 @@ bool WriteOutputs(StatsForm& form, const ReportPieces& report, const std::string
       Fail(result, s.message());
       return false;
     }
+    result.written.push_back(form.TDatei);
   }
   result.report_written = true;
   Post(form, report, work, xp_dir, today, result);

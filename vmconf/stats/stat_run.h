@@ -90,6 +90,9 @@ struct RunResult {
   bool stopped = false;
   // Messages for the user, in order (German texts titled "Statistik").
   std::vector<Notice> messages;
+  // What the run wrote, in order: the chosen report file (its path as the
+  // form names it) and the AUTOEXEC files ("AUTOEXEC/VSTAT1.ZER").
+  std::vector<std::string> written;
   // False when the run failed (no message base, a write failed ...).
   bool ok = true;
 };

@@ -49,7 +49,9 @@ constexpr std::span<const kit::Caption<Vmstat>> kVmstatCaptions = kVmstatCaption
 const LanguageKeys kVmStatKeys("stats/vmstat", kit::CaptionKeys(kVmstatCaptions),
                                {"@HILFESTATAUSWAHL", "@HILFESTATBRETT", "@HILFESTATBRETTUSER",
                                 "@HILFESTATDATEI", "@HILFESTATDATEN", "@HILFESTATMIN",
-                                "@HILFESTATVERSENDEN", "@HILFEANZVONO/U"});
+                                "@HILFESTATVERSENDEN", "@HILFEANZVONO/U", "@STATLAUFAUSGABEN",
+                                "@STATLAUFTEIL", "@STATLAUFFEHLER", "@STATLAUFSTOPP", "@STATLAUFLEER",
+                                "@STATLAUFOHNEZIEL"});
 
 // The fields with their values. Putting values into the dialog sets the
 // texts first and the boxes last: typing into a text ticks its box, and
@@ -73,6 +75,28 @@ constexpr VmstatBinding kVmstatBindingRows[] = {
 constexpr std::span<const VmstatBinding> kVmstatBindings = kVmstatBindingRows;
 
 namespace {
+
+// A text of the language file, or the built-in one without a file.
+std::string TextOf(std::string_view key, std::string_view built_in) {
+  return ThisRun().LanguageFile ? LookupText(key).text : std::string(built_in);
+}
+
+// What the status line says after a run: the files written, or why there
+// are none.
+std::string RunStatusText(const RunResult& run) {
+  if (!run.written.empty()) {
+    std::string text = TextOf("@STATLAUFAUSGABEN", "Geschrieben:");
+    for (size_t i = 0; i < run.written.size(); ++i) text += (i ? ", " : " ") + vm::PathText(run.written[i]);
+    if (!run.ok) text += "; " + TextOf("@STATLAUFTEIL", "der Rest nicht (siehe Meldung).");
+    return text;
+  }
+  if (!run.ok) return TextOf("@STATLAUFFEHLER", "Kein Bericht geschrieben (siehe Meldung).");
+  if (run.stopped && !run.report_written)
+    return TextOf("@STATLAUFSTOPP", "Abgebrochen: kein Bericht geschrieben.");
+  if (!run.report_written)
+    return TextOf("@STATLAUFLEER", "Keine Nachricht im Zeitraum: kein Bericht geschrieben.");
+  return TextOf("@STATLAUFOHNEZIEL", "Keine Ausgabe gew\x84hlt: der Bericht wurde nicht gespeichert.");
+}
 
 std::string DisplayName(const std::string& entry) {
   return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
@@ -311,6 +335,7 @@ void Vmstat::Focus(FormField field) {
 
 void Vmstat::EnterRunning() {
   running_ = true;
+  SetStatusText("");
   remembered_index_ = LBrett.ListIndex();
   BEnde.SetVisible(false);
   BErstellen.SetVisible(false);
@@ -389,6 +414,11 @@ void Vmstat::BErstellen_Click() {
                              form.LWahl));
   }
   LeaveRunning(form.OUser);
+  // The status line keeps what the run wrote; the bottom row shows it
+  // while the dialog is idle, since the status line's room then holds the
+  // buttons.
+  BStatus.SetCaption(RunStatusText(last_run_));
+  SetStatusText(BStatus.Caption());
   for (const Notice& message : last_run_.messages) vmconf::Show(message);
 }
 

@@ -190,6 +190,49 @@ TEST_F(VmstatTest, ARunKeepsTheBoardFieldAndEachBoardInOneListOnly) {
   }
 }
 
+// After a run the status line names what it wrote (the report file, the
+// AUTOEXEC names), or why nothing; the bottom row shows it while the dialog
+// waits, since the buttons then take the status line's room.
+TEST_F(VmstatTest, StatusLineAfterARunNamesWhatWasWritten) {
+  WriteBase(3);
+  Open();
+  term.input.Then([&] { dialog_.LBrett.SetFocus(); })
+      .Press(ui::kKeyDown)     // /TEST
+      .Press(ui::kKeyReturn);  // into LWahl
+  app.Run();
+  const std::string report = dir.Path("bericht.txt");
+  struct Row {
+    const char* what;
+    bool file, board, unsent;
+    std::string want;
+  } rows[] = {
+      {"file, board, unsent", true, true, true,
+       "Geschrieben: " + report + ", AUTOEXEC/VSTAT1.MSG, AUTOEXEC/VSTAT1.ZER"},
+      {"board", false, true, false, "Geschrieben: AUTOEXEC/VSTAT2.ZER"},
+      {"nothing ticked", false, false, false,
+       "Keine Ausgabe gew\x84hlt: der Bericht wurde nicht gespeichert."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    dialog_.TDatei.SetText(report);
+    dialog_.TEmp.SetText("Otto");
+    dialog_.KDatei.SetValue(r.file);
+    dialog_.KBrett.SetValue(r.board);
+    dialog_.KVersenden.SetValue(r.unsent);
+    dialog_.BErstellen.RaiseClick();
+    EXPECT_EQ(dialog_.BStatus.Caption(), r.want);
+    app.Refresh();
+    EXPECT_NE(term.screen.Row(24).find(r.want.substr(0, 40)), std::string::npos) << term.screen.Dump();
+  }
+  // A period without messages: nothing written, and the line says why.
+  dialog_.TAnfangsDatum.SetText("01.01.1990");
+  dialog_.TEndDatum.SetText("02.01.1990");
+  dialog_.KBrett.SetValue(true);
+  dialog_.BErstellen.RaiseClick();
+  EXPECT_EQ(dialog_.BStatus.Caption(), "Keine Nachricht im Zeitraum: kein Bericht geschrieben.");
+  EXPECT_FALSE(dir.Exists("xp/AUTOEXEC/VSTAT3.ZER"));
+}
+
 TEST_F(VmstatTest, PickerCancelKeepsTheRecipientOkPutsTheBoard) {
   WriteBase(1);
   Open();

@@ -279,7 +279,12 @@ void Application::DrawKeyLine(const Form& form) {
   std::vector<Form::KeyHint> keys;
   for (const Form::KeyHint& k : form.KeyLine())
     if (!k.only_on || (form.ActiveControl() == k.only_on && k.only_on->Usable())) keys.push_back(k);
-  if (modal_stack_.empty() && z_order_.size() > 1) keys.push_back({"F12", "Fenster"});
+  if (modal_stack_.empty() && z_order_.size() > 1) {
+    // F12 before Esc, which ends the line where a window has it.
+    auto at = keys.end();
+    if (!keys.empty() && keys.back().key == "Esc") --at;
+    keys.insert(at, {"F12", "Fenster"});
+  }
   const std::string& status = form.StatusText();
   if (keys.empty() && status.empty()) return;
   const std::uint8_t attr = MakeAttr(settings_.active_title_fore, settings_.active_title_back);
@@ -293,6 +298,11 @@ void Application::DrawKeyLine(const Form& form) {
       ++col;
     }
   };
+  int keys_width = 0;
+  for (const Form::KeyHint& k : keys) keys_width += int(k.key.size() + k.word.size()) + 4;
+  // A status text that does not fit beside the keys has the row alone.
+  const int status_width = status.empty() ? 0 : int(status.size()) + 2;
+  if (status_width > 0 && keys_width + status_width > end - col) keys.clear();
   for (const Form::KeyHint& k : keys) {
     put(" ", 0);
     put(k.key, kMarkFocus | kMarkReverse);
@@ -300,11 +310,10 @@ void Application::DrawKeyLine(const Form& form) {
     ++col;  // a cell of the line between two keys
   }
   if (status.empty()) return;
-  // The status text right of the keys, cut at the row's end.
   const int room = end - col - 2;
-  if (room < 4) return;
-  std::string text = status.size() > std::size_t(room) ? status.substr(0, room - 1) + '\xAF' : status;
-  col = std::max(col, end - 1 - int(text.size()) - 1);
+  std::string text = status;
+  if (int(text.size()) > room) text = text.substr(0, std::max(0, room - 1)) + '\xAF';  // "»": cut
+  col = std::max(col, end - int(text.size()) - 2);
   put(" " + text + " ", 0);
 }
 
