@@ -374,6 +374,9 @@ void ApplyOptions(StatsForm& form, std::string_view options_text) {
     // with its message and the user sees what was wrong.
     return day == 0 ? value : DayNumberToDate(day);
   };
+  // An empty IN BRETT= or EMPFÄNGER= turns that output off for the whole
+  // file: a key that names no board (no recipient) asks for no message.
+  bool no_board_message = false, no_unsent_message = false;
   for (const std::string& raw : TextLines(options_text)) {
     const std::string line = vm::TrimLeft(raw);
     if (line.empty() || line[0] == ';' || line[0] == '\'') continue;
@@ -413,6 +416,10 @@ void ApplyOptions(StatsForm& form, std::string_view options_text) {
       form.TDatei = value;
       form.KDatei = true;
     } else if (key == "EMPF\x8ENGER" || key == "EMPFAENGER") {
+      if (vm::Trim(value).empty()) {
+        no_unsent_message = true;
+        continue;
+      }
       form.TEmp = value;
       form.KVersenden = true;
     } else if (key == "BETREFF") {
@@ -422,12 +429,18 @@ void ApplyOptions(StatsForm& form, std::string_view options_text) {
       form.TServer = value;
       form.KVersenden = true;
     } else if (key == "IN BRETT") {
+      if (vm::Trim(value).empty()) {
+        no_board_message = true;
+        continue;
+      }
       form.TBrett = value;
       form.KBrett = true;
     } else if (key == "KLEINSTER WERT") {
       form.TMinimum = value;
     }
   }
+  if (no_board_message) form.KBrett = false;
+  if (no_unsent_message) form.KVersenden = false;
 }
 
 std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir) {

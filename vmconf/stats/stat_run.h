@@ -55,7 +55,10 @@ StatsForm OpeningForm(const std::string& vm_dir, const std::string& xp_dir, std:
 
 // Reads the options file of "/STATS:" into the form (keys BRETT, ANFANG,
 // ENDE, DATEINAME, ...; see the user's manual). Fields the file does not
-// name keep their values.
+// name keep their values: the board message of the opening form stays
+// ticked unless the file says otherwise. "IN BRETT=" with no value means no
+// board message, "EMPFÄNGER=" with no value no unsent message, whatever
+// other keys of the file say.
 void ApplyOptions(StatsForm& form, std::string_view options_text);
 
 // The options file named behind "/STATS:" on the command line: the text up

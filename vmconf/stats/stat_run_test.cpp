@@ -559,6 +559,8 @@ TEST(StatsOptions, TheUsageTextsExampleDoesWhatItSays) {
   EXPECT_EQ(form.TMinimum, "2");
   EXPECT_EQ(form.TDatei, "/tmp/woche.txt");
   EXPECT_TRUE(form.KDatei);
+  EXPECT_FALSE(form.KBrett) << "its empty IN BRETT= turns the board message off";
+  EXPECT_FALSE(form.KVersenden);
   // The dates it names as examples become what it says.
   StatsForm dates;
   ApplyOptions(dates, "ANFANG=31.02.2026\r\nENDE=1.3.2026\r\n");

@@ -114,6 +114,46 @@ TEST_F(UnattendedTest, FailuresEndWithAnExitCodeAndAGermanMessage) {
   EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
 }
 
+// The board message of the dialog's opening goes out unless the options
+// file turns it off: "IN BRETT=" with no value means no board message,
+// "EMPFÄNGER=" with no value no unsent message, whatever key follows.
+TEST_F(UnattendedTest, EmptyInBrettOrEmpfaengerTurnsThatMessageOff) {
+  const std::string period = "BRETT=/Z-NETZ/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n";
+  struct Row {
+    const char* what;
+    std::string options;
+    bool report, zer, msg;
+  } rows[] = {
+      {"board message as the dialog opens", period + "DATEINAME=bericht.txt\r\n", true, true, false},
+      {"empty IN BRETT=", period + "IN BRETT=\r\nDATEINAME=bericht.txt\r\n", true, false, false},
+      {"IN BRETT= of blanks, then a recipient", period + "IN BRETT=   \r\nEMPF\x8ENGER=Otto\r\n", false,
+       false, true},
+      {"empty EMPFÄNGER= before BETREFF=", period + "EMPF\x8ENGER=\r\nBETREFF=Nacht\r\nDATEINAME=bericht.txt\r\n",
+       true, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const char* name : {"bericht.txt", "xp/AUTOEXEC/VSTAT1.ZER", "xp/AUTOEXEC/VSTAT1.MSG"}) {
+      if (dir_.Exists(name)) {
+        ASSERT_TRUE(vm::Files().Remove(dir_.Path(name)).ok());
+      }
+    }
+    dir_.Write("vm/NACHT.INI", r.options);
+    std::string err;
+    EXPECT_EQ(RunProgram("/STATS:NACHT.INI", &err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(dir_.Exists("bericht.txt"), r.report);
+    if (r.report) {
+      EXPECT_NE(dir_.Read("bericht.txt").find("Velmoranthicus!"), std::string::npos);
+    }
+    EXPECT_EQ(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"), r.zer);
+    EXPECT_EQ(dir_.Exists("xp/AUTOEXEC/VSTAT1.MSG"), r.msg);
+    if (r.zer && std::string(r.what).find("BETREFF") != std::string::npos) {
+      EXPECT_NE(dir_.Read("xp/AUTOEXEC/VSTAT1.ZER").find("BET: Nacht\r\n"), std::string::npos);
+    }
+  }
+}
+
 // Options files, bases and language files that must not give a report: each
 // row checks the exit status, standard error and that nothing was written
 // (or exactly what was), on the real program without a terminal.
