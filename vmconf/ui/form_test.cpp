@@ -443,6 +443,117 @@ TEST_F(Headless, ListIndexClicksAndKeys) {
   EXPECT_EQ(f.dbl, 1);
 }
 
+// Typed letters select the next item that begins with them, case-blind,
+// umlauts too, an item beginning at its first letter unless the typed text
+// starts with another character; a pause of a second on the application's
+// clock starts a new search, the same letter again moves on.
+TEST_F(Headless, TypingInAListSelectsTheNextItemBeginningWithIt) {
+  Lists f;
+  for (const char* s : {"/FIDO/LINUX.GER", "/FIDO/SYSOP.GER", "/SUEDNETZ/REGIONAL", "/SUEDNETZ/SPORT",
+                        "\"Linux\" ; \"Unix\"", "\x8E" "rger", "\x99sterreich", "' Kommentar"})
+    f.L.AddItem(s);
+  f.L.SetListIndex(0);
+  f.Show();
+  struct Step {
+    std::string keys;  // code page 437 bytes typed without a pause
+    int pause_ms;      // before the keys
+    int want;
+  } steps[] = {
+      {"s", 0, 2},        // "/SUEDNETZ/..." begins with S at its first letter
+      {"uedx", 0, -1},    // no item goes on with "SUEDX": a beep, the choice stays
+      {"S", 1001, 3},     // a new search after the pause: the next S
+      {"S", 0, 2},        // the same letter again: on, round to the first S
+      {"\x84", 1001, 5}, // ä finds Ärger
+      {"\x94S", 1001, 6}, // öS finds Österreich
+      {"l", 1001, 4},     // the next L from the chosen item on
+      {"/f", 1001, 0},    // typed with its "/": from the item's very start
+      {"'", 1001, 7},
+  };
+  int last = 0;
+  for (const Step& st : steps) {
+    in.Advance(st.pause_ms).TypeBytes(st.keys).Then([&f, &st, &last] {
+      const int want = st.want < 0 ? last : st.want;
+      EXPECT_EQ(f.L.ListIndex(), want) << "typed " << st.keys;
+      last = f.L.ListIndex();
+    });
+  }
+  app.Run();
+  EXPECT_EQ(term.screen.beeps(), 1) << "only the search that found nothing";
+}
+
+// The chosen line looks the same in every list, focused or not: in the
+// active title colours, apart from the other items and from the list's
+// empty rows; a list in the title colours has its colours swapped there.
+// Without colours it takes the other video than the list.
+TEST_F(Headless, TheChosenLineHasOneLookFocusedOrNot) {
+  Form f;
+  f.Place(1, 1, 20, 70);
+  ListBox a{f}, b{f};
+  a.Place(0, 0, 5, 30);
+  b.Place(0, 32, 5, 30);
+  a.SetColors(kBlack, kLightGray);
+  b.SetColors(app.settings().active_title_fore, app.settings().active_title_back);
+  for (ListBox* l : {&a, &b}) {
+    for (const char* s : {"eins", "zwei"}) l->AddItem(s);
+    l->SetListIndex(1);
+  }
+  f.Show();
+  const std::uint8_t title = MakeAttr(app.settings().active_title_fore, app.settings().active_title_back);
+  for (ListBox* focused : {&a, &b}) {
+    focused->SetFocus();
+    app.Refresh();
+    for (ListBox* l : {&a, &b}) {
+      const int row = l->ScreenRow(), col = l->ScreenCol();
+      const Cell& chosen = term.screen.At(row + 1, col);
+      const Cell& other = term.screen.At(row, col);
+      const Cell& empty = term.screen.At(row + 3, col);
+      const std::uint8_t want = l == &a ? title : MakeAttr(AttrBack(title), AttrFore(title));
+      EXPECT_EQ(chosen.attr, want) << (l == &a ? "a" : "b");
+      EXPECT_NE(chosen.attr, other.attr);
+      EXPECT_NE(AttrBack(chosen.attr), AttrBack(empty.attr));
+      EXPECT_TRUE(chosen.marks & kMarkFocus);
+      EXPECT_FALSE(other.marks & kMarkFocus);
+      EXPECT_EQ(term.screen.At(row + 1, col + 20).attr, want) << "over the whole line";
+    }
+  }
+}
+
+// The bottom row shows the keys that the window in front declares, a key
+// bound to a field only while that field has the focus, F12 while it
+// switches windows; the window's status text beside them, or alone when
+// both do not fit. Nothing of a window's layout moves for it.
+TEST_F(Headless, KeyLineShowsTheKeysOfTheWindowInFront) {
+  Form back;
+  back.Place(1, 1, 23, 78);
+  Column front;
+  front.SetKeyLine({{"F1", "Hilfe"}, {"F2", "Bretter", &front.B}, {"Esc", "Abbruch"}});
+  back.SetKeyLine({{"Esc", "Ende"}});
+  back.Show();
+  app.Refresh();
+  EXPECT_EQ(term.screen.Row(24).substr(0, 13), FromUtf8("╚═ Esc Ende ═")) << term.screen.Dump();
+  const Cell& key = term.screen.At(24, 3);
+  EXPECT_EQ(key.attr, MakeAttr(app.settings().active_title_fore, app.settings().active_title_back));
+  EXPECT_TRUE(key.marks & kMarkReverse) << "the key name in reverse without colours";
+  front.Show();
+  app.Refresh();
+  EXPECT_NE(term.screen.Row(24).find(" F1 Hilfe \xC4 F12 Fenster \xC4 Esc Abbruch "), std::string::npos)
+      << term.screen.Dump();
+  EXPECT_EQ(term.screen.Row(24).find("F2"), std::string::npos);
+  front.B.SetFocus();
+  app.Refresh();
+  EXPECT_NE(term.screen.Row(24).find(" F1 Hilfe \xC4 F2 Bretter \xC4 F12 Fenster \xC4 Esc Abbruch "),
+            std::string::npos)
+      << term.screen.Dump();
+  front.SetStatusText("Geschrieben: STATS.TXT");
+  app.Refresh();
+  EXPECT_NE(term.screen.Row(24).find(" Geschrieben: STATS.TXT \xD9"), std::string::npos) << term.screen.Dump();
+  EXPECT_NE(term.screen.Row(24).find(" Esc Abbruch "), std::string::npos);
+  front.SetStatusText("Geschrieben: " + std::string(60, 'x'));
+  app.Refresh();
+  EXPECT_EQ(term.screen.Row(24).find("Esc"), std::string::npos) << "the long status has the row alone";
+  EXPECT_NE(term.screen.Row(24).find("Geschrieben: xxx"), std::string::npos) << term.screen.Dump();
+}
+
 TEST_F(Headless, ListLineShowsTheItemBeginningWithTabsAndControlBytes) {
   Lists f;
   f.L.AddItem(std::string("Brett\x1B") + "\t\t\t\t\t\xFE\x01\x02");

@@ -137,5 +137,51 @@ TEST(NcursesTerminal, MarksShowWithoutColours) {
   }
 }
 
+// The parameters of every SGR sequence that stands right before `text`,
+// joined with ";" (terminals get them one by one or in one sequence).
+std::string SgrRunBefore(const std::string& out, const std::string& text) {
+  size_t start = out.find(text);
+  if (start == std::string::npos) return "(text missing)";
+  std::string params;
+  while (start > 0) {
+    // The Linux console's sgr ends with a character-set shift (SI).
+    if (out[start - 1] == '\x0F' || out[start - 1] == '\x0E') {
+      --start;
+      continue;
+    }
+    const size_t esc = out.rfind("\x1B[", start - 1);
+    if (esc == std::string::npos || out[start - 1] != 'm') break;
+    const std::string p = out.substr(esc + 2, start - 1 - esc - 2);
+    if (p.find_first_not_of("0123456789;") != std::string::npos) break;
+    params = p + (params.empty() ? "" : ";" + params);
+    start = esc;
+  }
+  return params;
+}
+
+// The Linux console underlines nothing in colour (terminfo's ncv): the
+// focused text field shows in reverse video there, and stays underlined
+// where the terminal can do both.
+TEST(NcursesTerminal, FocusedFieldShowsOnTheLinuxConsole) {
+  ScreenRow r = RowOf("Feld      Fokus     Anderes");
+  for (int c = 10; c < 15; ++c) {
+    r[c].attr = MakeAttr(kLightGray, kBlue);
+    r[c].marks = kMarkUnderline | kMarkField;
+  }
+  for (int c = 20; c < 27; ++c) r[c].attr = MakeAttr(kLightGray, kBlue);
+  struct Case {
+    const char* term;
+    bool reverse, underline;
+  } cases[] = {{"linux", true, false}, {"xterm-256color", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const std::string out = TerminalOutput(25, r, c.term);
+    const std::string focused = SgrRunBefore(out, "Fokus"), other = SgrRunBefore(out, "Anderes");
+    EXPECT_EQ(HasParameter(focused, "7"), c.reverse) << focused;
+    EXPECT_EQ(HasParameter(focused, "4"), c.underline) << focused;
+    EXPECT_FALSE(HasParameter(other, "7")) << other;
+  }
+}
+
 }  // namespace
 }  // namespace vmconf::ui
