@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,6 +307,243 @@ TEST_F(VmconfLook, ButtonFilledByItsCaptionShowsTheFocusWithoutColours) {
   EXPECT_TRUE(marked) << "no Tab marked the button\n" << t->Capture();
   t->SendKeys({"Escape"});  // leaves the editor unchanged
   ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+}
+
+// The desktop's rows as the terminal shows them, and where the desktop
+// starts in a terminal of that size (it is centred).
+struct Desktop {
+  std::vector<std::string> rows;
+  int top = 0, left = 0;
+  // The desktop's bottom row.
+  const std::string& KeyRow() const {
+    static const std::string none;
+    return top + 24 < int(rows.size()) ? rows[top + 24] : none;
+  }
+};
+Desktop DesktopOf(const TmuxSession& t, int cols, int rows) {
+  Desktop d;
+  const std::string screen = t.Capture();
+  for (size_t at = 0, nl; (nl = screen.find('\n', at)) != std::string::npos; at = nl + 1)
+    d.rows.push_back(screen.substr(at, nl - at));
+  d.top = (rows - 25) / 2;
+  d.left = (cols - 80) / 2;
+  return d;
+}
+
+// A click on the desktop's cell (SGR mouse report, as a terminal sends it).
+void Click(TmuxSession& t, int row, int col) {
+  const std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+  t.SendText("\x1B[<0;" + at + "M\x1B[<0;" + at + "m");
+}
+
+// The bottom row of the desktop names the keys of the window in front, on
+// the main window, the filter editor, the statistics dialog and the
+// Shuffler, at 80 x 25 and in a larger terminal (where the desktop is
+// centred); the window's own rows stay where they are.
+TEST_F(VmconfLook, KeyLineInTheBottomRowOfEveryWindow) {
+  ASSERT_EQ(std::system((kBin + "/demo_box " + TmuxSession::Quote(demo_.path()) + " >/dev/null").c_str()), 0);
+  struct Row {
+    const char* window;
+    const char* args;
+    std::vector<std::string> keys;  // to open it from the start
+    const char* shown;              // waited for once it is open
+    const char* key_line;
+    const char* layout_row;         // a row of the window, at its place
+    int layout_at;
+  } rows[] = {
+      {"main window", "DEMO", {}, "Konfigurationsdatei:", "F1 Hilfe   Esc Ende", "│Name:    Horst Kaiser", 4},
+      {"filter editor", "DEMO", {"M-f", "Enter"}, "Bretter anlegen", "╚═ F1 Hilfe ═ F12 Fenster ═ Esc Ende ═",
+       "║---ALLE", 1},
+      {"statistics", "DEMO", {"M-i"}, "Statistik erstellen", "╚═ F1 Hilfe ═ F12 Fenster ═ Esc Ende ═",
+       "║Brett auswählen...", 1},
+      {"Shuffler", "/SHUFF", {}, "Test vom Point", "F1 Hilfe   Esc Ende", "║│ /FIDO/TEST.GER", 7},
+  };
+  for (const auto& size : std::vector<std::pair<int, int>>{{80, 25}, {100, 40}}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.window) + " at " + std::to_string(size.first) + " x " +
+                   std::to_string(size.second));
+      std::unique_ptr<TmuxSession> t;
+      if (std::string(r.args) == "DEMO") {
+        t = Start("DEMO", "xterm-256color");
+      } else {
+        t = std::make_unique<TmuxSession>("TERM=xterm-256color " + kBin + "/vmconf " + r.args, demo_.path(),
+                                          std::vector<std::string>{"VM=vm", "XP=xp"});
+      }
+      if (size.first != 80) t->Resize(size.first, size.second);
+      t->SendKeys(r.keys);
+      ASSERT_TRUE(t->WaitFor(r.shown)) << t->Capture();
+      ASSERT_TRUE(t->WaitFor(r.key_line)) << t->Capture();
+      Desktop d = DesktopOf(*t, size.first, size.second);
+      for (int i = 0; i < 40 && d.KeyRow().find(r.key_line) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until the resize is drawn
+        d = DesktopOf(*t, size.first, size.second);
+      }
+      EXPECT_NE(d.KeyRow().find(r.key_line), std::string::npos) << "in the bottom row\n" << t->Capture();
+      ASSERT_LT(d.top + r.layout_at, int(d.rows.size()));
+      EXPECT_NE(d.rows[d.top + r.layout_at].find(r.layout_row), std::string::npos)
+          << "the window's rows stay\n" << t->Capture();
+    }
+  }
+}
+
+// Typing a letter in the board picker selects the first board that begins
+// with it (after its "/"), shown apart from the other boards; Enter takes it.
+TEST_F(VmconfLook, TypingALetterInTheBoardPickerSelectsTheFirstBoardWithIt) {
+  auto t = Start("DEMO", "xterm-256color");
+  t->SendKeys({"M-f", "Enter"});
+  ASSERT_TRUE(t->WaitFor("Bretter anlegen")) << t->Capture();
+  t->SendKeys({"Enter"});  // the rule dialog on the first line
+  ASSERT_TRUE(t->WaitFor(" F2 Bretter ")) << "the key line offers the picker\n" << t->Capture();
+  t->SendKeys({"F2"});
+  ASSERT_TRUE(t->WaitFor("═ Brett wählen ═")) << "the picker's title\n" << t->Capture();
+  t->SendText("s");
+  bool chosen = false;
+  ShownScreen s;
+  for (int i = 0; i < 40 && !chosen; ++i) {
+    s = Parse(t->CaptureWithColours());
+    const auto [r, c] = Find(s, "/SUEDNETZ/REGIONAL/MUENCHEN");
+    const auto [r2, c2] = Find(s, "/petra.schulz@nordlicht.zer");
+    chosen = r >= 0 && r2 >= 0 && At(s, r, c + 3).bg != At(s, r2, c2 + 3).bg;
+    if (!chosen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(chosen) << t->Capture();
+  t->SendKeys({"Enter"});
+  ASSERT_TRUE(t->WaitFor("---/SUEDNETZ/REGIONAL/MUENCHEN")) << t->Capture();
+  t->SendKeys({"Escape"});  // the rule dialog: Abbruch
+  ASSERT_TRUE(t->WaitFor("Bretter anlegen")) << t->Capture();
+  t->SendKeys({"Escape"});  // the editor, unchanged
+  ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+}
+
+// The active window has the double line, the window behind it a single one,
+// also where a window's own frame is its outline (filter editor, rule
+// dialog), and no second line lies beside it.
+TEST_F(VmconfLook, TheActiveWindowsFrameIsDouble) {
+  auto t = Start("DEMO", "xterm-256color");
+  t->SendKeys({"M-f", "Enter"});
+  ASSERT_TRUE(t->WaitFor("Bretter anlegen")) << t->Capture();
+  Desktop d = DesktopOf(*t, 80, 25);
+  EXPECT_EQ(d.rows[0].rfind("╔ VMConfEd - Datei bearbeiten", 0), 0u) << t->Capture();
+  EXPECT_EQ(d.rows[1].rfind("║---ALLE", 0), 0u) << t->Capture();
+  t->SendKeys({"Enter"});  // the rule dialog before it
+  ASSERT_TRUE(t->WaitFor("╔ VMConf Rezo")) << t->Capture();
+  d = DesktopOf(*t, 80, 25);
+  EXPECT_EQ(d.rows[0].rfind("┌ VMConfEd - Datei bearbeiten", 0), 0u) << "behind: single\n" << t->Capture();
+  const int top = Find(Parse(t->CaptureWithColours()), "╔ VMConf Rezo").first;
+  ASSERT_GE(top, 0);
+  EXPECT_EQ(d.rows[top].rfind("╔ VMConf Rezo", 0), 0u) << "one frame, no second line\n" << t->Capture();
+  EXPECT_EQ(d.rows[top + 1].rfind("║Filterbegriff", 0), 0u) << t->Capture();
+  t->SendKeys({"Escape", "Escape"});
+  ASSERT_TRUE(t->WaitFor("Konfigurationsdatei:")) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+}
+
+// The .ORG picker of the Shuffler carries a title, and its chosen line
+// differs in colour from the other entries and from the empty list area.
+TEST_F(VmconfLook, TheOrgPickersChosenLineDiffersFromTheEmptyArea) {
+  ASSERT_EQ(std::system((kBin + "/demo_box " + TmuxSession::Quote(demo_.path()) + " >/dev/null").c_str()), 0);
+  TmuxSession t("TERM=xterm-256color " + kBin + "/vmconf /SHUFF", demo_.path(),
+                std::vector<std::string>{"VM=vm", "XP=xp"});
+  ASSERT_TRUE(t.WaitFor("Test vom Point")) << t.Capture();
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Origin...")) << t.Capture();
+  ShownScreen s = Parse(t.CaptureWithColours());
+  const auto [row, col] = Find(s, "Origin...");
+  ASSERT_GE(row, 0);
+  std::string line = Text(s, row, 0, 80);
+  const size_t at = line.find("aus Datei");
+  ASSERT_NE(at, std::string::npos) << t.Capture();
+  int cell = 0;  // the column of "aus Datei" (box characters are several bytes)
+  for (size_t c = 0; c < 80; ++c)
+    if (Text(s, row, 0, c + 1).size() > at) {
+      cell = int(c);
+      break;
+    }
+  Click(t, row, cell + 2);
+  ASSERT_TRUE(t.WaitFor("═ Origin-Datei wählen ═")) << t.Capture();
+  s = Parse(t.CaptureWithColours());
+  const auto [chosen_row, chosen_col] = Find(s, "FIDO.ORG");
+  const auto [other_row, other_col] = Find(s, "SPRUECHE.ORG");
+  ASSERT_GE(chosen_row, 0) << t.Capture();
+  ASSERT_GE(other_row, 0) << t.Capture();
+  const ShownCell& chosen = At(s, chosen_row, chosen_col);
+  const ShownCell& other = At(s, other_row, other_col);
+  const ShownCell& empty = At(s, other_row + 2, other_col);
+  EXPECT_NE(chosen.bg, other.bg) << t.Capture();
+  EXPECT_NE(chosen.bg, empty.bg) << "the chosen line is not the colour of the empty area\n" << t.Capture();
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Origin...")) << t.Capture();
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Test vom Point")) << t.Capture();
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForExit(10000)) << t.Capture();
+  EXPECT_EQ(t.ExitStatus(), 0);
+}
+
+// On the Linux console (no underline in colour) the focused text field
+// shows in reverse video, the others not.
+TEST_F(VmconfLook, FocusedFieldIsMarkedOnTheLinuxConsole) {
+  auto t = Start("DEMO", "linux");
+  bool marked = false;
+  ShownScreen s;
+  for (int i = 0; i < 40 && !marked; ++i) {
+    s = Parse(t->CaptureWithColours());
+    const auto [r, c] = Find(s, "Horst Kaiser");
+    marked = r >= 0 && At(s, r, c).reverse;
+    if (!marked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(marked) << "the name field has the focus\n" << t->Capture();
+  const auto [r, c] = Find(s, "SONNENKISTE");
+  ASSERT_GE(r, 0);
+  EXPECT_FALSE(At(s, r, c).reverse);
+  t->SendKeys({"Enter"});  // to the box name
+  bool moved = false;
+  for (int i = 0; i < 40 && !moved; ++i) {
+    s = Parse(t->CaptureWithColours());
+    const auto [r2, c2] = Find(s, "SONNENKISTE");
+    const auto [r3, c3] = Find(s, "Horst Kaiser");
+    moved = r2 >= 0 && r3 >= 0 && At(s, r2, c2).reverse && !At(s, r3, c3).reverse;
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(moved) << t->Capture();
+  t->SendKeys({"Escape"});
+  ASSERT_TRUE(t->WaitForExit()) << t->Capture();
+  EXPECT_EQ(t->ExitStatus(), 0);
+}
+
+// At 70 x 20 the notice names both sizes and breaks between words.
+TEST_F(VmconfLook, TooSmallNoticeNamesBothSizesAndBreaksNoWord) {
+  auto t = Start("DEMO", "xterm-256color");
+  t->Resize(70, 20);
+  ASSERT_TRUE(t->WaitFor("Das Terminal ist 70 × 20 groß, VMConf braucht 80 × 25 Zeichen.")) << t->Capture();
+  const std::string words =
+      " Das Terminal ist 70 × 20 groß, VMConf braucht 80 × 25 Zeichen. Bitte vergrößern. Esc beendet "
+      "(schließt zuerst offene Dialoge). Sind Änderungen ungesichert, fragt es vorher nach: dann erst "
+      "vergrößern. ";
+  const std::string screen = t->Capture();
+  for (size_t at = 0, nl; (nl = screen.find('\n', at)) != std::string::npos; at = nl + 1) {
+    std::string line = screen.substr(at, nl - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.empty()) continue;
+    std::string word;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != ' ') {
+        word += line[i];
+        continue;
+      }
+      if (!word.empty()) {
+        EXPECT_NE(words.find(" " + word + " "), std::string::npos) << "a broken word: " << word << "\n" << screen;
+      }
+      word.clear();
+    }
+  }
   t->SendKeys({"Escape"});
   ASSERT_TRUE(t->WaitForExit()) << t->Capture();
   EXPECT_EQ(t->ExitStatus(), 0);
