@@ -288,8 +288,25 @@ void Application::DrawKeyLine(const Form& form) {
   const std::string& status = form.StatusText();
   if (keys.empty() && status.empty()) return;
   const std::uint8_t attr = MakeAttr(settings_.active_title_fore, settings_.active_title_back);
-  const int row = kScreenRows - 1, end = kScreenCols - 1;
-  int col = 2;
+  const int row = kScreenRows - 1;
+  // Between the corners of a window's bottom line that lies in the row (one
+  // line cell inside each), else from the third cell to the last but one.
+  int col = 2, end = kScreenCols - 1;
+  const Form::Outline o = form.OutlineOnScreen();
+  for (int c = o.bottom == row ? o.left : 0; c < kScreenCols / 2; ++c) {
+    const std::uint8_t ch = screen_.At(row, c).ch;
+    if (ch == 0xC8 || ch == 0xC0) {  // ╚ └
+      col = c + 2;
+      break;
+    }
+  }
+  for (int c = col; c < kScreenCols; ++c) {
+    const std::uint8_t ch = screen_.At(row, c).ch;
+    if (ch == 0xBC || ch == 0xD9) {  // ╝ ┘
+      end = c;
+      break;
+    }
+  }
   auto put = [&](std::string_view text, std::uint8_t marks) {
     for (char ch : text) {
       if (col >= end) return;

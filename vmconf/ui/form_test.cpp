@@ -552,6 +552,14 @@ TEST_F(Headless, KeyLineShowsTheKeysOfTheWindowInFront) {
   app.Refresh();
   EXPECT_EQ(term.screen.Row(24).find("Esc"), std::string::npos) << "the long status has the row alone";
   EXPECT_NE(term.screen.Row(24).find("Geschrieben: xxx"), std::string::npos) << term.screen.Dump();
+  // A window whose bottom line lies in the row keeps its corners.
+  Form narrow;
+  narrow.Place(10, 3, 14, 60);
+  narrow.SetKeyLine({{"Esc", "Ende"}});
+  narrow.Show();
+  app.Refresh();
+  EXPECT_EQ(term.screen.Row(24).substr(2, 16), FromUtf8("╚═ F12 Fenster ═")) << term.screen.Dump();
+  EXPECT_EQ(term.screen.At(24, 63).ch, 0xBC);
 }
 
 TEST_F(Headless, ListLineShowsTheItemBeginningWithTabsAndControlBytes) {
