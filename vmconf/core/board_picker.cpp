@@ -31,7 +31,7 @@ F2::F2() {
   BAbbruch.Place(14, 20, 3, 20);
   BAbbruch.SetCaption("Abbruch");
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Abbruch"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kAbbruch}});
   kit::WireHelp<F2>(*this, kF2HelpRows);
   Load = [this] { Form_Load(); };
   BOk.Click = [this] { BOk_Click(); };

@@ -6,6 +6,7 @@
 #include "common/cp437.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf {
@@ -52,7 +53,7 @@ Hilfe::Hilfe() {
   BOk.SetCaption("Ok");
   BOk.SetDefault(true);
   BOk.SetCancel(true);
-  SetKeyLine({{"Esc", "Schlie\xE1" "en"}});
+  kit::SetKeyLine(*this, {{"Esc", kit::KeyWord::kSchliessen}});
   BOk.Click = [this] { UnloadForm(); };
   // The text cannot be changed; the cursor keys still move through it.
   HilfeText.KeyPress = [](int& key) {

@@ -3,6 +3,7 @@
 #include "vmconf/core/run.h"
 #include "vmconf/core/lang_keys.h"
 #include "vmconf/core/services.h"
+#include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
 
 namespace vmconf {
@@ -21,7 +22,7 @@ Save::Save() {
   BAbbruch.SetCaption("&Abbruch");
   BSpeichern.SetDefault(true);
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"Esc", "Abbruch"}});
+  kit::SetKeyLine(*this, {{"Esc", kit::KeyWord::kAbbruch}});
   BSpeichern.Click = [this] { Choose(SaveAnswer::kSave); };
   BNichtSpeichern.Click = [this] { Choose(SaveAnswer::kDiscard); };
   BAbbruch.Click = [this] { Choose(SaveAnswer::kCancel); };

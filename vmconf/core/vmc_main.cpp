@@ -226,7 +226,7 @@ void VMCMain::Layout() {
   BSpeichern.SetCaption("&Speichern");
   BAbbruch.SetCaption("&Ende");
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
   BShuffler.SetCaption("&Shuffler");
   BEditor.SetCaption("&Editor");
   BEditor.SetEnabled(false);

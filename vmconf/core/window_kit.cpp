@@ -169,4 +169,41 @@ void SetCaption(ui::Control& control, std::string text) {
   else if (auto* t = dynamic_cast<ui::TextBox*>(&control)) t->SetText(std::move(text));
 }
 
+namespace {
+
+struct KeyWordText {
+  std::string_view language_key;
+  std::string_view built_in;  // code page 437
+};
+
+KeyWordText TextOf(KeyWord word) {
+  switch (word) {
+    case KeyWord::kHilfe: return {"@TASTEHILFE", "Hilfe"};
+    case KeyWord::kBretter: return {"@TASTEBRETTER", "Bretter"};
+    case KeyWord::kEnde: return {"@TASTEENDE", "Ende"};
+    case KeyWord::kAbbruch: return {"@TASTEABBRUCH", "Abbruch"};
+    case KeyWord::kSchliessen: return {"@TASTESCHLIESSEN", "Schlie\xE1" "en"};
+  }
+  return {"", ""};
+}
+
+}  // namespace
+
+// "@TASTEFENSTER" is the word for F12, which start-up hands to the window
+// layer.
+const LanguageKeys kKeyLineKeys("core/keyline", {"@TASTEHILFE", "@TASTEBRETTER", "@TASTEENDE",
+                                                 "@TASTEABBRUCH", "@TASTESCHLIESSEN",
+                                                 "@TASTEFENSTER"});
+
+void SetKeyLine(ui::Form& form, std::initializer_list<KeyOf> keys) {
+  std::vector<ui::Form::KeyHint> hints;
+  for (const KeyOf& k : keys) {
+    const KeyWordText text = TextOf(k.word);
+    std::string word(text.built_in);
+    if (ThisRun().LanguageFile) word = LookupText(text.language_key).text;
+    hints.push_back({std::string(k.key), std::move(word), k.only_on});
+  }
+  form.SetKeyLine(std::move(hints));
+}
+
 }  // namespace vmconf::kit

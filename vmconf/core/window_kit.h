@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "vmconf/core/lang_keys.h"
 #include "vmconf/ui/controls.h"
 
 namespace vmconf::kit {
@@ -252,6 +253,26 @@ std::vector<std::string_view> TableKeys(std::span<const Caption<W>> captions,
   for (const Help<W>& row : helps) add(row.key);
   return keys;
 }
+
+// --- key line ---
+
+// The words of the key line, each with its language key.
+enum class KeyWord { kHilfe, kBretter, kEnde, kAbbruch, kSchliessen };
+
+// One key of a window's key line: its name ("F1"), its word, and the
+// control that must have the focus for it to show (nullptr: always).
+struct KeyOf {
+  std::string_view key;
+  KeyWord word;
+  const ui::Control* only_on = nullptr;
+};
+
+// Sets the form's key line, the words from the language file (built-in
+// German ones without it).
+void SetKeyLine(ui::Form& form, std::initializer_list<KeyOf> keys);
+
+// The language keys of the key line's words (the core's key table).
+extern const LanguageKeys kKeyLineKeys;
 
 // --- bindings between controls and their data ---
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "vmconf/core/language.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/application.h"
@@ -220,6 +222,23 @@ TEST_F(WindowKitTest, HelpTablesServeF1OnThePressWhateverShiftIsHeld) {
   }
   FocusAfter(form_.A, 'x');
   EXPECT_EQ(passed, std::vector<int>{'x'});
+}
+
+// The key line's words come from the language file, built-in German ones
+// without it; a key bound to a field keeps its field.
+TEST_F(WindowKitTest, KeyLineWordsFromTheLanguageFile) {
+  SetKeyLine(form_, {{"F1", KeyWord::kHilfe}, {"F2", KeyWord::kBretter, &form_.B}, {"Esc", KeyWord::kEnde}});
+  ASSERT_EQ(form_.KeyLine().size(), 3u);
+  EXPECT_EQ(form_.KeyLine()[0].word, "Hilfe");
+  EXPECT_EQ(form_.KeyLine()[1].only_on, &form_.B);
+  EXPECT_EQ(form_.KeyLine()[2].word, "Ende");
+  ThisRun().LanguageFile = std::make_shared<const Language>(
+      "@TASTEHILFE\r\nHelp\r\n@TASTEBRETTER\r\nBoards\r\n@TASTEENDE\r\nEnd\r\n");
+  SetKeyLine(form_, {{"F1", KeyWord::kHilfe}, {"F2", KeyWord::kBretter, &form_.B}, {"Esc", KeyWord::kEnde}});
+  EXPECT_EQ(form_.KeyLine()[0].word, "Help");
+  EXPECT_EQ(form_.KeyLine()[1].word, "Boards");
+  EXPECT_EQ(form_.KeyLine()[2].word, "End");
+  EXPECT_EQ(form_.KeyLine()[2].key, "Esc");
 }
 
 TEST_F(WindowKitTest, CaptionAndHelpTablesGiveEachOfTheirKeysOnce) {

@@ -75,7 +75,7 @@ Edit::Edit() {
   BEnde.Place(3, 59, 3, 13);
   BEnde.SetCaption("&Beenden");
   BEnde.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
   BPaint.Place(6, 59, 9, 13);
   BPaint.SetCaption("");
   RTKBrett.Place(12, 59, 3, 13);

@@ -156,7 +156,7 @@ Ac::Ac() {
   BFertig.Place(13, 14, 3, 14);
   BFertig.SetCaption("Fertig");
   BFertig.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
 
   int tab = 0;
   for (int n = 1; n <= 4; ++n) ODazu(n).SetTabIndex(tab++);

@@ -149,7 +149,10 @@ Eddi2::Eddi2() {
   BAbbruch.Place(3, 62, 3, 16);
   BAbbruch.SetCaption("Abbruch");
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"F2", "Bretter", &TBegriff}, {"F2", "Bretter", &TBrett}, {"Esc", "Abbruch"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe},
+                          {"F2", kit::KeyWord::kBretter, &TBegriff},
+                          {"F2", kit::KeyWord::kBretter, &TBrett},
+                          {"Esc", kit::KeyWord::kAbbruch}});
 
   RAktionen.Place(6, 0, 8, 24);
   RAktionen.SetCaption("Feinsuche - Aktionen");

@@ -105,7 +105,7 @@ Filtered::Filtered() {
   BEnde.Place(20, 62, 3, 15);
   BEnde.SetCaption("&Fertig");
   BEnde.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
   // The strips beside the buttons; the other elements draw nothing.
   for (int i = 0; i < 5; ++i) {
     BPaint[i] = std::make_unique<ui::Label>(RMain);

@@ -26,7 +26,7 @@ Auswahl::Auswahl(Session& session) : session_(session) {
   BPaint.Place(3, 1, 1, 33);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Abbruch"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kAbbruch}});
   TUnload.SetInterval(kUnloadDelay);
   Load = [this] { Form_Load(); };
   BOk.Click = [this] { BOk_Click(); };

@@ -51,7 +51,7 @@ Change::Change(Session& session, std::string entry)
   BAbbruch.Place(20, 38, 3, 16);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Abbruch"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kAbbruch}});
   BPaint2.Place(19, 0, 1, 74);
   BPaint3.Place(17, 50, 2, 1);
   BPaint4.Place(17, 62, 2, 1);

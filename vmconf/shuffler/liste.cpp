@@ -18,7 +18,7 @@ Liste::Liste(const Session& session, std::string pick_text, std::string title)
   BAbbruch.SetCaption(session.cancel_caption);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"Esc", "Abbruch"}});
+  kit::SetKeyLine(*this, {{"Esc", kit::KeyWord::kAbbruch}});
   Load = [this] { Form_Load(); };
   BOk.Click = [this] { BOk_Click(); };
   LAuswahl.DblClick = [this] { BOk_Click(); };

@@ -29,7 +29,7 @@ ShuffleIt::ShuffleIt(Session& session) : session_(session) {
   BPaint.Place(7, 1, 1, 71);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"Esc", "Ende"}});
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
   TUnload.SetInterval(kUnloadDelay);
   Load = [this] { Form_Load(); };
   Unload = [this] { Form_Unload(); };

@@ -130,7 +130,7 @@ Vmstat::Vmstat() {
   BEnde.Place(20, 39, 3, 39);
   BEnde.SetCaption("&Ende");
   BEnde.SetCancel(true);
-  SetKeyLine({{"F1", "Hilfe"}, {"F2", "Bretter", &TEmp}, {"Esc", "Ende"}});
+  SetIdleKeyLine();
   BErstellen.Place(20, 0, 3, 39);
   BErstellen.SetCaption("&Statistik erstellen");
   OUser.Place(0, 39, 1, 21);
@@ -333,8 +333,16 @@ void Vmstat::Focus(FormField field) {
   }
 }
 
+void Vmstat::SetIdleKeyLine() {
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe},
+                          {"F2", kit::KeyWord::kBretter, &TEmp},
+                          {"Esc", kit::KeyWord::kEnde}});
+}
+
 void Vmstat::EnterRunning() {
   running_ = true;
+  // While the run goes on, only its stop button takes keys.
+  SetKeyLine({});
   SetStatusText("");
   remembered_index_ = LBrett.ListIndex();
   BEnde.SetVisible(false);
@@ -372,6 +380,7 @@ void Vmstat::LeaveRunning(bool user_mode) {
   BBrett.SetWidth(39);
   BBrett.SetCaption(bbrett_caption_);
   running_ = false;
+  SetIdleKeyLine();
   BErstellen.SetFocus();
 }
 

@@ -86,6 +86,8 @@ class Vmstat : public ui::Form {
   StatsForm FromControls() const;
   void ToControls(const StatsForm& form);
   void Focus(FormField field);
+  // The key line while no run goes on.
+  void SetIdleKeyLine();
   void EnterRunning();
   void LeaveRunning(bool user_mode);
 

@@ -283,7 +283,7 @@ void Application::DrawKeyLine(const Form& form) {
     // F12 before Esc, which ends the line where a window has it.
     auto at = keys.end();
     if (!keys.empty() && keys.back().key == "Esc") --at;
-    keys.insert(at, {"F12", "Fenster"});
+    keys.insert(at, {"F12", settings_.switch_window_word});
   }
   const std::string& status = form.StatusText();
   if (keys.empty() && status.empty()) return;

@@ -46,6 +46,8 @@ struct Settings {
   int msgbox_fore = kBlack, msgbox_back = kLightGray, msgbox_button_back = kLightGray;
   // What lies behind the windows.
   int desktop_fore = kLightGray, desktop_back = kBlack;
+  // The key line's word for F12, which switches windows (code page 437).
+  std::string switch_window_word = "Fenster";
 };
 
 class Application {
