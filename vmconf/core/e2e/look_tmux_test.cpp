@@ -348,16 +348,17 @@ TEST_F(VmconfLook, KeyLineInTheBottomRowOfEveryWindow) {
   struct Row {
     const char* window;
     const char* args;
-    std::vector<std::string> keys;  // to open it from the start
+    // To open it from the start: each key, then what to wait for ("": nothing).
+    std::vector<std::pair<std::string, std::string>> keys;
     const char* shown;              // waited for once it is open
     const char* key_line;
     const char* layout_row;         // a row of the window, at its place
     int layout_at;
   } rows[] = {
       {"main window", "DEMO", {}, "Konfigurationsdatei:", "F1 Hilfe   Esc Ende", "│Name:    Horst Kaiser", 4},
-      {"filter editor", "DEMO", {"M-f", "Enter"}, "Bretter anlegen", "╚═ F1 Hilfe ═ F12 Fenster ═ Esc Ende ═",
+      {"filter editor", "DEMO", {{"M-f", "Standardwerte"}, {"Enter", ""}}, "Bretter anlegen", "╚═ F1 Hilfe ═ F12 Fenster ═ Esc Ende ═",
        "║---ALLE", 1},
-      {"statistics", "DEMO", {"M-i"}, "Statistik erstellen", "╚═ F1 Hilfe ═ F12 Fenster ═ Esc Ende ═",
+      {"statistics", "DEMO", {{"M-i", ""}}, "Statistik erstellen", "╚═ F1 Hilfe ═ F12 Fenster ═ Esc Ende ═",
        "║Brett auswählen...", 1},
       {"Shuffler", "/SHUFF", {}, "Test vom Point", "F1 Hilfe   Esc Ende", "║│ /FIDO/TEST.GER", 7},
   };
@@ -373,7 +374,12 @@ TEST_F(VmconfLook, KeyLineInTheBottomRowOfEveryWindow) {
                                           std::vector<std::string>{"VM=vm", "XP=xp"});
       }
       if (size.first != 80) t->Resize(size.first, size.second);
-      t->SendKeys(r.keys);
+      for (const auto& [key, then] : r.keys) {
+        t->SendKeys({key});
+        if (!then.empty()) {
+          ASSERT_TRUE(t->WaitFor(then)) << t->Capture();
+        }
+      }
       ASSERT_TRUE(t->WaitFor(r.shown)) << t->Capture();
       ASSERT_TRUE(t->WaitFor(r.key_line)) << t->Capture();
       Desktop d = DesktopOf(*t, size.first, size.second);
@@ -393,7 +399,9 @@ TEST_F(VmconfLook, KeyLineInTheBottomRowOfEveryWindow) {
 // with it (after its "/"), shown apart from the other boards; Enter takes it.
 TEST_F(VmconfLook, TypingALetterInTheBoardPickerSelectsTheFirstBoardWithIt) {
   auto t = Start("DEMO", "xterm-256color");
-  t->SendKeys({"M-f", "Enter"});
+  t->SendKeys({"M-f"});
+  ASSERT_TRUE(t->WaitFor("Standardwerte")) << t->Capture();
+  t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitFor("Bretter anlegen")) << t->Capture();
   t->SendKeys({"Enter"});  // the rule dialog on the first line
   ASSERT_TRUE(t->WaitFor(" F2 Bretter ")) << "the key line offers the picker\n" << t->Capture();
@@ -426,7 +434,9 @@ TEST_F(VmconfLook, TypingALetterInTheBoardPickerSelectsTheFirstBoardWithIt) {
 // dialog), and no second line lies beside it.
 TEST_F(VmconfLook, TheActiveWindowsFrameIsDouble) {
   auto t = Start("DEMO", "xterm-256color");
-  t->SendKeys({"M-f", "Enter"});
+  t->SendKeys({"M-f"});
+  ASSERT_TRUE(t->WaitFor("Standardwerte")) << t->Capture();
+  t->SendKeys({"Enter"});
   ASSERT_TRUE(t->WaitFor("Bretter anlegen")) << t->Capture();
   Desktop d = DesktopOf(*t, 80, 25);
   EXPECT_EQ(d.rows[0].rfind("╔ VMConfEd - Datei bearbeiten", 0), 0u) << t->Capture();
