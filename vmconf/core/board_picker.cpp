@@ -42,8 +42,8 @@ void F2::Form_Load() {
   if (ThisRun().LanguageFile) {
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
-    SetCaption(LookupText("@BRETTWAHL").text);
   }
+  SetCaption(TextOr("@BRETTWAHL", "Brett w\x84hlen"));
   const ColourSet& colours = ThisRun().Colours;
   BOk.SetBackColor(colours.button1.bg);
   BAbbruch.SetBackColor(colours.button1.bg);

@@ -31,6 +31,13 @@ LangText LookupText(std::string_view key) {
   return run.LanguageFile->Lookup(key);
 }
 
+std::string TextOr(std::string_view key, std::string_view built_in) {
+  const RunContext& run = ThisRun();
+  if (!run.LanguageFile) return std::string(built_in);
+  std::string text = run.LanguageFile->Lookup(key).text;
+  return text == kHelpfileCorrupt ? std::string(built_in) : text;
+}
+
 void ShowText(std::string_view key) {
   ThisRun().HelpKey = std::string(key);
   if (Handlers().show_text) {

@@ -35,6 +35,12 @@ namespace vmconf {
 // corrupt".
 LangText LookupText(std::string_view key);
 
+// A short text a window shows in place of a built-in one (a word of the key
+// line, a title, a question): the text under `key` when the language file
+// has it, else `built_in` (code page 437), so that an older language file
+// without the key still gives a readable text.
+std::string TextOr(std::string_view key, std::string_view built_in);
+
 // Puts `key` into HelpKey and shows the help window "Hilfe" with its text,
 // modally; returns when the window has been closed.
 void ShowText(std::string_view key);

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"
+#include "vmconf/core/language.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/hilfe.h"
 #include "vmconf/core/save.h"
@@ -192,6 +193,17 @@ TEST(Services, LookupWithoutLanguageFileSaysWhereItLooked) {
   // A UTF-8 directory shows its characters (one code page 437 byte each).
   ThisRun().VmDir = "/home/jürgen/vm/";
   EXPECT_EQ(LookupText("@HILFEENDE").text, "/home/jürgen/vm/VMCONF.LNG not found."_cp437);
+}
+
+// A window's short texts: the language file's where it has the key, the
+// built-in one without a file or when an older file lacks the key.
+TEST(Services, TextOrFallsBackToTheBuiltInText) {
+  ScopedRun run;
+  EXPECT_EQ(TextOr("@TASTEHILFE", "Hilfe"), "Hilfe");
+  ThisRun().LanguageFile = std::make_shared<const Language>("@TASTEHILFE\r\nHelp\r\n@LEER\r\n@X\r\nx\r\n");
+  EXPECT_EQ(TextOr("@TASTEHILFE", "Hilfe"), "Help");
+  EXPECT_EQ(TextOr("@TASTEENDE", "Ende"), "Ende") << "a key the file does not have";
+  EXPECT_EQ(TextOr("@LEER", "leer"), "") << "an empty text is the file's";
 }
 
 TEST(Services, PadRightAndPadZero) {

@@ -66,7 +66,7 @@ void ApplyGlobalSettings() {
   s.msgbox_fore = c.mbox[0].fg;
   s.msgbox_back = c.mbox[0].bg;
   s.msgbox_button_back = c.button1.bg;
-  if (ThisRun().LanguageFile) s.switch_window_word = LookupText("@TASTEFENSTER").text;
+  s.switch_window_word = TextOr("@TASTEFENSTER", "Fenster");
 }
 
 void ShowUsage() {

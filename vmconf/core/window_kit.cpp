@@ -199,9 +199,7 @@ void SetKeyLine(ui::Form& form, std::initializer_list<KeyOf> keys) {
   std::vector<ui::Form::KeyHint> hints;
   for (const KeyOf& k : keys) {
     const KeyWordText text = TextOf(k.word);
-    std::string word(text.built_in);
-    if (ThisRun().LanguageFile) word = LookupText(text.language_key).text;
-    hints.push_back({std::string(k.key), std::move(word), k.only_on});
+    hints.push_back({std::string(k.key), TextOr(text.language_key, text.built_in), k.only_on});
   }
   form.SetKeyLine(std::move(hints));
 }

@@ -403,9 +403,8 @@ void Eddi2::BAutomatisch_Click() {
 }
 
 bool Eddi2::TakeRuleWithoutTerm() {
-  std::string question =
-      "Eine Regel ohne Suchbegriff trifft jede Nachricht. Trotzdem übernehmen?"_cp437;
-  if (ThisRun().LanguageFile) question = LookupText(kNoTermKey).text;
+  const std::string question =
+      TextOr(kNoTermKey, "Eine Regel ohne Suchbegriff trifft jede Nachricht. Trotzdem übernehmen?"_cp437);
   if (ui::MsgBox(question, ui::kYesNo, "VMConf") == ui::kMsgYes) return true;
   TBegriff.SetFocus();
   return false;

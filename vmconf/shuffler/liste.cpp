@@ -47,9 +47,7 @@ void Liste::BAbbruch_Click() {
 
 std::string PickFromList(const Session& session, const std::string& pick_text,
                          std::string_view title_key, std::string_view fallback) {
-  std::string title(fallback);
-  if (!title_key.empty() && vmconf::ThisRun().LanguageFile) title = LookupText(title_key).text;
-  Liste liste(session, pick_text, std::move(title));
+  Liste liste(session, pick_text, title_key.empty() ? std::string(fallback) : TextOr(title_key, fallback));
   liste.Show(ui::kModal);
   return liste.Choice();
 }

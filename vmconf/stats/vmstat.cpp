@@ -76,26 +76,21 @@ constexpr std::span<const VmstatBinding> kVmstatBindings = kVmstatBindingRows;
 
 namespace {
 
-// A text of the language file, or the built-in one without a file.
-std::string TextOf(std::string_view key, std::string_view built_in) {
-  return ThisRun().LanguageFile ? LookupText(key).text : std::string(built_in);
-}
-
 // What the status line says after a run: the files written, or why there
 // are none.
 std::string RunStatusText(const RunResult& run) {
   if (!run.written.empty()) {
-    std::string text = TextOf("@STATLAUFAUSGABEN", "Geschrieben:");
+    std::string text = TextOr("@STATLAUFAUSGABEN", "Geschrieben:");
     for (size_t i = 0; i < run.written.size(); ++i) text += (i ? ", " : " ") + vm::PathText(run.written[i]);
-    if (!run.ok) text += "; " + TextOf("@STATLAUFTEIL", "der Rest nicht (siehe Meldung).");
+    if (!run.ok) text += "; " + TextOr("@STATLAUFTEIL", "der Rest nicht (siehe Meldung).");
     return text;
   }
-  if (!run.ok) return TextOf("@STATLAUFFEHLER", "Kein Bericht geschrieben (siehe Meldung).");
+  if (!run.ok) return TextOr("@STATLAUFFEHLER", "Kein Bericht geschrieben (siehe Meldung).");
   if (run.stopped && !run.report_written)
-    return TextOf("@STATLAUFSTOPP", "Abgebrochen: kein Bericht geschrieben.");
+    return TextOr("@STATLAUFSTOPP", "Abgebrochen: kein Bericht geschrieben.");
   if (!run.report_written)
-    return TextOf("@STATLAUFLEER", "Keine Nachricht im Zeitraum: kein Bericht geschrieben.");
-  return TextOf("@STATLAUFOHNEZIEL", "Keine Ausgabe gew\x84hlt: der Bericht wurde nicht gespeichert.");
+    return TextOr("@STATLAUFLEER", "Keine Nachricht im Zeitraum: kein Bericht geschrieben.");
+  return TextOr("@STATLAUFOHNEZIEL", "Keine Ausgabe gew\x84hlt: der Bericht wurde nicht gespeichert.");
 }
 
 std::string DisplayName(const std::string& entry) {
