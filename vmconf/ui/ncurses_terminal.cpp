@@ -246,8 +246,9 @@ void NcursesTerminal::DrawRow(int row) {
     attr_t a = bold ? A_BOLD : A_NORMAL;
     if (cell.marks & kMarkUnderline) a |= A_UNDERLINE;
     // The Linux console shows no underline in colour: the focused field
-    // stands in reverse video there.
-    if ((cell.marks & kMarkField) && colors_ != 0 && !underline_in_colour_) a |= A_REVERSE;
+    // stands in reverse video there, a hot letter in bold.
+    if ((cell.marks & kMarkUnderline) && colors_ != 0 && !underline_in_colour_)
+      a |= (cell.marks & kMarkField) ? A_REVERSE : A_BOLD;
     if (colors_ == 0) {
       // Without colours a light background shows as reverse video; the
       // focused part of a control carries the video opposite to its

@@ -160,10 +160,13 @@ std::string SgrRunBefore(const std::string& out, const std::string& text) {
 }
 
 // The Linux console underlines nothing in colour (terminfo's ncv): the
-// focused text field shows in reverse video there, and stays underlined
-// where the terminal can do both.
+// focused text field shows in reverse video there, a hot letter in bold;
+// both stay underlined where the terminal can do it.
 TEST(NcursesTerminal, FocusedFieldShowsOnTheLinuxConsole) {
-  ScreenRow r = RowOf("Feld      Fokus     Anderes");
+  ScreenRow r = RowOf("Feld      Fokus     Anderes   Qx");
+  r[30].attr = MakeAttr(kBrown, kBlue);  // a hot letter, not bright
+  r[30].marks = kMarkUnderline;
+  r[31].attr = MakeAttr(kLightGray, kBlue);
   for (int c = 10; c < 15; ++c) {
     r[c].attr = MakeAttr(kLightGray, kBlue);
     r[c].marks = kMarkUnderline | kMarkField;
@@ -180,6 +183,9 @@ TEST(NcursesTerminal, FocusedFieldShowsOnTheLinuxConsole) {
     EXPECT_EQ(HasParameter(focused, "7"), c.reverse) << focused;
     EXPECT_EQ(HasParameter(focused, "4"), c.underline) << focused;
     EXPECT_FALSE(HasParameter(other, "7")) << other;
+    const std::string hot = SgrRunBefore(out, "Q");
+    EXPECT_EQ(HasParameter(hot, "1"), c.reverse) << "bold where underline is missing: " << hot;
+    EXPECT_EQ(HasParameter(hot, "4"), c.underline) << hot;
   }
 }
 
