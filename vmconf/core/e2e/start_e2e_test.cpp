@@ -88,7 +88,7 @@ TEST(VmconfStart, HelpIsAsciiInTheCLocale) {
   const std::string out = dir.Read("out");
   EXPECT_NE(out.find("Knoepfe in den Fensterfarben"), std::string::npos) << out;
   EXPECT_NE(out.find("Die Datei fuer /STATS:"), std::string::npos);
-  EXPECT_NE(out.find("in das Brett />>Velmoranthicus."), std::string::npos);
+  EXPECT_NE(out.find("in das Brett />>Velmoranthicus (so oeffnet der Dialog)"), std::string::npos);
   for (char c : out) ASSERT_EQ(c & 0x80, 0) << "a byte above 127 in:\n" << out;
 }
 
