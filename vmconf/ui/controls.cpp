@@ -685,8 +685,12 @@ bool IsLetterOrDigit(std::uint8_t c) {
 int ListBox::FindTyped(const std::string& typed, bool from_next) const {
   const int n = int(items_.size());
   const bool typed_letter = IsLetterOrDigit(std::uint8_t(typed[0]));
-  for (int k = from_next ? 1 : 0; k <= n; ++k) {
-    const int i = (std::max(list_index_, 0) + k) % n;
+  // From the chosen item (or the first when none is chosen) round the list;
+  // moving on, the chosen item comes last.
+  const int start = std::max(list_index_, 0);
+  const int first = from_next && list_index_ >= 0 ? 1 : 0;
+  for (int k = first; k < n + first; ++k) {
+    const int i = (start + k) % n;
     const std::string& text = items_[i].text;
     std::size_t at = 0;
     if (typed_letter)
@@ -698,9 +702,9 @@ int ListBox::FindTyped(const std::string& typed, bool from_next) const {
 
 void ListBox::OnChar(int ch) {
   if (ch < ' ' || ch == kKeyDelete || items_.empty()) return;
-  if (ch == ' ' && typed_.empty()) return;
   const long long now = App().NowMs();
   if (now - typed_ms_ > kTypeAheadPauseMs) typed_.clear();
+  if (ch == ' ' && typed_.empty()) return;  // a blank only inside a search
   typed_ms_ = now;
   const char letter = vm::UpperCp437(char(ch));
   typed_ += letter;

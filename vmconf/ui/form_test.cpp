@@ -477,6 +477,10 @@ TEST_F(Headless, TypingInAListSelectsTheNextItemBeginningWithIt) {
       last = f.L.ListIndex();
     });
   }
+  // With nothing chosen the search starts at the first item.
+  in.Then([&f] { f.L.SetListIndex(-1); }).Advance(1001).TypeBytes("f").Then([&f] {
+    EXPECT_EQ(f.L.ListIndex(), 0);
+  });
   app.Run();
   EXPECT_EQ(term.screen.beeps(), 1) << "only the search that found nothing";
 }
