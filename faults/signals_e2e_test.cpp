@@ -53,6 +53,22 @@ bool HasHiddenFile(const std::string& dir) {
   return false;
 }
 
+// True while the process holds a file of this name open (its descriptors
+// in /proc).
+bool HasOpen(pid_t pid, const std::string& name) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : Names(fds)) {
+    char target[4096];
+    const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string path(target, static_cast<std::size_t>(n));
+    if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Waits, without sleeping, until seen() holds while the process still
 // runs; false when it ended first (then it has been reaped into *status).
 bool RunsUntil(pid_t pid, const std::function<bool()>& seen, int* status) {
@@ -114,11 +130,12 @@ TEST(EndedBySignal, UnattendedStatisticsLeaveNoWorkFileAndTheOldReport) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));
     const pid_t pid = Start(dir.path(), VM_BIN_DIR "/vmconf", {"/STATS:run.ini"}, env);
     int status = -1;
-    // The tally work file lives while the base is counted.
-    ASSERT_TRUE(RunsUntil(pid, [&] { return dir.Exists("vm/USRMAIL.QVZ"); }, &status))
-        << "ended before its work file was seen, status " << status;
+    // The message base is open while it is counted.
+    ASSERT_TRUE(RunsUntil(pid, [&] { return HasOpen(pid, "/MSGS.DB1"); }, &status))
+        << "ended before it read the message base, status " << status;
     kill(pid, signal_number);
     EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
+    // The tally lives in memory only.
     EXPECT_FALSE(dir.Exists("vm/USRMAIL.QVZ"));
     EXPECT_FALSE(HasHiddenFile(dir.path()));
     EXPECT_FALSE(HasHiddenFile(dir.Path("vm")));

@@ -629,14 +629,55 @@ std::string Bar(BarPen& pen, int width, int share, int reference) {
   return bar;
 }
 
+// The keys of the caption pass at the start of a report, and how many
+// entries it takes at most.
+const std::vector<std::string_view> kReportCaptionKeys = {
+    "@STATERST", "@STATUSER", "@STATBET", "@F\x9ARBRETT", "@ZEITRAUM", "@MSGSIMBRETT",
+    "@USERIMBRETT", "@BETIMBRETT", "@MO", "@DI", "@MI", "@DO", "@FR", "@SA", "@SO"};
+constexpr std::size_t kReportCaptionEntries = 15;
+
+std::string FirstMissingReportKey(const Language& language, StatMode mode) {
+  struct Needed {
+    std::string_view key;
+    bool caption;            // from the caption pass, else looked up
+    bool user, subject;      // needed by a report of that mode
+  };
+  static const Needed kNeeded[] = {
+      {"@STATBET", true, false, true},          {"@STATUSER", true, true, false},
+      {"@F\x9ARBRETT", true, true, true},       {"@ZEITRAUM", true, true, true},
+      {"@MSGSIMBRETT", true, true, true},       {"@USERIMBRETT", true, true, false},
+      {"@BETIMBRETT", true, false, true},       {"@MO", true, true, true},
+      {"@DI", true, true, true},                {"@MI", true, true, true},
+      {"@DO", true, true, true},                {"@FR", true, true, true},
+      {"@SA", true, true, true},                {"@SO", true, true, true},
+      {"@STATGESCHRIEBEN", false, true, false}, {"@STATGESCHRBET", false, false, true},
+      {"@STATANZAHL", false, true, true},       {"@STATERHALTEN", false, true, false},
+      {"@STATQUOTE", false, true, true},        {"@STATPROZ", false, true, true},
+      {"@STATMAXQUOTE", false, true, true},     {"@REPPROMSG", false, true, false},
+      {"@MSGPROTAG", false, true, true},        {"@MSGPROWOTAG", false, true, true},
+      {"@MSGPROSTD", false, true, true},
+  };
+  const auto captions = language.CaptionPass(kReportCaptionKeys, kReportCaptionEntries);
+  auto has_caption = [&](std::string_view key) {
+    return std::any_of(captions.begin(), captions.end(), [&](const auto& entry) {
+      return entry.first == key && !vm::StartsWith(entry.second, "@");
+    });
+  };
+  for (const Needed& needed : kNeeded) {
+    if (!(mode == StatMode::kUser ? needed.user : needed.subject)) continue;
+    const bool found = needed.caption ? has_caption(needed.key)
+                                      : language.Lookup(needed.key).text != kHelpfileCorrupt;
+    if (!found) return std::string(needed.key);
+  }
+  return {};
+}
+
 ReportTexts LoadReportTexts() {
   ReportTexts t;
   const auto& language = ThisRun().LanguageFile;
   if (language) {
-    static const std::vector<std::string_view> kKeys = {
-        "@STATERST", "@STATUSER", "@STATBET", "@F\x9ARBRETT", "@ZEITRAUM", "@MSGSIMBRETT",
-        "@USERIMBRETT", "@BETIMBRETT", "@MO", "@DI", "@MI", "@DO", "@FR", "@SA", "@SO"};
-    for (const auto& [key, text] : language->CaptionPass(kKeys, 15)) {
+    for (const auto& [key, text] :
+         language->CaptionPass(kReportCaptionKeys, kReportCaptionEntries)) {
       if (key == "@STATERST") t.erst = text;
       else if (key == "@STATUSER") t.user = text;
       else if (key == "@STATBET") t.bet = text;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vmconf/core/language.h"
 #include "vmconf/stats/stat_text.h"
 #include "vmconf/xpbase/layout.h"
 
@@ -76,6 +77,15 @@ struct ReportTexts {
 // The texts from the program's language file: the caption pass (15 keys at
 // most, empty texts without a language file) and LookupText for the rest.
 ReportTexts LoadReportTexts();
+
+// The first key that a report of `mode` takes from `language` and does not
+// find there, or "" when the file has them all: a key of the caption pass
+// at the start of the report that the pass does not reach (missing, the
+// file's last line, behind the pass's 15 entries, or followed by a key line
+// instead of its text), or a looked-up key that answers "Helpfile corrupt".
+// Keys in the order of the shipped language file; the status line's
+// "@STATERST" is no part of the report and not asked for.
+std::string FirstMissingReportKey(const Language& language, StatMode mode);
 
 // Keys the ranking list holds at most; when a section has more names at or
 // above the minimum, the minimum is raised by one and the section starts

@@ -6,7 +6,6 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
-#include "common/signals.h"
 #include "common/text.h"
 #include "common/zconnect.h"
 #include "vmconf/core/board_check.h"
@@ -46,6 +45,21 @@ std::vector<std::string> TextLines(std::string_view text) {
 std::string DisplayNameOf(const std::string& entry) {
   return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
                                              : entry;
+}
+
+// The board entry of `entries` that a BRETT= value chooses: the value as
+// written (in capitals) followed by the TAB of the entry; an entry whose
+// whole name is the value wins over one that only ends with it
+// (BRETT=/Z-NETZ/TEST must not pick /ALT/Z-NETZ/TEST).
+std::vector<std::string>::iterator FindOptionsBoard(std::vector<std::string>& entries,
+                                                    const std::string& value) {
+  auto chosen = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+    return vm::UpperCp437(DisplayNameOf(e)) == value;
+  });
+  if (chosen != entries.end()) return chosen;
+  return std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+    return vm::UpperCp437(e).find(value + "\t") != std::string::npos;
+  });
 }
 
 int FieldNumber(const std::string& text) {
@@ -174,47 +188,6 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
   }
 }
 
-// The tally file VmDir + "USRMAIL.QVZ" of one run. It lives only during the
-// run: created fresh for this user alone (never through a link planted
-// under its name), holding the tally once the scan is done, removed at the
-// end (also when the run fails) or by the signal handlers.
-class TallyFile {
- public:
-  explicit TallyFile(const std::string& vm_dir)
-      : path_(vm::JoinPath(vm_dir, xp::kTallyFileName)),
-        // The resolved name, as the signal handlers must remove it.
-        host_(vm::Files().Resolve(path_)) {}
-  ~TallyFile() { Remove(); }
-  TallyFile(const TallyFile&) = delete;
-  TallyFile& operator=(const TallyFile&) = delete;
-
-  vm::Status Create() {
-    vm::SignalBlock block;
-    if (vm::Status s = vm::Files().Open(path_, vm::OpenMode::kCreatePrivate, &file_); !s.ok()) {
-      return s;
-    }
-    vm::RegisterTemporary(host_.c_str());
-    registered_ = true;
-    return {};
-  }
-
-  vm::Status Write(std::string_view bytes) { return file_->Write(bytes); }
-
-  void Remove() {
-    if (!registered_) return;
-    file_.reset();
-    if (vm::Files().Exists(path_)) (void)vm::Files().Remove(path_);
-    vm::UnregisterTemporary(host_.c_str());
-    registered_ = false;
-  }
-
- private:
-  std::string path_;
-  std::string host_;
-  std::unique_ptr<vm::File> file_;
-  bool registered_ = false;
-};
-
 // What the scan of a checked form reads: mode, period and chosen boards.
 ScanRequest RequestOf(const StatsForm& form, const RunHooks& hooks) {
   ScanRequest request;
@@ -244,17 +217,8 @@ std::string ScanFailure(const ScanResult& scan, const std::string& xp_dir) {
   return {};
 }
 
-// The tally file's bytes: the records back to back.
-std::string TallyFileBytes(const std::vector<xp::TallyRecord>& records) {
-  std::string bytes;
-  bytes.reserve(records.size() * xp::kTallyRecordSize);
-  for (const xp::TallyRecord& r : records) xp::AppendTallyRecord(r, bytes);
-  return bytes;
-}
-
 // The report of a scan that counted messages, built in memory from the
-// tally's records as they were written. A raised minimum goes back into the
-// form.
+// scan's tally. A raised minimum goes back into the form.
 ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanResult& scan,
                         std::vector<xp::TallyRecord> records, const RunHooks& hooks) {
   ReportInput input;
@@ -367,7 +331,7 @@ std::string OptionsFilePath(std::string_view name, const std::string& vm_dir) {
   return vm::ContainsPath(file) ? vm::ToHostPath(file) : vm::JoinPath(vm_dir, file);
 }
 
-void ApplyOptions(StatsForm& form, std::string_view options_text) {
+std::vector<UnknownBoard> ApplyOptions(StatsForm& form, std::string_view options_text) {
   auto date_field = [](const std::string& value) {
     const std::int32_t day = DateToDayNumber(value);
     // A date that cannot be read stays as written, so the run refuses it
@@ -377,6 +341,7 @@ void ApplyOptions(StatsForm& form, std::string_view options_text) {
   // An empty IN BRETT= or EMPFÄNGER= turns that output off for the whole
   // file: a key that names no board (no recipient) asks for no message.
   bool no_board_message = false, no_unsent_message = false;
+  std::vector<UnknownBoard> unknown;
   for (const std::string& raw : TextLines(options_text)) {
     const std::string line = vm::TrimLeft(raw);
     if (line.empty() || line[0] == ';' || line[0] == '\'') continue;
@@ -385,20 +350,21 @@ void ApplyOptions(StatsForm& form, std::string_view options_text) {
     const std::string key = vm::UpperCp437(vm::TrimRight(line.substr(0, eq)));
     const std::string value = vm::TrimLeft(line.substr(eq + 1));
     if (key == "BRETT") {
-      // The name as written (in capitals) followed by the TAB of the entry;
-      // an entry whose whole name is the value wins over one that only ends
-      // with it (BRETT=/Z-NETZ/TEST must not pick /ALT/Z-NETZ/TEST).
-      auto chosen = std::find_if(form.LBrett.begin(), form.LBrett.end(), [&](const std::string& e) {
-        return vm::UpperCp437(DisplayNameOf(e)) == value;
-      });
-      if (chosen == form.LBrett.end()) {
-        chosen = std::find_if(form.LBrett.begin(), form.LBrett.end(), [&](const std::string& e) {
-          return vm::UpperCp437(e).find(value + "\t") != std::string::npos;
-        });
-      }
+      auto chosen = FindOptionsBoard(form.LBrett, value);
       if (chosen != form.LBrett.end()) {
         form.LWahl.push_back(*chosen);
         form.LBrett.erase(chosen);
+      } else if (FindOptionsBoard(form.LWahl, value) == form.LWahl.end()) {
+        // Written in small letters, the value may still name a board.
+        std::string other_case;
+        const std::string upper = vm::UpperCp437(value);
+        for (std::vector<std::string>* list : {&form.LBrett, &form.LWahl}) {
+          const auto other = FindOptionsBoard(*list, upper);
+          if (upper != value && other != list->end() && other_case.empty()) {
+            other_case = DisplayNameOf(*other);
+          }
+        }
+        unknown.push_back({value, other_case});
       }
     } else if (key == "USERSTATISTIK") {
       if (vm::UpperCp437(value) == "JA") form.OUser = true;
@@ -441,6 +407,7 @@ void ApplyOptions(StatsForm& form, std::string_view options_text) {
   }
   if (no_board_message) form.KBrett = false;
   if (no_unsent_message) form.KVersenden = false;
+  return unknown;
 }
 
 std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir) {
@@ -512,11 +479,6 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     Fail(result, std::move(conflict));
     return result;
   }
-  TallyFile tally(vm_dir);
-  if (vm::Status s = tally.Create(); !s.ok()) {
-    Fail(result, s.message());
-    return result;
-  }
   const ScanRequest request = RequestOf(form, hooks);
   HookObserver observer(hooks);
   const ScanResult scan = ScanMessages(xp_dir, request, observer);
@@ -527,17 +489,11 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   if (!scan.message.empty()) result.messages.push_back(RunText(scan.message));
   result.counted = scan.counted;
   result.stopped = scan.stopped;
-  std::vector<xp::TallyRecord> records = scan.tally.records();
-  if (vm::Status s = tally.Write(TallyFileBytes(records)); !s.ok()) {
-    Fail(result, s.message());
-    return result;
-  }
   if (scan.counted > 0) {
     if (hooks.before_report) hooks.before_report();
-    const ReportPieces report = MakeReport(form, request, scan, std::move(records), hooks);
+    const ReportPieces report = MakeReport(form, request, scan, scan.tally.records(), hooks);
     if (!WriteOutputs(form, report, vm_dir, xp_dir, today, result)) return result;
   }
-  tally.Remove();
   if (std::string skipped = SkipNotice(scan.skips); !skipped.empty()) {
     result.messages.push_back(RunText(std::move(skipped)));
   }

@@ -1,7 +1,7 @@
 #pragma once
 // A statistics run as the dialog Vmstat starts it, without the window: the
 // fields of the dialog (StatsForm), the options file of the unattended
-// "/STATS:" run, the checks before a run, the run itself (scan, tally file,
+// "/STATS:" run, the checks before a run, the run itself (scan, tally,
 // report, outputs) and the outputs into CrossPoint's AUTOEXEC directory.
 //
 // The dialog copies its controls into a StatsForm, calls CheckForm and
@@ -53,13 +53,25 @@ bool BoardEntryLess(const std::string& a, const std::string& b);
 StatsForm OpeningForm(const std::string& vm_dir, const std::string& xp_dir, std::int32_t today,
                       std::optional<Notice>* board_message);
 
+// A BRETT= value of the options file that chose no board of LBrett: the
+// value as written, and the display name of the board it names when letter
+// case is ignored ("" when there is none; the value must be written in
+// capitals to match).
+struct UnknownBoard {
+  std::string value;
+  std::string other_case;
+  bool operator==(const UnknownBoard&) const = default;
+};
+
 // Reads the options file of "/STATS:" into the form (keys BRETT, ANFANG,
 // ENDE, DATEINAME, ...; see the user's manual). Fields the file does not
 // name keep their values: the board message of the opening form stays
 // ticked unless the file says otherwise. "IN BRETT=" with no value means no
 // board message, "EMPFÄNGER=" with no value no unsent message, whatever
-// other keys of the file say.
-void ApplyOptions(StatsForm& form, std::string_view options_text);
+// other keys of the file say. Answers the BRETT= values that matched no
+// board, in file order (a board named twice is chosen once and is no
+// unknown one).
+std::vector<UnknownBoard> ApplyOptions(StatsForm& form, std::string_view options_text);
 
 // The options file named behind "/STATS:" on the command line: the text up
 // to the first blank; a name without a directory lies in VmDir.
@@ -100,19 +112,21 @@ struct RunResult {
   bool ok = true;
 };
 
-// The run of a checked form, in its steps: the tally file VmDir +
-// "USRMAIL.QVZ" created, the scan, the tally written into that file, the
-// report made in memory from the scan's tally and written into the ticked
-// outputs; the tally file and (unless it is the chosen output file) the work
-// file are removed afterwards.
+// The run of a checked form, in its steps: the scan, which counts into a
+// tally in memory, the report made in memory from that tally and written
+// into the ticked outputs; the work file is removed afterwards unless it is
+// the chosen output file. No tally file is written: runs on one VmDir
+// (cron beside an interactive run) share nothing, and an old USRMAIL.QVZ
+// of an earlier version is left as it is.
 // `today` is the day number of the posted board message's date.
 RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::string& xp_dir,
                         std::int32_t today, const RunHooks& hooks);
 
 // The German message when the chosen output file (KDatei ticked) is a file
 // that the run reads (MSGS.DB1, BRETTER.DB1, a storage file, XPOINT2.CFG,
-// the language file, the tally file, or one of `more`), compared by name and
-// as files (links and case variants included); "" when it is none of them.
+// the language file, or one of `more`) or the tally file USRMAIL.QVZ of an
+// earlier version, which is never touched; compared by name and as files
+// (links and case variants included); "" when it is none of them.
 std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir,
                                 const std::string& xp_dir, const std::vector<std::string>& more);
 

@@ -150,52 +150,53 @@ TEST_F(StatsRunTest, UserReportAsDerivedByHand) {
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.counted, 4u);
   EXPECT_EQ(dir_.Read("bericht.txt"), Cp437Lines(testing::kUserReport));
-  // Neither the tally file nor the work file is left behind.
-  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
+  // No work file is left behind.
   EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
   EXPECT_EQ(status_.front(), xp::ScanStatusText(1, 0));
   EXPECT_EQ(status_.back(), "Erstelle Statistik... 6");
 }
 
-// While the report is made, USRMAIL.QVZ holds the tally of the base above,
-// a record per name in the order the names came, readable by this user
-// alone; the run removes it at its end.
-TEST_F(StatsRunTest, TheTallyFileHoldsTheNamesWhileTheReportIsMade) {
-  form_.OUser = true;
-  form_.KBrett = false;
-  form_.KDatei = true;
-  form_.TDatei = dir_.Path("bericht.txt");
-  std::string tally;
-  mode_t mode = 0;
-  before_report_ = [&] {
-    tally = dir_.Read("vm/USRMAIL.QVZ");
+// The tally lives in memory only: no USRMAIL.QVZ appears while the report
+// is made, and one that an earlier version left (a file, or a link someone
+// planted under the name) stays exactly as it was, so runs on one VmDir
+// never meet there.
+TEST_F(StatsRunTest, NoTallyFileIsWrittenAndAnOldOneIsLeftAlone) {
+  const std::string tally = dir_.Path("vm/USRMAIL.QVZ");
+  // What lies under the name: nothing, a link, or a file's bytes.
+  auto under_the_name = [&] {
     struct stat st {};
-    ASSERT_EQ(::stat(dir_.Path("vm/USRMAIL.QVZ").c_str(), &st), 0);
-    mode = st.st_mode & 0777;
+    if (::lstat(tally.c_str(), &st) != 0) return std::string("nothing");
+    return S_ISLNK(st.st_mode) ? std::string("a link") : dir_.Read("vm/USRMAIL.QVZ");
   };
-  ASSERT_TRUE(Run().ok);
-  EXPECT_EQ(mode & 077, 0u);
-  const struct Expected {
+  dir_.Write("foreign.txt", "precious");
+  const struct {
     const char* name;
-    int written, received, size_hundreds, max_quote;
-  } expected[] = {
-      {"Anna", 2, 1, 2, 0},
-      {"Bert", 1, 2, 0, 44},
-      {"Carl", 1, 0, 0, 0},
-      {"", 0, 1, 0, 0},  // Carl's message has no recipient
+    std::function<void()> plant;
+  } cases[] = {
+      {"no old file", [] {}},
+      {"old tally file", [&] { dir_.Write("vm/USRMAIL.QVZ", std::string(1000, 'x')); }},
+      {"planted link", [&] { ASSERT_EQ(::symlink(dir_.Path("foreign.txt").c_str(), tally.c_str()), 0); }},
   };
-  ASSERT_EQ(tally.size(), std::size(expected) * xp::kTallyRecordSize);
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    const Expected& e = expected[i];
-    SCOPED_TRACE(e.name);
-    const xp::TallyRecord r = xp::DecodeTallyRecord(tally.substr(i * xp::kTallyRecordSize));
-    EXPECT_EQ(r.name, TallyName(e.name));
-    EXPECT_EQ(r.written, e.written);
-    EXPECT_EQ(r.received, e.received);
-    EXPECT_EQ(r.size_hundreds, e.size_hundreds);
-    EXPECT_EQ(r.max_quote, e.max_quote);
+  const StatsForm opening = form_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(tally.c_str());
+    c.plant();
+    const std::string before = under_the_name();
+    form_ = opening;
+    form_.OUser = true;
+    form_.KBrett = false;
+    form_.KDatei = true;
+    form_.TDatei = dir_.Path("bericht.txt");
+    pen_ = BarPen();
+    std::string while_reporting;
+    before_report_ = [&] { while_reporting = under_the_name(); };
+    ASSERT_TRUE(Run().ok);
+    EXPECT_EQ(while_reporting, before);
+    EXPECT_EQ(under_the_name(), before);
+    EXPECT_EQ(dir_.Read("bericht.txt"), Cp437Lines(testing::kUserReport));
+    EXPECT_EQ(dir_.Read("foreign.txt"), "precious");
   }
-  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
 }
 
 TEST_F(StatsRunTest, SubjectReportAsDerivedByHand) {
@@ -273,32 +274,6 @@ TEST_F(StatsRunTest, EmptyPeriodWritesNoReport) {
   EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
 }
 
-TEST_F(StatsRunTest, ALinkPlantedUnderTheTallyFileIsRefused) {
-  dir_.Write("foreign.txt", "precious");
-  ASSERT_EQ(::symlink(dir_.Path("foreign.txt").c_str(), dir_.Path("vm/USRMAIL.QVZ").c_str()), 0);
-  form_.KDatei = true;
-  form_.TDatei = dir_.Path("bericht.txt");
-  const RunResult result = Run();
-  EXPECT_FALSE(result.ok);
-  ASSERT_EQ(result.messages.size(), 1u);
-  EXPECT_NE(result.messages[0].text.find("symbolischer Verweis"), std::string::npos)
-      << result.messages[0].text;
-  EXPECT_EQ(dir_.Read("foreign.txt"), "precious");
-  EXPECT_FALSE(dir_.Exists("bericht.txt"));
-  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
-}
-
-TEST_F(StatsRunTest, AStaleTallyFileOfAKilledRunIsReplaced) {
-  dir_.Write("vm/USRMAIL.QVZ", std::string(1000, 'x'));
-  form_.KDatei = true;
-  form_.TDatei = dir_.Path("bericht.txt");
-  form_.OUser = true;
-  form_.KBrett = false;
-  ASSERT_TRUE(Run().ok);
-  EXPECT_EQ(dir_.Read("bericht.txt"), Cp437Lines(testing::kUserReport));
-  EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
-}
-
 TEST_F(StatsRunTest, AVstatNameTakenMeanwhileIsNotOverwritten) {
   // CrossPoint (or a second run) creates VSTAT1.ZER after the search found
   // it free: the report goes to the next free name.
@@ -313,8 +288,8 @@ TEST_F(StatsRunTest, AVstatNameTakenMeanwhileIsNotOverwritten) {
   EXPECT_NE(dir_.Read("xp/AUTOEXEC/VSTAT2.ZER").find("EMP: /"), std::string::npos);
 }
 
-// An output file that the run reads (or the tally file, which the run
-// removes at its end) is refused before anything is written: the base stays
+// An output file that the run reads (or the tally file of an earlier
+// version, which the run leaves alone) is refused before anything is written: the base stays
 // as it was and no report goes anywhere.
 TEST_F(StatsRunTest, AnOutputThatIsAnInputIsRefused) {
   const std::string base = dir_.Read("xp/MSGS.DB1");

@@ -6,8 +6,10 @@
 #include "common/files.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
+#include "vmconf/stats/report.h"
 #include "vmconf/stats/stat_run.h"
 #include "vmconf/stats/vmstat.h"
+#include "vmconf/xpbase/message_base.h"
 
 using namespace vm::literals;
 
@@ -53,16 +55,44 @@ void PrintNotice(const Notice& notice) {
   PrintError(notice.kind == Notice::Kind::kLanguageKey ? KeyText(notice.text) : notice.text);
 }
 
-std::string FieldName(FormField field) {
+// The German message of a failed check: the options-file key that the
+// field comes from, and what is wrong with its value.
+std::string CheckMessage(FormField field, const StatsForm& form, const std::string& options) {
+  const std::string in = " in "_cp437 + vm::PathText(options);
   switch (field) {
-    case FormField::kTDatei: return "DATEINAME";
-    case FormField::kTBrett: return "IN BRETT";
-    case FormField::kTEmp: return "EMPFÄNGER"_cp437;
-    case FormField::kTAnfangsDatum: return "ANFANG";
-    case FormField::kTEndDatum: return "ENDE";
-    case FormField::kLBrett: return "BRETT";
+    case FormField::kTDatei:
+      return "DATEINAME=" + in + " ist leer: der Name der Ausgabedatei fehlt."_cp437;
+    // An empty IN BRETT= or EMPFÄNGER= turns that output off, so only a
+    // missing recipient is left to fail here.
+    case FormField::kTBrett:
+      return "IN BRETT=" + in + " ist leer: das Brett für die Statistik fehlt."_cp437;
+    case FormField::kTEmp:
+      return "EMPFÄNGER= fehlt"_cp437 + in +
+             ": BETREFF= und SERVER= gelten einer unversandten Nachricht, und die braucht einen "
+             "Empfänger."_cp437;
+    case FormField::kTAnfangsDatum:
+      return "ANFANG=" + form.TAnfangsDatum + in + " ist kein gültiges Datum (TT.MM.JJJJ)."_cp437;
+    case FormField::kTEndDatum:
+      return "ENDE=" + form.TEndDatum + in + " ist kein gültiges Datum (TT.MM.JJJJ)."_cp437;
+    case FormField::kLBrett:
+      return "BRETT=" + in + " fehlt: die Optionsdatei nennt kein Brett, über das die Statistik "
+             "gehen soll."_cp437;
   }
   return {};
+}
+
+// The German message of a BRETT= value that chose no board.
+std::string UnknownBoardMessage(const UnknownBoard& board, const std::string& options,
+                                const std::string& xp_dir) {
+  std::string message = "BRETT=" + board.value + " in "_cp437 + vm::PathText(options) + ": " +
+                        vm::PathText(vm::JoinPath(xp_dir, xp::kBoardDbName)) +
+                        " hat kein solches Brett."_cp437;
+  if (!board.other_case.empty()) {
+    message += " In anderer Schreibweise gibt es das Brett "_cp437 + board.other_case +
+               "; der Name muss in Großbuchstaben stehen: BRETT="_cp437 +
+               vm::UpperCp437(board.other_case) + ".";
+  }
+  return message;
 }
 
 // Why the language file is not there for the run: missing, or the reason
@@ -79,6 +109,14 @@ std::string LanguageFileProblem(const std::string& vm_dir) {
                  : s.message();
   }
   return why + " Ohne ihre Überschriften wird kein Bericht geschrieben."_cp437;
+}
+
+// The language file lacks a key the report takes from it.
+std::string LanguageKeyMissing(const std::string& vm_dir, const std::string& key) {
+  const std::string path = vm::Files().Resolve(vm::JoinPath(vm_dir, "VMCONF.LNG"));
+  return "Der Sprachdatei "_cp437 + vm::PathText(path) + " fehlt der Schlüssel "_cp437 + key +
+         " (die Datei ist leer, abgeschnitten oder beschädigt). Ohne ihre Überschriften wird "
+         "kein Bericht geschrieben."_cp437;
 }
 
 // True when the output file names a report an earlier run left: a file
@@ -148,9 +186,18 @@ int RunUnattended(const std::string& options_name) {
     PrintNotice(*board_message);
     return 1;
   }
-  ApplyOptions(form, options);
+  const std::vector<UnknownBoard> unknown = ApplyOptions(form, options);
+  for (const UnknownBoard& board : unknown) PrintError(UnknownBoardMessage(board, path, xp_dir));
+  if (!unknown.empty()) return 1;
   if (const auto failure = CheckForm(form, vm_dir)) {
-    PrintError(KeyText(failure->key) + " (" + FieldName(failure->field) + ")");
+    PrintError(CheckMessage(failure->field, form, path));
+    return 1;
+  }
+  // A language file without the report's headings would give a report
+  // with holes, as a missing one would.
+  const StatMode mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
+  if (std::string key = FirstMissingReportKey(*ThisRun().LanguageFile, mode); !key.empty()) {
+    PrintError(LanguageKeyMissing(vm_dir, key));
     return 1;
   }
   if (std::string conflict = OutputInputConflict(form, vm_dir, xp_dir, {path}); !conflict.empty()) {

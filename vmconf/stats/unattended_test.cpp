@@ -110,7 +110,7 @@ TEST_F(UnattendedTest, FailuresEndWithAnExitCodeAndAGermanMessage) {
 
   dir_.Write("vm/LEER.INI", "BRETT=/z-netz/test\r\n");  // lower case matches no board
   EXPECT_EQ(RunProgram("/STATS:LEER.INI /3D", &err), 1);
-  EXPECT_NE(err.find("(BRETT)"), std::string::npos) << err;
+  EXPECT_NE(err.find("BRETT=/z-netz/test in"), std::string::npos) << err;
   EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
 }
 
@@ -152,6 +152,146 @@ TEST_F(UnattendedTest, EmptyInBrettOrEmpfaengerTurnsThatMessageOff) {
       EXPECT_NE(dir_.Read("xp/AUTOEXEC/VSTAT1.ZER").find("BET: Nacht\r\n"), std::string::npos);
     }
   }
+}
+
+// Every way an options file can fail the checks, with the whole of what
+// standard error says: the key of the options file and what is wrong with
+// its value, never the dialog's "marked field". Exit 1 and no report.
+TEST_F(UnattendedTest, FailedChecksNameTheKeyOfTheOptionsFile) {
+  const std::string period = "ANFANG=01.03.1996\r\nENDE=09.03.1996\r\n";
+  const std::string board = "BRETT=/Z-NETZ/TEST\r\n";
+  const std::string ini = dir_.Path("vm/STAT.INI");
+  const std::string boards = dir_.Path("xp/BRETTER.DB1");
+  const struct {
+    const char* name;
+    std::string options;
+    std::string err;  // UTF-8
+  } cases[] = {
+      {"unknown board", "BRETT=/Z-NETZ/TSET\r\n" + period,
+       "vmconf /STATS: BRETT=/Z-NETZ/TSET in " + ini + ": " + boards + " hat kein solches Brett.\n"},
+      {"board in small letters", "BRETT=/z-netz/test\r\n" + period,
+       "vmconf /STATS: BRETT=/z-netz/test in " + ini + ": " + boards +
+           " hat kein solches Brett. In anderer Schreibweise gibt es das Brett /Z-NETZ/TEST; der "
+           "Name muss in Großbuchstaben stehen: BRETT=/Z-NETZ/TEST.\n"},
+      {"two unknown boards beside a known one",
+       board + "BRETT=/GIBT/ES/NICHT\r\nbrett = /alt/z-netz/test\r\n" + period,
+       "vmconf /STATS: BRETT=/GIBT/ES/NICHT in " + ini + ": " + boards +
+           " hat kein solches Brett.\nvmconf /STATS: BRETT=/alt/z-netz/test in " + ini + ": " +
+           boards +
+           " hat kein solches Brett. In anderer Schreibweise gibt es das Brett /ALT/Z-NETZ/TEST; "
+           "der Name muss in Großbuchstaben stehen: BRETT=/ALT/Z-NETZ/TEST.\n"},
+      {"empty DATEINAME=", board + period + "DATEINAME=\r\n",
+       "vmconf /STATS: DATEINAME= in " + ini + " ist leer: der Name der Ausgabedatei fehlt.\n"},
+      {"BETREFF= without EMPFÄNGER=", board + period + "BETREFF=Woche\r\n",
+       "vmconf /STATS: EMPFÄNGER= fehlt in " + ini +
+           ": BETREFF= und SERVER= gelten einer unversandten Nachricht, und die braucht einen "
+           "Empfänger.\n"},
+      {"SERVER= without EMPFÄNGER=", board + period + "SERVER=box\r\n",
+       "vmconf /STATS: EMPFÄNGER= fehlt in " + ini +
+           ": BETREFF= und SERVER= gelten einer unversandten Nachricht, und die braucht einen "
+           "Empfänger.\n"},
+      {"a start that is no date", board + "ANFANG=1.3.96\r\nENDE=09.03.1996\r\n",
+       "vmconf /STATS: ANFANG=1.3.96 in " + ini + " ist kein gültiges Datum (TT.MM.JJJJ).\n"},
+      {"an end before 1583", board + "ANFANG=01.03.1996\r\nENDE=09.03.1500\r\n",
+       "vmconf /STATS: ENDE=09.03.1500 in " + ini + " ist kein gültiges Datum (TT.MM.JJJJ).\n"},
+      {"no board at all", period,
+       "vmconf /STATS: BRETT= in " + ini +
+           " fehlt: die Optionsdatei nennt kein Brett, über das die Statistik gehen soll.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("vm/STAT.INI", vm::Utf8ToCp437(c.options));
+    std::string err;
+    EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), 1);
+    EXPECT_EQ(err, c.err);
+    EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+    EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
+  }
+}
+
+// A language file that lacks what the report takes from it is refused as a
+// missing one is: exit 1, no report, the first missing key named.
+TEST_F(UnattendedTest, ALanguageFileWithoutTheReportsKeysGivesNoReport) {
+  const std::string shipped = dir_.Read("vm/VMCONF.LNG");
+  const std::string heading = "@ZEITRAUM\r\n";
+  const std::size_t at = shipped.find(heading);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t text_end = shipped.find("\r\n", at + heading.size()) + 2;
+  const std::size_t some_keys = shipped.find("@F\x9ARBRETT\r\n");
+  const struct {
+    const char* name;
+    std::string language;
+    std::string options;
+    std::string key;  // UTF-8
+  } cases[] = {
+      {"empty", "", "USERSTATISTIK=JA\r\n", "@STATUSER"},
+      {"empty, subject statistics", "", "", "@STATBET"},
+      {"cut after a few keys", shipped.substr(0, some_keys), "", "@FÜRBRETT"},
+      {"cut inside a key line", shipped.substr(0, at + 4), "", "@ZEITRAUM"},
+      {"cut behind a heading key", shipped.substr(0, at + heading.size()), "", "@ZEITRAUM"},
+      {"one heading key missing", shipped.substr(0, at) + shipped.substr(text_end), "",
+       "@ZEITRAUM"},
+      {"a looked-up heading missing",
+       [&] {
+         std::string damaged = shipped;
+         damaged.replace(damaged.find("@MSGPROWOTAG\r\n"), 12, "@MSGPROWOTAX");
+         return damaged;
+       }(),
+       "", "@MSGPROWOTAG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("vm/VMCONF.LNG", c.language);
+    dir_.Write("vm/STAT.INI", "BRETT=/Z-NETZ/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
+                              "DATEINAME=" + dir_.Path("cron.txt") + "\r\n" + c.options);
+    std::string err;
+    EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), 1);
+    EXPECT_EQ(err, "vmconf /STATS: Der Sprachdatei " + dir_.Path("vm/VMCONF.LNG") +
+                       " fehlt der Schlüssel " + c.key +
+                       " (die Datei ist leer, abgeschnitten oder beschädigt). Ohne ihre "
+                       "Überschriften wird kein Bericht geschrieben.\n");
+    EXPECT_FALSE(dir_.Exists("cron.txt"));
+    EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
+  }
+  // The shipped file has every key of both kinds of report.
+  dir_.Write("vm/VMCONF.LNG", shipped);
+  std::string err;
+  EXPECT_EQ(RunProgram("/STATS:STAT.INI", &err), 0) << err;
+  EXPECT_TRUE(dir_.Exists("cron.txt"));
+}
+
+// Twenty runs at once on one VmDir, as cron lines beside an interactive run
+// start them: each has its own tally in memory and its own outputs, so all
+// end with exit 0 and a whole report, and every posted message is whole.
+TEST_F(UnattendedTest, TwentyParallelRunsOnOneVmDirAllSucceed) {
+  dir_.Write("vm/USRMAIL.QVZ", "von einer alten Version");
+  constexpr int kRuns = 20;
+  std::string script = "cd '" + dir_.path() + "' && export LC_ALL=C.UTF-8 VM='" + dir_.Path("vm") +
+                       "' XP='" + dir_.Path("xp") + "'; ";
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string n = std::to_string(i);
+    dir_.Write("vm/RUN" + n + ".INI", "BRETT=/Z-NETZ/TEST\r\nUSERSTATISTIK=JA\r\nANFANG=01.03.1996\r\n"
+                                      "ENDE=09.03.1996\r\nDATEINAME=" + dir_.Path("out" + n + ".txt") + "\r\n");
+    script += "( timeout 60 '" VM_BIN_DIR "/vmconf' /STATS:RUN" + n + ".INI </dev/null >/dev/null 2>err" +
+              n + "; echo $? >rc" + n + " ) & ";
+  }
+  script += "wait";
+  ASSERT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0);
+  std::string first;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE("run " + n);
+    EXPECT_EQ(dir_.Read("rc" + n), "0\n");
+    EXPECT_EQ(dir_.Read("err" + n), "");
+    const std::string report = dir_.Read("out" + n + ".txt");
+    EXPECT_TRUE(report.ends_with("Velmoranthicus!\r\n"));
+    if (i == 0) first = report;
+    EXPECT_EQ(report, first);
+    const std::string zer = dir_.Read("xp/AUTOEXEC/VSTAT" + std::to_string(i + 1) + ".ZER");
+    EXPECT_TRUE(zer.ends_with(first)) << "VSTAT" << i + 1 << ".ZER";
+  }
+  EXPECT_FALSE(dir_.Exists("xp/AUTOEXEC/VSTAT21.ZER"));
+  EXPECT_EQ(dir_.Read("vm/USRMAIL.QVZ"), "von einer alten Version");
 }
 
 // Options files, bases and language files that must not give a report: each
