@@ -48,6 +48,7 @@ void DBUpdate::TShutdown_Timer() {
   } else if (result_.outcome == UpdateOutcome::kFailed) {
     ShowMessage(result_.message);
   }
+  for (const std::string& notice : result_.notices) ShowMessage(notice);
   TShutdown.SetInterval(kClosingTick);
   TShutdown.SetEnabled(true);
 }

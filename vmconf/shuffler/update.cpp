@@ -27,8 +27,6 @@ struct BufferCopy {
   std::uint64_t length = 0;
 };
 
-constexpr std::uint8_t kCandidateBit = 0x01;
-constexpr std::uint8_t kExcludedBit = 0x10;
 // Stored header lines are read in small blocks; a header longer than this
 // is not a header (a record pointing into the middle of a text).
 constexpr std::size_t kStoredLineBlock = 50;
@@ -217,7 +215,7 @@ class StoreFiles {
     auto it = files_.find(n);
     if (it == files_.end()) {
       StoreFile opened;
-      const std::string path = vm::JoinPath(xp_dir_, "MPUFFER." + std::to_string(n));
+      const std::string path = vm::JoinPath(xp_dir_, xp::StorageFileName(n));
       if (vm::Files().Exists(path)) {
         vm::Status status = vm::Files().Open(path, vm::OpenMode::kRead, &opened.read);
         if (!status.ok()) return status;
@@ -257,6 +255,74 @@ vm::Status CheckDatabase(vm::File& db, const vm::FileStamp& stamp) {
   if (!status.ok()) return status;
   if (!(now == stamp)) return vm::Status::Conflict(vm::ChangedMessage(db.path()));
   return {};
+}
+
+// Reads `n` bytes of MSGS.DB1 at `offset`; a file that ends before them has
+// been cut by another program.
+vm::Status ReadDbBytes(vm::File& db, std::uint64_t offset, std::size_t n, std::string* bytes) {
+  bytes->assign(n, '\0');
+  std::size_t got = 0;
+  vm::Status status = db.ReadAt(offset, bytes->data(), n, &got);
+  if (status.ok() && got != n) {
+    status = vm::Status::Error("MSGS.DB1 ist während der Änderung kürzer geworden."_cp437);
+  }
+  return status;
+}
+
+// Points the record at `offset` (read as `record`) at its new copy by
+// writing only the fields that change. Each field is read again right
+// before its write and must still hold what was read: a field another
+// program has changed meanwhile is not written over (Conflict, and a field
+// already written is put back as it was). *foreign tells whether another
+// program changed other bytes of the record between the check and the
+// writes; its change stays, as only our fields were written.
+vm::Status WriteCopyFields(vm::File& db, std::uint64_t offset, const std::string& record,
+                           const std::vector<xp::FieldWrite>& writes, const std::string& mid,
+                           bool* foreign) {
+  *foreign = false;
+  vm::Status status;
+  std::size_t written = 0;
+  for (; written < writes.size(); ++written) {
+    const xp::FieldWrite& field = writes[written];
+    std::string now;
+    status = ReadDbBytes(db, offset + field.offset, field.bytes.size(), &now);
+    if (status.ok() && now != record.substr(field.offset, field.bytes.size())) {
+      status = vm::Status::Conflict(
+          "Der Eintrag der Nachricht "_cp437 + mid + " in "_cp437 + vm::PathText(db.path()) +
+          " wurde inzwischen von einem anderen Programm geändert. Er wurde nicht umgestellt und "
+          "zeigt weiter auf die alte Kopie."_cp437);
+    }
+    if (status.ok()) status = db.WriteAt(offset + field.offset, field.bytes);
+    if (!status.ok()) break;
+  }
+  if (!status.ok()) {
+    // Our fields back as they were, where they still hold what we wrote.
+    while (written-- > 0) {
+      const xp::FieldWrite& field = writes[written];
+      std::string now;
+      if (ReadDbBytes(db, offset + field.offset, field.bytes.size(), &now).ok() &&
+          now == field.bytes) {
+        (void)db.WriteAt(offset + field.offset, record.substr(field.offset, field.bytes.size()));
+      }
+    }
+    return status;
+  }
+  std::string after;
+  status = ReadDbBytes(db, offset, record.size(), &after);
+  if (!status.ok()) return status;
+  std::string expected = record;
+  xp::ApplyFieldWrites(writes, expected);
+  *foreign = after != expected;
+  return {};
+}
+
+// What the user is told about a record that another program changed while
+// it was pointed at its new copy.
+std::string ForeignChangeNotice(const std::string& mid, const vm::File& db, const vm::File& store) {
+  return "Der Eintrag der Nachricht "_cp437 + mid + " in "_cp437 + vm::PathText(db.path()) +
+         " wurde während der Änderung von einem anderen Programm geändert; diese Änderung bleibt "
+         "erhalten. Der Eintrag zeigt nun auf die neue Kopie in "_cp437 +
+         vm::PathText(store.path()) + "."_cp437;
 }
 
 }  // namespace
@@ -331,30 +397,27 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
   result.outcome = UpdateOutcome::kDone;
   StoreFiles stores(xp_dir);
   std::set<std::string> handled;
-  std::string record(header.record_length, '\0');
+  std::string record;
   for (std::uint64_t i = xp::WholeRecords(header, db_size); i-- > 0 && !pending.empty();) {
     ++result.visited;
     if (progress) progress(result.visited);
     const std::uint64_t offset = header.header_length + i * header.record_length;
-    status = db->ReadAt(offset, record.data(), record.size(), &got);
-    if (status.ok() && got != record.size()) {
-      status = vm::Status::Error("MSGS.DB1 ist während der Änderung kürzer geworden."_cp437);
-    }
+    status = ReadDbBytes(*db, offset, header.record_length, &record);
     if (!status.ok()) break;
+    const xp::MessageRecord message = xp::DecodeMessageRecord(record);
     // A deleted record still holds the fields of the message it was: its
     // storage fields may point at a listed copy that a live record holds now.
-    if (static_cast<std::uint8_t>(record[xp::kMsgStatusOffset]) == xp::kMsgStatusDeleted) continue;
-    const auto flags = static_cast<std::uint8_t>(record[xp::kMsgFlagsOffset]);
-    if ((flags & kCandidateBit) == 0 || (flags & kExcludedBit) != 0) continue;
+    if (message.status == xp::kMsgStatusDeleted) continue;
+    if (!xp::IsShufflerCandidate(message.flags)) continue;
     StoreFile* store = nullptr;
-    status = stores.Get(static_cast<std::uint8_t>(record[xp::kMsgStorageOffset]), &store);
+    status = stores.Get(message.storage, &store);
     if (!status.ok()) break;
     if (store == nullptr) continue;
     std::uint64_t store_size = 0;
     status = store->read->Size(&store_size);
     if (!status.ok()) break;
     std::string mid;
-    status = StoredMid(*store->read, xp::Get32(record, xp::kMsgPositionOffset), store_size, &mid);
+    status = StoredMid(*store->read, message.position, store_size, &mid);
     if (!status.ok()) break;
     const auto listed = pending.find(mid);
     if (mid.empty() || listed == pending.end()) continue;
@@ -369,12 +432,15 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
     if (status.ok()) status = AppendCopy(*append, *buffer, listed->second, &position, &stored_length);
     if (status.ok()) status = CheckDatabase(*db, db_stamp);
     if (!status.ok()) break;
-    xp::Put32(record, xp::kMsgTextLengthOffset, static_cast<std::uint32_t>(listed->second.length));
-    xp::Put32(record, xp::kMsgStoredLengthOffset, static_cast<std::uint32_t>(stored_length));
-    xp::Put32(record, xp::kMsgPositionOffset, static_cast<std::uint32_t>(position));
-    status = db->WriteAt(offset, record);
+    const std::vector<xp::FieldWrite> writes = xp::StoredCopyWrites(
+        {.text_length = static_cast<std::uint32_t>(listed->second.length),
+         .position = static_cast<std::uint32_t>(position),
+         .stored_length = static_cast<std::uint32_t>(stored_length)});
+    bool foreign = false;
+    status = WriteCopyFields(*db, offset, record, writes, mid, &foreign);
     if (status.ok()) status = db->Stamp(&db_stamp);
     if (!status.ok()) break;
+    if (foreign) result.notices.push_back(ForeignChangeNotice(mid, *db, *append));
     handled.insert(mid);
     pending.erase(listed);
     ++result.updated;
@@ -395,6 +461,7 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
     failed.visited = result.visited;
     failed.updated = result.updated;
     failed.unmatched = result.unmatched;
+    failed.notices = result.notices;
     return failed;
   }
   return result;

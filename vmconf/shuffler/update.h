@@ -14,8 +14,12 @@
 // status bits (bit 0 set, bit 4 clear: a candidate), 149 the storage number n.
 //
 // Order of writes: the copy is appended to the storage file and flushed to
-// the disk before the record is written back whole, so that a crash between
-// the two leaves a record that still points at the old copy.
+// the disk before the record's fields are written, so that a crash between
+// the two leaves a record that still points at the old copy. Only the three
+// fields above are written (141-144, then 150-157), each read again right
+// before its write: a field that another program (CrossPoint takes no
+// lock) changed meanwhile is not written over, and what it changed in the
+// other bytes of the record (its status byte) stays and is reported.
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +44,9 @@ struct UpdateResult {
   int updated = 0;              // records pointed at a new copy
   // Listed MID: lines of this buffer for which no record was found.
   std::vector<std::string> unmatched;
+  // German notices of records that another program changed while they were
+  // pointed at their new copy (its change kept).
+  std::vector<std::string> notices;
 };
 
 // The text of the damaged-database message box (no title, an OK button).

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "vmconf/shuffler/test_buffers.h"
@@ -367,6 +368,85 @@ TEST_F(UpdateTest, DatabaseChangedMeanwhileIsNotWritten) {
     EXPECT_EQ(Store10(), c.copy_in_store ? old_store_ + copy : old_store_);
     EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
   }
+}
+
+// CrossPoint changes the record after the update checked MSGS.DB1 and
+// before (or between) the writes of its fields. Only the fields are
+// written: a change to the record's other bytes stays and is reported; a
+// change to one of the fields is not written over, and the record then
+// keeps CrossPoint's word and its old copy.
+TEST_F(UpdateTest, RecordChangedBetweenTheCheckAndTheFieldWrites) {
+  const std::size_t record1 = xp::kFixtureMessageHeader + 1 * xp::kFixtureMessageRecord;
+  const struct {
+    const char* name;
+    int before_write;       // CrossPoint writes before our field write number n
+    std::size_t at;         // where in the record
+    std::string bytes;
+    bool kept_and_reported; // else: refused
+  } cases[] = {
+      {"status byte, before the first field", 1, 0, "\x01", true},
+      {"status bits, between the two fields", 2, 148, "\x11", true},
+      {"storage number, between the two fields", 2, 149, "\x0B", true},
+      // Changed before the text length is written, the position is seen
+      // when it is read again for its own write.
+      {"position, before the first field", 1, 150, "\x99\x99\x00\x00", false},
+      {"stored length, before the first field", 1, 156, "\x07", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll("MID: m2@a\r\n");
+    vm::FaultyFileSystem faulty;
+    int writes = 0;
+    faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string& path) {
+      if (vm::BaseName(path) != "MSGS.DB1" || ++writes != c.before_write) return;
+      const int fd = ::open(path.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, c.bytes.data(), c.bytes.size(), static_cast<off_t>(record1 + c.at)),
+                static_cast<ssize_t>(c.bytes.size()));
+      ::close(fd);
+    });
+    const UpdateResult result = RunOn(faulty);
+    std::string expected =
+        c.kept_and_reported ? Patched(1, static_cast<std::uint32_t>(old_store_.size())) : old_db_;
+    expected.replace(record1 + c.at, c.bytes.size(), c.bytes);
+    EXPECT_EQ(Db(), expected);
+    if (c.kept_and_reported) {
+      ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+      EXPECT_EQ(result.updated, 1);
+      ASSERT_EQ(result.notices.size(), 1u);
+      EXPECT_EQ(vm::Cp437ToUtf8(result.notices[0]),
+                "Der Eintrag der Nachricht MID: m2@a in " + dir_.Path("xp/MSGS.DB1") +
+                    " wurde während der Änderung von einem anderen Programm geändert; diese "
+                    "Änderung bleibt erhalten. Der Eintrag zeigt nun auf die neue Kopie in " +
+                    dir_.Path("xp/MPUFFER.10") + ".");
+      EXPECT_FALSE(dir_.Exists("vm/SHUFFMID.QVZ"));
+    } else {
+      EXPECT_EQ(result.outcome, UpdateOutcome::kFailed);
+      EXPECT_EQ(result.updated, 0);
+      EXPECT_EQ(vm::Cp437ToUtf8(result.message),
+                "Der Eintrag der Nachricht MID: m2@a in " + dir_.Path("xp/MSGS.DB1") +
+                    " wurde inzwischen von einem anderen Programm geändert. Er wurde nicht "
+                    "umgestellt und zeigt weiter auf die alte Kopie.");
+      EXPECT_EQ(dir_.Read("vm/SHUFFMID.QVZ"), "MID: m2@a\r\n");
+    }
+  }
+}
+
+// Without another program the update writes the record's three fields and
+// not one byte besides: the database comes out byte for byte as the whole
+// record patched in memory, and no notice is given.
+TEST_F(UpdateTest, OnlyTheFieldsOfTheRecordAreWritten) {
+  WriteAll("MID: m2@a\r\n");
+  vm::FaultyFileSystem faulty;
+  std::vector<std::string> db_writes;
+  faulty.BeforeOp(vm::FaultyFileSystem::Op::kWrite, [&](const std::string& path) {
+    if (vm::BaseName(path) == "MSGS.DB1") db_writes.push_back(path);
+  });
+  const UpdateResult result = RunOn(faulty);
+  ASSERT_EQ(result.outcome, UpdateOutcome::kDone) << result.message;
+  EXPECT_TRUE(result.notices.empty());
+  EXPECT_EQ(db_writes.size(), 2u);
+  EXPECT_EQ(Db(), Patched(1, static_cast<std::uint32_t>(old_store_.size())));
 }
 
 // CrossPoint puts a new buffer in place between the update's index of the

@@ -259,6 +259,23 @@ void PatchMessageLengths(std::string& record, std::uint32_t text_length,
   Put32(record, kMsgStoredLengthOffset, stored_length);
 }
 
+bool IsShufflerCandidate(std::uint8_t flags) {
+  return (flags & kMsgFlagShufflerCandidate) != 0 && (flags & kMsgFlagShufflerExcluded) == 0;
+}
+
+std::vector<FieldWrite> StoredCopyWrites(const StoredCopy& copy) {
+  std::string text_length(4, '\0');
+  Put32(text_length, 0, copy.text_length);
+  std::string place(kMsgStoredLengthOffset + 4 - kMsgPositionOffset, '\0');
+  Put32(place, 0, copy.position);
+  Put32(place, kMsgStoredLengthOffset - kMsgPositionOffset, copy.stored_length);
+  return {{kMsgTextLengthOffset, std::move(text_length)}, {kMsgPositionOffset, std::move(place)}};
+}
+
+void ApplyFieldWrites(const std::vector<FieldWrite>& writes, std::string& record) {
+  for (const FieldWrite& write : writes) record.replace(write.offset, write.bytes.size(), write.bytes);
+}
+
 std::string StorageFileName(int storage) {
   return "MPUFFER." + std::to_string(storage);
 }

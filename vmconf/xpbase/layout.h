@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vmconf::xp {
 
@@ -220,10 +221,40 @@ MessageRecord DecodeMessageRecord(std::string_view record);
 // stored there).
 void EncodeMessageRecord(const MessageRecord& message, std::string& record);
 
-// Rewrites only the two length fields (offsets 141 and 154), as the
-// Shuffler's database update does.
+// Rewrites only the two length fields (offsets 141 and 154).
 void PatchMessageLengths(std::string& record, std::uint32_t text_length,
                          std::uint32_t stored_length);
+
+// Status bits at offset 148 that the Shuffler tests: a record with bit 0
+// set and bit 4 clear is a message whose stored copy it may replace.
+inline constexpr std::uint8_t kMsgFlagShufflerCandidate = 0x01;  // bit 0
+inline constexpr std::uint8_t kMsgFlagShufflerExcluded = 0x10;   // bit 4
+bool IsShufflerCandidate(std::uint8_t flags);
+
+// The fields that point a message record at its stored copy.
+struct StoredCopy {
+  std::uint32_t text_length = 0;    // offset 141
+  std::uint32_t position = 0;       // offset 150
+  std::uint32_t stored_length = 0;  // offset 154
+};
+
+// Bytes of a record written in place: `bytes` go to `offset`, counted
+// within the record.
+struct FieldWrite {
+  std::size_t offset = 0;
+  std::string bytes;
+  bool operator==(const FieldWrite&) const = default;
+};
+
+// The writes that point a message record at a new stored copy, and nothing
+// else: the text length (141-144), then position and stored length
+// (150-157), which lie side by side and go in one piece. The bytes between
+// them (145-149, the status bits and the storage number among them) are
+// never written, so what another program changed there stays.
+std::vector<FieldWrite> StoredCopyWrites(const StoredCopy& copy);
+
+// The record as it is after the writes.
+void ApplyFieldWrites(const std::vector<FieldWrite>& writes, std::string& record);
 
 // "MPUFFER.nn" for a storage number.
 std::string StorageFileName(int storage);

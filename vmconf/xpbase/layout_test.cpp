@@ -114,6 +114,38 @@ TEST(MessageRecord, EveryFieldAtItsOffset) {
   EXPECT_EQ(DecodeMessageRecord(record).position, message.position);
 }
 
+// Pointing a record at a new stored copy writes the three fields in two
+// pieces and no other byte: a record whose every other byte is 0xEE keeps
+// them all, the status bits and the storage number between the pieces too.
+TEST(MessageRecord, StoredCopyWritesTouchOnlyTheirFields) {
+  const std::vector<FieldWrite> writes = StoredCopyWrites({0x04030201, 0x14131211, 0x24232221});
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0], (FieldWrite{141, "\x01\x02\x03\x04"}));
+  EXPECT_EQ(writes[1], (FieldWrite{150, "\x11\x12\x13\x14\x21\x22\x23\x24"}));
+  std::string record(200, '\xEE');
+  ApplyFieldWrites(writes, record);
+  const MessageRecord back = DecodeMessageRecord(record);
+  EXPECT_EQ(back.text_length, 0x04030201u);
+  EXPECT_EQ(back.position, 0x14131211u);
+  EXPECT_EQ(back.stored_length, 0x24232221u);
+  std::string others = record;
+  others.replace(150, 8, 8, '\xEE');
+  others.replace(141, 4, 4, '\xEE');
+  EXPECT_EQ(others, std::string(200, '\xEE'));
+  EXPECT_EQ(back.flags, 0xEE);
+  EXPECT_EQ(back.storage, 0xEE);
+}
+
+TEST(MessageRecord, ShufflerCandidatesHaveBitZeroAndNotBitFour) {
+  const struct {
+    std::uint8_t flags;
+    bool candidate;
+  } rows[] = {{0x01, true}, {0x00, false}, {0x11, false}, {0x10, false}, {0xEF, true}, {0xFF, false}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsShufflerCandidate(row.flags), row.candidate) << int(row.flags);
+  }
+}
+
 TEST(BoardRecord, DisplayNameAndListingRules) {
   struct Case {
     std::uint8_t status;
