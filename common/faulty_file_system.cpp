@@ -202,12 +202,13 @@ Status FaultyFileSystem::Open(std::string_view path, OpenMode mode, std::unique_
   return {};
 }
 
-Status FaultyFileSystem::CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) {
+Status FaultyFileSystem::CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer,
+                                      ReplaceKind kind) {
   const std::string resolved = base_.Resolve(path);
   if (Status s = Check(Op::kOpen, resolved); !s.ok()) return s;
   if (Status s = Check(Op::kCreate, resolved); !s.ok()) return s;
   std::unique_ptr<AtomicWriter> base_writer;
-  if (Status s = base_.CreateAtomic(path, &base_writer); !s.ok()) return s;
+  if (Status s = base_.CreateAtomic(path, &base_writer, kind); !s.ok()) return s;
   *writer = std::make_unique<FaultyAtomicWriter>(*this, std::move(base_writer));
   return {};
 }

@@ -609,9 +609,11 @@ Status SyncDirectoryOf(const std::string& path) {
 
 class RealAtomicWriter : public AtomicWriter {
  public:
-  RealAtomicWriter(std::string target, std::string real_target, std::string temp, int fd, bool direct)
+  // private_work: a work file of ours (ReplaceKind::kPrivateWork).
+  RealAtomicWriter(std::string target, std::string real_target, std::string temp, int fd, bool direct,
+                   bool private_work = false)
       : target_(std::move(target)), real_target_(std::move(real_target)), temp_(std::move(temp)),
-        fd_(fd), direct_(direct) {}
+        fd_(fd), direct_(direct), private_work_(private_work) {}
   ~RealAtomicWriter() override { Abandon(); }
 
   Status Write(std::string_view data) override {
@@ -771,6 +773,10 @@ class RealAtomicWriter : public AtomicWriter {
   Status LockAndCheck(int* lock_fd, std::uint64_t* checked_size) {
     struct stat st;
     const bool target_existed = ::lstat(real_target_.c_str(), &st) == 0;
+    // A link planted under a work file's name meanwhile is refused too.
+    if (private_work_ && target_existed && S_ISLNK(st.st_mode)) {
+      return Status::Error(LinkRefusedMessage(target_), ELOOP, Reason::kLink);
+    }
     FileStamp now;
     if (target_existed && S_ISREG(st.st_mode)) {
       int fd = ::open(real_target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -783,7 +789,9 @@ class RealAtomicWriter : public AtomicWriter {
             locked.st_ino != st.st_ino || locked.st_dev != st.st_dev) {
           return Status::Conflict(ChangedMessage(target_));
         }
-        if (locked.st_nlink > 1) return Status::Error(HardLinksMessage(target_), EMLINK, Reason::kHardLinks);
+        if (locked.st_nlink > 1 && !private_work_) {
+          return Status::Error(HardLinksMessage(target_), EMLINK, Reason::kHardLinks);
+        }
       }
       now = StampOf(st);
     } else if (target_existed) {
@@ -815,6 +823,7 @@ class RealAtomicWriter : public AtomicWriter {
   std::string temp_;
   int fd_;
   bool direct_;
+  bool private_work_;
 };
 
 // Creates a fresh temporary for real (".<name>.XXXXXX" in its directory)
@@ -929,6 +938,7 @@ class RealFs : public FileSystem {
       // Without O_NONBLOCK, opening a FIFO would wait for a writer forever;
       // the node is refused below unless it is a regular file or a device.
       case OpenMode::kRead: flags = O_RDONLY | O_NONBLOCK; break;
+      case OpenMode::kReadPrivate: flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW; break;
       // A stream source is wanted whatever its kind: a FIFO waits for its writer.
       case OpenMode::kReadStream: flags = O_RDONLY; break;
       case OpenMode::kReadWrite: flags = O_RDWR; break;
@@ -968,7 +978,7 @@ class RealFs : public FileSystem {
       ::close(fd);
       return Status::Error(FileError("geöffnet", resolved, EISDIR), EISDIR);
     }
-    if (stated && mode == OpenMode::kRead) {
+    if (stated && (mode == OpenMode::kRead || mode == OpenMode::kReadPrivate)) {
       if (Status s = RequireReadableKind(fd, st, resolved); !s.ok()) {
         ::close(fd);
         return s;
@@ -999,8 +1009,10 @@ class RealFs : public FileSystem {
     return {};
   }
 
-  Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) override {
+  Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer,
+                      ReplaceKind kind) override {
     const std::string resolved = Resolve(path);
+    if (kind == ReplaceKind::kPrivateWork) return CreatePrivateAtomic(resolved, writer);
     if (IsDevice(resolved)) {
       const int fd = OpenHost(resolved, O_WRONLY, 0666);
       if (fd < 0) return Status::Error(FileError("geöffnet", resolved, errno), errno);
@@ -1041,6 +1053,23 @@ class RealFs : public FileSystem {
       ::fchmod(fd, 0666 & ~mask);
     }
     *writer = std::make_unique<RealAtomicWriter>(resolved, real, temp, fd, false);
+    return {};
+  }
+
+  // A work file of ours: never through a link, fresh and private.
+  static Status CreatePrivateAtomic(const std::string& resolved, std::unique_ptr<AtomicWriter>* writer) {
+    struct stat lst;
+    const bool exists = ::lstat(resolved.c_str(), &lst) == 0;
+    if (exists && S_ISLNK(lst.st_mode)) return Status::Error(LinkRefusedMessage(resolved), ELOOP, Reason::kLink);
+    if (exists && !S_ISREG(lst.st_mode)) {
+      const int err = S_ISDIR(lst.st_mode) ? EISDIR : EEXIST;
+      return Status::Error(FileError("geschrieben", resolved, err), err);
+    }
+    std::string temp;
+    const int fd = CreateTemporary(resolved, &temp);
+    if (fd < 0) return Status::Error(FileError("angelegt", resolved, errno), errno);
+    ::fchmod(fd, 0600);
+    *writer = std::make_unique<RealAtomicWriter>(resolved, resolved, temp, fd, false, true);
     return {};
   }
 
@@ -1118,9 +1147,10 @@ FileSystem* g_current = nullptr;
 
 // -------------------------------------------------------------- helpers
 
-Status FileSystem::ReadAll(std::string_view path, std::string* data, std::uint64_t limit) {
+Status FileSystem::ReadAll(std::string_view path, std::string* data, std::uint64_t limit,
+                           OpenMode mode) {
   std::unique_ptr<File> file;
-  if (Status s = Open(path, OpenMode::kRead, &file); !s.ok()) return s;
+  if (Status s = Open(path, mode, &file); !s.ok()) return s;
   data->clear();
   char buffer[16384];
   for (;;) {
@@ -1136,9 +1166,9 @@ Status FileSystem::ReadAll(std::string_view path, std::string* data, std::uint64
 }
 
 Status FileSystem::ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected,
-                              FileStamp* committed) {
+                              FileStamp* committed, ReplaceKind kind) {
   std::unique_ptr<AtomicWriter> writer;
-  if (Status s = CreateAtomic(path, &writer); !s.ok()) return s;
+  if (Status s = CreateAtomic(path, &writer, kind); !s.ok()) return s;
   if (expected) writer->set_expected(*expected);
   if (Status s = writer->Write(data); !s.ok()) return s;
   Status s = writer->Commit();

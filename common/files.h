@@ -127,6 +127,10 @@ enum class OpenMode {
   // Reading and writing a file that must not exist yet (O_EXCL): an existing
   // name, a symbolic link included, fails with EEXIST and is left alone.
   kCreateNew,
+  // Reading a work file of the program's own (like kRead): a symbolic link
+  // under the name is refused with a message (ELOOP), so nothing another
+  // user planted there is taken for the program's own data.
+  kReadPrivate,
   // A private work file: created fresh with mode 0600 like kCreateNew. A
   // stale regular file of that name (left by a run that was killed) is
   // removed first; a symbolic link under the name is refused with a message
@@ -296,6 +300,18 @@ class AtomicWriter : public Sink {
   StageHook stage_hook_;
 };
 
+// What a replaced file is to the program.
+enum class ReplaceKind {
+  // A user's file (see AtomicWriter): mode, owner and group kept, a link
+  // replaced where it points, a file with several hard links refused.
+  kUserFile,
+  // A work file of the program's own: created fresh with mode 0600 and
+  // renamed over the name itself. A symbolic link under the name is refused
+  // with a message and its target is not touched; a second hard link
+  // elsewhere keeps the old content.
+  kPrivateWork,
+};
+
 // Identity of a file on the host: two paths name the same file when their
 // identities are equal (device and inode; links and case variants included).
 struct FileId {
@@ -324,7 +340,8 @@ class FileSystem {
   virtual Status Stamp(std::string_view path, FileStamp* stamp) = 0;
 
   virtual Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) = 0;
-  virtual Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) = 0;
+  virtual Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer,
+                              ReplaceKind kind = ReplaceKind::kUserFile) = 0;
 
   // Names in a directory (without "." and ".."), sorted by bytes.
   virtual Status List(std::string_view dir, std::vector<std::string>* names) = 0;
@@ -346,14 +363,16 @@ class FileSystem {
   virtual Status SyncDirectory(std::string_view path) = 0;
 
   // Helpers over the operations above (so faults injected there apply).
-  // The whole file; fails when it is larger than limit bytes.
+  // The whole file; fails when it is larger than limit bytes. mode is
+  // kRead, or kReadPrivate for a work file of the program's own.
   Status ReadAll(std::string_view path, std::string* data,
-                 std::uint64_t limit = 64ull * 1024 * 1024);
+                 std::uint64_t limit = 64ull * 1024 * 1024, OpenMode mode = OpenMode::kRead);
   // Replaces the file with data atomically; with expected, only if the
   // file still has that stamp (see AtomicWriter::set_expected). committed,
-  // where given, gets AtomicWriter::committed().
+  // where given, gets AtomicWriter::committed(). kind tells a user's file
+  // from a work file of the program's own (see ReplaceKind).
   Status ReplaceAll(std::string_view path, std::string_view data, const FileStamp* expected = nullptr,
-                    FileStamp* committed = nullptr);
+                    FileStamp* committed = nullptr, ReplaceKind kind = ReplaceKind::kUserFile);
   // Appends data (creates the file when missing; a link is refused) under
   // a lock taken with a short wait; a failed append is cut back where that
   // is safe.
@@ -444,7 +463,8 @@ class FaultyFileSystem : public FileSystem {
   Status Identity(std::string_view path, FileId* id) override;
   Status Stamp(std::string_view path, FileStamp* stamp) override;
   Status Open(std::string_view path, OpenMode mode, std::unique_ptr<File>* file) override;
-  Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer) override;
+  Status CreateAtomic(std::string_view path, std::unique_ptr<AtomicWriter>* writer,
+                      ReplaceKind kind = ReplaceKind::kUserFile) override;
   Status List(std::string_view dir, std::vector<std::string>* names) override;
   Status Remove(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;

@@ -344,6 +344,46 @@ TEST_F(DisciplineTest, APrivateWorkFileIsFreshAndOnlyForItsOwner) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A work file replaced as a private one: a link under its name (to a file
+// or to a missing name) is refused for reading and writing, its target
+// untouched and nothing created in the target's directory; a file of ours
+// is replaced by a fresh one of mode 0600, not through a second hard link.
+TEST_F(DisciplineTest, APrivateWorkFileIsNeverReachedThroughALink) {
+  dir_.Write("other/foreign", "precious");
+  for (const char* target : {"other/foreign", "other/missing"}) {
+    SCOPED_TRACE(target);
+    ::unlink(P("work.qvz").c_str());
+    ASSERT_EQ(::symlink(P(target).c_str(), P("work.qvz").c_str()), 0);
+    Status s = Files().ReplaceAll(P("work.qvz"), "mine", nullptr, nullptr, ReplaceKind::kPrivateWork);
+    EXPECT_EQ(s.error_number(), ELOOP);
+    EXPECT_NE(Cp437ToUtf8(s.message()).find("liegt ein symbolischer Verweis"), std::string::npos)
+        << s.message();
+    std::string data;
+    EXPECT_EQ(Files().ReadAll(P("work.qvz"), &data, 1024, OpenMode::kReadPrivate).error_number(),
+              ELOOP);
+    EXPECT_EQ(dir_.Read("other/foreign"), "precious");
+    std::vector<std::string> others;
+    ASSERT_TRUE(RealFileSystem().List(P("other"), &others).ok());
+    EXPECT_EQ(others, std::vector<std::string>{"foreign"});
+  }
+  ::unlink(P("work.qvz").c_str());
+  dir_.Write("work.qvz", "old");
+  ::chmod(P("work.qvz").c_str(), 0644);
+  ASSERT_EQ(::link(P("work.qvz").c_str(), P("other/second").c_str()), 0);
+  const FileStamp read = StampOf("work.qvz");
+  ASSERT_TRUE(Files().ReplaceAll(P("work.qvz"), "mine", &read, nullptr, ReplaceKind::kPrivateWork).ok());
+  std::string data;
+  ASSERT_TRUE(Files().ReadAll(P("work.qvz"), &data, 1024, OpenMode::kReadPrivate).ok());
+  EXPECT_EQ(data, "mine");
+  EXPECT_EQ(dir_.Read("other/second"), "old");
+  struct stat st;
+  ASSERT_EQ(::stat(P("work.qvz").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The stamp check holds as for every replaced file.
+  EXPECT_TRUE(Files().ReplaceAll(P("work.qvz"), "again", &read, nullptr, ReplaceKind::kPrivateWork).conflict());
+  EXPECT_EQ(dir_.Read("work.qvz"), "mine");
+}
+
 TEST_F(DisciplineTest, NewNamesAreClaimedWithoutOverwriting) {
   dir_.Write("a.tmp", "new");
   dir_.Write("KRBX0001.MSG", "taken");

@@ -740,6 +740,8 @@ TEST(PlantedLinks, NoForeignFileIsTouched) {
       {"statistics report copied to a file", "vm/USRMAIL.QVZ"},
       {"statistics AUTOEXEC/VSTATn.MSG and .ZER", "xp/AUTOEXEC/VSTAT1.MSG"},
       {"statistics AUTOEXEC/VSTATn.MSG and .ZER", "xp/AUTOEXEC/VSTAT1.ZER"},
+      {"Shuffler outgoing buffer .PP", "vm/SHUFFMID.QVZ"},
+      {"Shuffler MSGS.DB1 and MPUFFER.10", "vm/SHUFFMID.QVZ"},
       {"kurbix new KRBXnnnn.MSG", "KRBX0001.MSG"},
       {"kurbix KRBX0000.ZER appended", "xp/AUTOEXEC/KRBX0000.ZER"},
       {"kurbix KURBIX.LOG and KRBXSTAT.MSG", "KURBIX.LOG"},

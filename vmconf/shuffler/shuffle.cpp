@@ -14,6 +14,9 @@ using namespace vm::literals;
 namespace vmconf::shuffler {
 namespace {
 
+// A changed-message list holds a line per changed message of one box.
+constexpr std::uint64_t kChangedListLimit = 64ull * 1024 * 1024;
+
 // The MAILER:, LEN: and empty lines that close every rewritten header.
 void AppendHeaderTail(std::string& header, std::string_view mailer, std::uint64_t length) {
   header += "MAILER: ";
@@ -165,8 +168,10 @@ vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* 
   if (!status.ok()) return status;
   if (stamp != nullptr) *stamp = read_stamp;
   if (!read_stamp.exists()) return {};
+  // The list is a work file of ours: a link found under its name is
+  // refused, not read.
   std::string data;
-  status = vm::Files().ReadAll(path, &data);
+  status = vm::Files().ReadAll(path, &data, kChangedListLimit, vm::OpenMode::kReadPrivate);
   if (!status.ok()) return status;
   std::size_t start = 0;
   while (start < data.size()) {
@@ -198,7 +203,9 @@ vm::Status WriteChangedList(const std::string& vm_dir, const std::vector<std::st
     data += mid;
     data += "\r\n";
   }
-  return vm::Files().ReplaceAll(path, data, expected);
+  // Written fresh and private, renamed over the name itself; a link found
+  // there is refused and its target left alone.
+  return vm::Files().ReplaceAll(path, data, expected, nullptr, vm::ReplaceKind::kPrivateWork);
 }
 
 vm::Status ClearWorkFiles(const std::string& vm_dir) {

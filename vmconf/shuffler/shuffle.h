@@ -24,10 +24,13 @@
 namespace vmconf::shuffler {
 
 // Work files in VmDir. SHUFFMID.QVZ holds the MID: lines of the changed
-// messages not yet carried into MSGS.DB1, one per line (CR LF). SHUFFLE.QVZ
-// is the name of a copy of the new buffer that earlier versions left in
-// VmDir; the atomic replacement does without it, and a leftover one is
-// removed when the box choice opens.
+// messages not yet carried into MSGS.DB1, one per line (CR LF); it is
+// private to its user (mode 0600), always written fresh and renamed into
+// place, and a symbolic link found under its name is refused, neither read
+// nor written through. SHUFFLE.QVZ is the name of a copy of the new buffer
+// that earlier versions left in VmDir; the atomic replacement does without
+// it (no file of that name is ever created), and a leftover one is removed
+// when the box choice opens (a link there is removed, never followed).
 inline constexpr std::string_view kChangedListName = "SHUFFMID.QVZ";
 inline constexpr std::string_view kTempBufferName = "SHUFFLE.QVZ";
 

@@ -1,10 +1,14 @@
 #include "vmconf/shuffler/shuffle.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
+#include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/zconnect_forms_test.h"
@@ -202,6 +206,38 @@ TEST_F(RewriteTest, BufferChangedMeanwhileIsNotReplaced) {
   EXPECT_EQ(Buffer(), OutMessage({"EMP: /A", "MID: a"}, "", "x\r\n--- n\r\n") +
                           OutMessage({"EMP: /B", "MID: neu"}, "", "y\r\n"));
   EXPECT_EQ(ChangedList(), "MID: a\r\n");
+}
+
+// SHUFFMID.QVZ is a work file of ours: written fresh for its user alone,
+// and a link planted under its name (to someone's file, or to a name not
+// there yet) is refused with a message: the buffer stays as it was, the
+// link's target untouched, nothing created where it points.
+TEST_F(RewriteTest, TheChangedListIsPrivateAndNeverWrittenThroughALink) {
+  const std::string ours = Message({"EMP: /A", "MID: a"}, "x\r\n--- t\r\n");
+  dir_.Write("fremd/liste", "MID: fremd\r\n");
+  for (const char* target : {"fremd/liste", "fremd/neu"}) {
+    SCOPED_TRACE(target);
+    WriteBuffer(ours);
+    ::unlink(dir_.Path("vm/SHUFFMID.QVZ").c_str());
+    ASSERT_EQ(::symlink(dir_.Path(target).c_str(), dir_.Path("vm/SHUFFMID.QVZ").c_str()), 0);
+    RewriteResult result;
+    const vm::Status status = RewriteBuffer(Request("MID: a", "n", ""), &result);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(vm::Cp437ToUtf8(status.message()),
+              "Unter dem Namen " + dir_.Path("vm/SHUFFMID.QVZ") +
+                  " liegt ein symbolischer Verweis; er wird nicht beschrieben, damit keine fremde "
+                  "Datei überschrieben wird.");
+    EXPECT_EQ(Buffer(), ours);
+    EXPECT_EQ(dir_.Read("fremd/liste"), "MID: fremd\r\n");
+    EXPECT_FALSE(dir_.Exists("fremd/neu"));
+  }
+  ::unlink(dir_.Path("vm/SHUFFMID.QVZ").c_str());
+  RewriteResult result;
+  ASSERT_TRUE(RewriteBuffer(Request("MID: a", "n", ""), &result).ok());
+  EXPECT_EQ(ChangedList(), "MID: a\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.Path("vm/SHUFFMID.QVZ").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Interrupts the rewrite at every write, create and rename in turn: the
