@@ -1,7 +1,10 @@
 // The only file of the project that talks to curses.
 #include "vmconf/ui/ncurses_terminal.h"
 
+#include <atomic>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -101,6 +104,97 @@ void RestoreTerminalOnSignal() {
   if (g_restore.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.modes);
 }
 
+// A stop (SIGTSTP: Ctrl+Z in a shell, kill -TSTP) gives the terminal back
+// as a signal that ends the program does, then stops the process; the
+// continue (SIGCONT) takes it again (alternate screen, mouse reports, the
+// program's line modes) and asks the event loop for a redraw of everything.
+// The bytes and modes are prepared while the terminal is taken.
+struct SuspendTake {
+  bool have_modes = false;
+  struct termios modes;
+  char bytes[128];
+  std::size_t length = 0;
+};
+SuspendTake g_take;
+std::atomic<bool> g_continued{false};
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  if (g_restore.out_fd >= 0 && g_take.length > 0) {
+    ssize_t ignored = ::write(g_restore.out_fd, g_take.bytes, g_take.length);
+    (void)ignored;
+  }
+  if (g_take.have_modes) ::tcsetattr(g_restore.in_fd, TCSANOW, &g_take.modes);
+  g_continued.store(true);
+  errno = saved_errno;
+}
+
+void OnStop(int);
+
+void InstallStopHandler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Runs inside the signal handler: async-signal-safe calls only.
+void OnStop(int) {
+  const int saved_errno = errno;
+  RestoreTerminalOnSignal();
+  // Stopped the default way, right here; the continue comes back to this
+  // point (after OnContinue has run) and the handler is put back. Where the
+  // system drops the stop (a process group that no shell controls), the
+  // terminal is taken again at once.
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  InstallStopHandler();
+  OnContinue(SIGCONT);
+  errno = saved_errno;
+}
+
+// Takes over SIGTSTP and SIGCONT (before curses starts, so that curses,
+// which knows nothing of the mouse reports, leaves them to us). A stop
+// that the shell ignores (no job control) stays ignored.
+void InstallSuspendHandlers() {
+  struct sigaction old;
+  if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) InstallStopHandler();
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnContinue;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGCONT, &action, nullptr);
+}
+
+void RemoveSuspendHandlers() {
+  struct sigaction old;
+  if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == OnStop) ::signal(SIGTSTP, SIG_DFL);
+  ::signal(SIGCONT, SIG_DFL);
+}
+
+void AppendTakeBytes(const char* text) {
+  if (!text || text == reinterpret_cast<char*>(-1)) return;
+  const std::size_t n = std::strlen(text);
+  if (g_take.length + n >= sizeof g_take.bytes) return;
+  std::memcpy(g_take.bytes + g_take.length, text, n);
+  g_take.length += n;
+}
+
+// Fills g_take: the alternate screen again, mouse reports on, and the
+// program's line modes as they are now.
+void PrepareSuspendTake(std::FILE* in) {
+  g_take.length = 0;
+  char* smcup = tigetstr(const_cast<char*>("smcup"));
+  AppendTakeBytes(smcup && smcup != reinterpret_cast<char*>(-1) ? smcup : "\033[?1049h");
+  AppendTakeBytes("\033[?1000h\033[?1006h");
+  g_take.have_modes = ::tcgetattr(::fileno(in), &g_take.modes) == 0;
+}
+
 // Fills g_restore from the terminal's own capabilities (xterm's sequences
 // where it has none) and hands it to the signal handlers.
 void PrepareSignalRestore(std::FILE* out, std::FILE* in, bool have_modes, const struct termios& modes) {
@@ -144,8 +238,10 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
   // The shell's line modes, for a signal that ends the program.
   struct termios shell_modes;
   const bool have_modes = ::tcgetattr(::fileno(in), &shell_modes) == 0;
+  InstallSuspendHandlers();
   SCREEN* s = newterm(term_type, out, in);
   if (!s) {
+    RemoveSuspendHandlers();
     if (error) *error = "Kein benutzbares Terminal (TERM prüfen)."_cp437;
     return false;
   }
@@ -165,6 +261,7 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
     if (v && v != reinterpret_cast<char*>(-1)) decoder_.AddSequence(v, k.key, k.shift);
   }
   PrepareSignalRestore(out, in, have_modes, shell_modes);
+  PrepareSuspendTake(in);
   // Mouse reports: button presses, in the SGR form (no coordinate limit).
   std::fputs("\033[?1000h\033[?1006h", out_);
   std::fflush(out_);
@@ -177,6 +274,7 @@ bool NcursesTerminal::Start(const char* term_type, std::FILE* out, std::FILE* in
 
 NcursesTerminal::~NcursesTerminal() {
   if (!screen_) return;
+  RemoveSuspendHandlers();
   vm::SetTerminalRestorer(nullptr);
   set_term(Scr(screen_));
   std::fputs("\033[?1006l\033[?1000l", out_);
@@ -364,6 +462,16 @@ std::optional<InputEvent> NcursesTerminal::Next(std::chrono::milliseconds timeou
     }
     wtimeout(stdscr, wait_ms);
     int ch = wgetch(stdscr);
+    if (g_continued.exchange(false)) {
+      // Back from a stop: the terminal showed the shell meanwhile, so
+      // everything is drawn anew; curses is told that the cursor is
+      // visible, as the stop left it, so the next flush sets it right.
+      clearok(curscr, TRUE);
+      curs_set(1);
+      for (bool& d : row_dirty_) d = true;
+      if (ch >= 0 && ch <= 255) decoder_.Feed(static_cast<unsigned char>(ch));
+      return InputEvent{InputEvent::Kind::kResize};
+    }
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     if (ch == KEY_RESIZE || rows != last_rows_ || cols != last_cols_) {

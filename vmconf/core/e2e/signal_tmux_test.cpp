@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -54,6 +55,51 @@ TEST(VmconfTerminal, ASignalRestoresTheTerminal) {
     EXPECT_EQ(ReadNumber(t.dir() + "/code"), 128 + signal_number);
     EXPECT_EQ(t.WaitForFormat(modes, "0 0 0 0 1"), "0 0 0 0 1");
   }
+}
+
+// Stopped (SIGTSTP) from an interactive shell with job control, vmconf
+// gives the terminal back as on an ending signal and the shell shows its
+// prompt; "fg" continues it (SIGCONT), and it takes the terminal again and
+// draws the whole screen as it was.
+TEST(VmconfTerminal, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux fehlt";
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash fehlt";
+  vm::TempDir demo;
+  ASSERT_NO_FATAL_FAILURE(testing::InstallDemo(demo));
+  TmuxSession t("PS1='bereit$ ' bash --norc --noprofile -i", demo.path(), {"VM=vm", "XP=xp"});
+  ASSERT_TRUE(t.WaitFor("bereit$")) << t.Capture();
+  t.SendText("sh -c 'echo $$ > \"$VMTEST_DIR/pid\"; exec " + kBin + "/vmconf demo'");
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Hilfe")) << t.Capture();
+  const std::string taken = "#{alternate_on} #{mouse_any_flag} #{mouse_standard_flag} #{mouse_sgr_flag}";
+  ASSERT_EQ(t.WaitForFormat(taken, "1 1 1 1"), "1 1 1 1");
+  const std::string screen = t.Capture();
+  const int pid = ReadNumber(t.dir() + "/pid");
+  ASSERT_GT(pid, 0);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("stop " + std::to_string(round));
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    const std::string modes = taken + " #{cursor_flag}";
+    EXPECT_EQ(t.WaitForFormat(modes, "0 0 0 0 1"), "0 0 0 0 1");
+    EXPECT_TRUE(t.WaitFor("Stopped")) << t.Capture();
+    t.SendText("fg");
+    t.SendKeys({"Enter"});
+    EXPECT_EQ(t.WaitForFormat(taken, "1 1 1 1"), "1 1 1 1");
+    ASSERT_TRUE(t.WaitFor("Hilfe")) << t.Capture();
+    // Drawn anew in full: the same screen as before the stop.
+    std::string again;
+    for (int i = 0; i < 100 && (again = t.Capture()) != screen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(again, screen);
+  }
+  // Keys still work: Esc closes the help window, a second Esc ends the
+  // program, and the shell has its terminal back.
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Konfigurationsdatei:")) << t.Capture();
+  t.SendKeys({"Escape"});
+  EXPECT_TRUE(t.WaitFor("bereit$")) << t.Capture();
+  EXPECT_EQ(t.WaitForFormat(taken, "0 0 0 0"), "0 0 0 0");
 }
 
 }  // namespace
