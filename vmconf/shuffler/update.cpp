@@ -8,6 +8,7 @@
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/signals.h"
 #include "common/text.h"
 #include "common/zconnect.h"
 #include "vmconf/shuffler/buffer_scan.h"
@@ -280,6 +281,9 @@ vm::Status WriteCopyFields(vm::File& db, std::uint64_t offset, const std::string
                            const std::vector<xp::FieldWrite>& writes, const std::string& mid,
                            bool* foreign) {
   *foreign = false;
+  // The fields go down together: a signal waits until the record points
+  // wholly at the new copy, or wholly again at the old one.
+  vm::SignalBlock block;
   vm::Status status;
   std::size_t written = 0;
   for (; written < writes.size(); ++written) {
