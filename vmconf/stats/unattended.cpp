@@ -111,9 +111,11 @@ std::string LanguageFileProblem(const std::string& vm_dir) {
   return why + " Ohne ihre Überschriften wird kein Bericht geschrieben."_cp437;
 }
 
-// The language file lacks a key the report takes from it.
+// The language file that was read (the one in VmDir, or the installed
+// one) lacks a key the report takes from it.
 std::string LanguageKeyMissing(const std::string& vm_dir, const std::string& key) {
-  const std::string path = vm::Files().Resolve(vm::JoinPath(vm_dir, "VMCONF.LNG"));
+  const std::string& read = ThisRun().LanguagePath;
+  const std::string path = vm::Files().Resolve(read.empty() ? vm::JoinPath(vm_dir, "VMCONF.LNG") : read);
   return "Der Sprachdatei "_cp437 + vm::PathText(path) + " fehlt der Schlüssel "_cp437 + key +
          " (die Datei ist leer, abgeschnitten oder beschädigt). Ohne ihre Überschriften wird "
          "kein Bericht geschrieben."_cp437;
