@@ -32,6 +32,8 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 // How long the rest of an escape sequence may take before a lone ESC counts.
 constexpr int kSequencePauseMs = 50;
+// Ctrl+Z as the raw terminal delivers it.
+constexpr int kCtrlZ = 0x1A;
 
 // The notice while the terminal is too small (UTF-8), after the sentence
 // with both sizes; each paragraph is broken between words at the
@@ -169,6 +171,14 @@ void InstallSuspendHandlers() {
   action.sa_handler = OnContinue;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGCONT, &action, nullptr);
+}
+
+// True while a stop is ours to give (the shell has job control): then
+// Ctrl+Z, which the raw terminal delivers as a key, stops the program as
+// the shell's Ctrl+Z stops a program in cooked mode.
+bool StopsOnCtrlZ() {
+  struct sigaction old;
+  return ::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler == OnStop;
 }
 
 void RemoveSuspendHandlers() {
@@ -462,6 +472,10 @@ std::optional<InputEvent> NcursesTerminal::Next(std::chrono::milliseconds timeou
     }
     wtimeout(stdscr, wait_ms);
     int ch = wgetch(stdscr);
+    if (ch == kCtrlZ && StopsOnCtrlZ()) {
+      ::raise(SIGTSTP);  // returns after the continue
+      ch = ERR;
+    }
     if (g_continued.exchange(false)) {
       // Back from a stop: the terminal showed the shell meanwhile, so
       // everything is drawn anew; curses is told that the cursor is

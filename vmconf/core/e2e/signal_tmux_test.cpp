@@ -57,8 +57,8 @@ TEST(VmconfTerminal, ASignalRestoresTheTerminal) {
   }
 }
 
-// Stopped (SIGTSTP) from an interactive shell with job control, vmconf
-// gives the terminal back as on an ending signal and the shell shows its
+// Stopped (SIGTSTP or Ctrl+Z) from an interactive shell with job control,
+// vmconf gives the terminal back as on an ending signal and the shell shows its
 // prompt; "fg" continues it (SIGCONT), and it takes the terminal again and
 // draws the whole screen as it was.
 TEST(VmconfTerminal, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
@@ -76,9 +76,15 @@ TEST(VmconfTerminal, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
   const std::string screen = t.Capture();
   const int pid = ReadNumber(t.dir() + "/pid");
   ASSERT_GT(pid, 0);
-  for (int round = 1; round <= 2; ++round) {
+  // Twice by the signal, then by Ctrl+Z typed into the program, as the
+  // shell's Ctrl+Z would stop a program that reads lines.
+  for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("stop " + std::to_string(round));
-    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    if (round < 3) {
+      ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    } else {
+      t.SendKeys({"C-z"});
+    }
     const std::string modes = taken + " #{cursor_flag}";
     EXPECT_EQ(t.WaitForFormat(modes, "0 0 0 0 1"), "0 0 0 0 1");
     EXPECT_TRUE(t.WaitFor("Stopped")) << t.Capture();
