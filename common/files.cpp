@@ -161,36 +161,94 @@ std::string FileError(std::string_view what, std::string_view path, int error_nu
 
 // -------------------------------------------------------------- streams
 
-BufferedSink::BufferedSink(Sink& out, std::size_t capacity) : out_(out), capacity_(capacity) {
+BufferedSink::BufferedSink(Sink& out, std::size_t capacity, std::uint64_t start)
+    : out_(out), capacity_(capacity), sent_(start) {
   buffer_.reserve(capacity_);
 }
 
+std::size_t BufferedSink::Room() const {
+  return capacity_ - static_cast<std::size_t>((sent_ + buffer_.size()) % capacity_);
+}
+
+Status BufferedSink::SendBuffer() {
+  if (buffer_.empty()) return {};
+  Status s = out_.Write(buffer_);
+  sent_ += buffer_.size();
+  buffer_.clear();
+  return s;
+}
+
+// A write that neither starts nor ends on a block boundary of the file costs
+// the host about twice as much as an aligned one, so the buffer is filled up
+// to the next boundary before it goes out; whole aligned blocks of a large
+// piece go out straight from the caller's bytes, uncopied.
 Status BufferedSink::Write(std::string_view data) {
   written_ += data.size();
-  // A large piece goes out directly rather than being copied first.
-  if (buffer_.size() + data.size() > capacity_ || data.size() >= kDirect) {
-    if (Status s = Flush(); !s.ok()) return s;
-    if (data.size() >= kDirect || data.size() >= capacity_) return out_.Write(data);
+  while (!data.empty()) {
+    if (buffer_.empty() && sent_ % capacity_ == 0 && data.size() >= capacity_) {
+      const std::size_t whole = data.size() - data.size() % capacity_;
+      Status s = out_.Write(data.substr(0, whole));
+      sent_ += whole;
+      if (!s.ok()) return s;
+      data.remove_prefix(whole);
+      continue;
+    }
+    const std::size_t take = std::min(Room(), data.size());
+    buffer_.append(data.substr(0, take));
+    data.remove_prefix(take);
+    if (Room() == capacity_) {
+      if (Status s = SendBuffer(); !s.ok()) return s;
+    }
   }
-  buffer_.append(data);
+  return {};
+}
+
+Status BufferedSink::ReadIntoBuffer(File& source, std::uint64_t offset, std::uint64_t length) {
+  while (length > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, Room()));
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + want);
+    std::size_t got = 0;
+    Status s = source.ReadAt(offset, buffer_.data() + old, want, &got);
+    buffer_.resize(old + got);
+    if (!s.ok()) return s;
+    if (got == 0) {
+      return Status::Error("Datei "_cp437 + PathText(source.path()) +
+                           " endet mitten in einer Nachricht (Datei beschädigt)."_cp437);
+    }
+    offset += got;
+    length -= got;
+    if (Room() == capacity_) {
+      if (Status w = SendBuffer(); !w.ok()) return w;
+    }
+  }
   return {};
 }
 
 bool BufferedSink::CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) {
   if (source.NativeHandle() < 0) return false;
-  *status = Flush();
+  const std::uint64_t here = sent_ + buffer_.size();
+  if (offset % capacity_ != here % capacity_) return false;
+  // The head up to the next boundary through the buffer, which then goes out
+  // whole; the whole blocks between by the host; the tail into the buffer.
+  const std::uint64_t head = std::min<std::uint64_t>(length, Room() % capacity_);
+  *status = ReadIntoBuffer(source, offset, head);
   if (!status->ok()) return true;
-  if (!out_.CopyFromFile(source, offset, length, status)) return false;
-  if (status->ok()) written_ += length;
+  written_ += head;
+  const std::uint64_t blocks = (length - head) / capacity_ * capacity_;
+  std::uint64_t done = head;
+  if (blocks > 0 && out_.CopyFromFile(source, offset + done, blocks, status)) {
+    if (!status->ok()) return true;
+    sent_ += blocks;
+    written_ += blocks;
+    done += blocks;
+  }
+  *status = ReadIntoBuffer(source, offset + done, length - done);
+  if (status->ok()) written_ += length - done;
   return true;
 }
 
-Status BufferedSink::Flush() {
-  if (buffer_.empty()) return {};
-  Status s = out_.Write(buffer_);
-  buffer_.clear();
-  return s;
-}
+Status BufferedSink::Flush() { return SendBuffer(); }
 
 // ------------------------------------------------------------ real files
 

@@ -71,23 +71,37 @@ class Sink {
   }
 };
 
-// Collects writes into a buffer of `capacity` bytes and passes them on in
-// large pieces. Flush() must be called at the end; the destructor drops
-// what is left unflushed (it cannot report a failure).
+// Collects writes into a buffer of `capacity` bytes and passes them on as
+// whole buffers at offsets of the target that are multiples of `capacity`
+// (only the last piece, at Flush, is shorter). `start` is the target offset
+// where the first byte lands (the size of a file appended to). Flush() must
+// be called at the end; the destructor drops what is left unflushed (it
+// cannot report a failure).
 class BufferedSink : public Sink {
  public:
-  explicit BufferedSink(Sink& out, std::size_t capacity = 64 * 1024);
+  explicit BufferedSink(Sink& out, std::size_t capacity = 64 * 1024, std::uint64_t start = 0);
   Status Write(std::string_view data) override;
+  // Copies by the host only where the source offset and the target offset
+  // agree modulo the capacity: then the host's copy, too, covers whole
+  // aligned blocks, and the ends go through the buffer. Otherwise false:
+  // the caller copies through Write.
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override;
   Status Flush();
   // Bytes taken so far (flushed or not).
   std::uint64_t written() const { return written_; }
 
  private:
-  static constexpr std::size_t kDirect = 16 * 1024;
+  // Bytes from the end of the buffer to the next aligned offset.
+  std::size_t Room() const;
+  Status SendBuffer();
+  // Reads length bytes of source at offset into the buffer, sending every
+  // buffer that fills.
+  Status ReadIntoBuffer(File& source, std::uint64_t offset, std::uint64_t length);
+
   Sink& out_;
   std::string buffer_;
   std::size_t capacity_;
+  std::uint64_t sent_;  // target offset of buffer_[0]
   std::uint64_t written_ = 0;
 };
 

@@ -382,6 +382,122 @@ TEST_F(FaultyFilesTest, AppendFailureIsReported) {
   EXPECT_EQ(dir_.Read("log"), "line1\r\n");
 }
 
+// Records where each piece that reaches it lands, and passes the bytes on
+// to a real file (so that the host can copy into it).
+class RecordingSink : public Sink {
+ public:
+  struct Piece {
+    std::uint64_t offset;
+    std::uint64_t size;
+    bool host_copy;
+  };
+  explicit RecordingSink(Sink& file) : file_(file) {}
+  Status Write(std::string_view data) override {
+    pieces_.push_back({at_, data.size(), false});
+    at_ += data.size();
+    return file_.Write(data);
+  }
+  bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
+    if (!file_.CopyFromFile(source, offset, length, status)) return false;
+    pieces_.push_back({at_, length, true});
+    at_ += length;
+    return true;
+  }
+  const std::vector<Piece>& pieces() const { return pieces_; }
+
+ private:
+  Sink& file_;
+  std::uint64_t at_ = 0;
+  std::vector<Piece> pieces_;
+};
+
+std::string Pattern(std::size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+// Pieces of the buffered sink cover whole aligned blocks of the target; only
+// the last one may end short. Bytes come out exactly as they went in, also
+// where the host copied them.
+TEST_F(FilesTest, BufferedSinkSendsWholeAlignedBlocks) {
+  constexpr std::size_t kBlock = 4096;
+  const std::string source_bytes = Pattern(100000, 3);
+  dir_.Write("source", source_bytes);
+  struct Step {
+    std::size_t write;             // bytes written through Write
+    std::uint64_t copy_offset;     // then copied from the source, when copy_length > 0
+    std::uint64_t copy_length;
+  };
+  struct Row {
+    const char* name;
+    std::uint64_t start;  // offset of the sink's first byte in the target
+    std::vector<Step> steps;
+    bool copies;  // whether a host copy is expected somewhere
+  } rows[] = {
+      {"small writes", 0, {{48, 0, 0}, {3000, 0, 0}, {7000, 0, 0}, {1, 0, 0}, {9000, 0, 0}}, false},
+      {"head then large blocks", 0, {{48, 0, 0}, {65536, 0, 0}, {65536, 0, 0}, {100, 0, 0}}, false},
+      {"aligned large write", 0, {{12288, 0, 0}, {5000, 0, 0}}, false},
+      {"start inside a block", 1000, {{5000, 0, 0}, {20000, 0, 0}, {7, 0, 0}}, false},
+      {"offsets agree", 0, {{100, 100, 50000}, {10, 0, 0}}, true},
+      {"offsets agree after a shift", 0, {{4100, 4, 30000}, {3, 0, 0}}, true},
+      {"offsets disagree", 0, {{48, 0, 50000}, {10, 0, 0}}, false},
+      {"copy shorter than the head", 0, {{10, 10, 100}, {10, 0, 0}}, false},
+      {"appended behind a file", 4000, {{96, 0, 20000}, {10, 0, 0}}, true},
+  };
+  for (const Row& r : rows) {
+    std::unique_ptr<File> source;
+    std::unique_ptr<AtomicWriter> target;
+    ASSERT_TRUE(fs_.Open(P("source"), OpenMode::kRead, &source).ok());
+    ASSERT_TRUE(fs_.CreateAtomic(P("target"), &target).ok());
+    RecordingSink recorder(*target);
+    BufferedSink sink(recorder, kBlock, r.start);
+    std::string expected;
+    unsigned seed = 0;
+    for (const Step& step : r.steps) {
+      const std::string bytes = Pattern(step.write, ++seed);
+      ASSERT_TRUE(sink.Write(bytes).ok()) << r.name;
+      expected += bytes;
+      if (step.copy_length == 0) continue;
+      Status status;
+      if (sink.CopyFromFile(*source, step.copy_offset, step.copy_length, &status)) {
+        ASSERT_TRUE(status.ok()) << r.name << ": " << status.message();
+      } else {
+        ASSERT_TRUE(sink.Write(std::string_view(source_bytes).substr(step.copy_offset, step.copy_length)).ok());
+      }
+      expected += source_bytes.substr(step.copy_offset, step.copy_length);
+    }
+    ASSERT_TRUE(sink.Flush().ok()) << r.name;
+    ASSERT_TRUE(target->Commit().ok());
+    EXPECT_EQ(dir_.Read("target"), expected) << r.name;
+    EXPECT_EQ(sink.written(), expected.size()) << r.name;
+    bool copied = false;
+    const auto& pieces = recorder.pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const std::uint64_t begin = r.start + pieces[i].offset;
+      const std::uint64_t end = begin + pieces[i].size;
+      copied = copied || pieces[i].host_copy;
+      EXPECT_TRUE(i == 0 || begin % kBlock == 0) << r.name << ": piece " << i << " begins at " << begin;
+      EXPECT_TRUE(i + 1 == pieces.size() || end % kBlock == 0) << r.name << ": piece " << i << " ends at " << end;
+    }
+    EXPECT_EQ(copied, r.copies) << r.name;
+  }
+}
+
+// A source that ends before the bytes asked for is an error, not a short copy.
+TEST_F(FilesTest, BufferedSinkCopyOfACutSourceFails) {
+  dir_.Write("source", Pattern(5000, 1));
+  std::unique_ptr<File> source;
+  std::unique_ptr<File> target;
+  ASSERT_TRUE(fs_.Open(P("source"), OpenMode::kRead, &source).ok());
+  ASSERT_TRUE(fs_.Open(P("target"), OpenMode::kTruncate, &target).ok());
+  BufferedSink sink(*target, 4096);
+  Status status;
+  ASSERT_TRUE(sink.CopyFromFile(*source, 0, 9000, &status));
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("endet mitten"), std::string::npos) << status.message();
+}
+
 TEST(FileError, NamesTheFileInGerman) {
   EXPECT_EQ(Cp437ToUtf8(FileError("geschrieben", "X.ZER", ENOSPC)),
             "Datei X.ZER kann nicht geschrieben werden: Datenträger voll.");

@@ -99,10 +99,12 @@ vm::Status WriteReportFile(const std::string& path, std::string_view head,
   if (vm::Status s = vm::Files().CreateAtomic(path, &writer); !s.ok()) return s;
   writer->set_sync(false);
   if (new_name) writer->set_expected(vm::FileStamp());
-  if (vm::Status s = writer->Write(head); !s.ok()) return s;
+  vm::BufferedSink out(*writer);
+  if (vm::Status s = out.Write(head); !s.ok()) return s;
   for (const std::string& piece : report.pieces) {
-    if (vm::Status s = writer->Write(piece); !s.ok()) return s;
+    if (vm::Status s = out.Write(piece); !s.ok()) return s;
   }
+  if (vm::Status s = out.Flush(); !s.ok()) return s;
   return writer->Commit();
 }
 
