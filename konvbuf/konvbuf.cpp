@@ -402,12 +402,15 @@ std::string Shown(vm::FileSystem& fs, const std::string& typed, const std::strin
 vm::Status Spool(vm::FileSystem& fs, vm::File& source, std::string_view dir, std::unique_ptr<vm::File>* spool) {
   if (vm::Status s = fs.Open(dir, vm::OpenMode::kTemporary, spool); !s.ok()) return s;
   std::string block(64 * 1024, '\0');
+  // A pipe hands over pieces of any size; the spool still gets whole blocks.
+  vm::BufferedSink out(**spool);
   for (;;) {
     std::size_t got = 0;
     if (vm::Status s = source.Read(block.data(), block.size(), &got); !s.ok()) return s;
     if (got == 0) break;
-    if (vm::Status s = (*spool)->Write(std::string_view(block.data(), got)); !s.ok()) return s;
+    if (vm::Status s = out.Write(std::string_view(block.data(), got)); !s.ok()) return s;
   }
+  if (vm::Status s = out.Flush(); !s.ok()) return s;
   return (*spool)->Seek(0);
 }
 

@@ -225,11 +225,13 @@ vm::Status CopyZconnectHeader(vm::File& header, vm::Sink& out, std::uint64_t bod
   return out.Write("\r\n\r\n");
 }
 
-vm::Status CopyRest(vm::File& file, vm::Sink& out) {
+vm::Status CopyRest(vm::File& file, vm::Sink& out, std::uint64_t out_offset) {
   std::string block(kCopyBlock, '\0');
   while (true) {
     std::size_t got = 0;
-    vm::Status s = file.Read(block.data(), block.size(), &got);
+    const std::size_t want = kCopyBlock - static_cast<std::size_t>(out_offset % kCopyBlock);
+    vm::Status s = file.Read(block.data(), want, &got);
+    out_offset += got;
     if (!s.ok()) return s;
     if (got == 0) return {};
     s = out.Write(std::string_view(block.data(), got));

@@ -70,7 +70,9 @@ vm::Status FindTextStart(vm::File& file, bool skip_header, std::uint64_t* start)
 // the last line and the empty line that ends the header).
 vm::Status CopyZconnectHeader(vm::File& header, vm::Sink& out, std::uint64_t body_length);
 
-// Copies from file's current position to its end.
-vm::Status CopyRest(vm::File& file, vm::Sink& out);
+// Copies from file's current position to its end. out_offset is where the
+// output stands: every piece read ends on a 64 KB boundary of the output, so
+// that a buffered sink passes it on whole without copying it first.
+vm::Status CopyRest(vm::File& file, vm::Sink& out, std::uint64_t out_offset = 0);
 
 }  // namespace kurbix

@@ -143,6 +143,37 @@ TEST(KurbixMailText, StartBehindTheUsenetHeader) {
   }
 }
 
+// Records the size of every piece it is given.
+class PieceSink : public vm::Sink {
+ public:
+  vm::Status Write(std::string_view data) override {
+    sizes.push_back(data.size());
+    bytes.append(data);
+    return {};
+  }
+  std::vector<std::size_t> sizes;
+  std::string bytes;
+};
+
+TEST(KurbixMailText, CopiedInPiecesThatEndOnBlockBoundariesOfTheOutput) {
+  constexpr std::uint64_t kBlock = 64 * 1024;
+  std::string text(3 * kBlock + 777, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+  vm::TempDir dir;
+  for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{48}, kBlock - 1, kBlock, kBlock + 5000}) {
+    std::unique_ptr<vm::File> file = OpenWith(dir, text);
+    ASSERT_TRUE(file);
+    PieceSink out;
+    ASSERT_TRUE(CopyRest(*file, out, offset).ok());
+    EXPECT_EQ(out.bytes, text) << offset;
+    std::uint64_t at = offset;
+    for (std::size_t i = 0; i + 1 < out.sizes.size(); ++i) {
+      at += out.sizes[i];
+      EXPECT_EQ(at % kBlock, 0u) << "offset " << offset << ", piece " << i;
+    }
+  }
+}
+
 TEST(KurbixLinePieces, LongLinesComeInBoundedPieces) {
   vm::TempDir dir;
   auto file = OpenWith(dir, std::string(10, 'a') + "\r\nb\n" + "c");

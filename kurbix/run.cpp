@@ -310,7 +310,7 @@ int Runner::WriteOutput() {
   }
   if (st.ok()) {
     reading = input_name;
-    st = CopyRest(*input, out);
+    st = CopyRest(*input, out, out.written());
   }
   if (st.ok()) st = out.Flush();
   if (st.ok()) st = output.Finish();
