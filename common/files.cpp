@@ -248,6 +248,13 @@ bool BufferedSink::CopyFromFile(File& source, std::uint64_t offset, std::uint64_
   return true;
 }
 
+Status BufferedSink::ReadFrom(File& source, std::uint64_t offset, std::uint64_t length) {
+  const std::uint64_t before = sent_ + buffer_.size();
+  Status s = ReadIntoBuffer(source, offset, length);
+  written_ += sent_ + buffer_.size() - before;
+  return s;
+}
+
 Status BufferedSink::Flush() { return SendBuffer(); }
 
 // ------------------------------------------------------------ real files

@@ -86,6 +86,9 @@ class BufferedSink : public Sink {
   // aligned blocks, and the ends go through the buffer. Otherwise false:
   // the caller copies through Write.
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override;
+  // Appends length bytes of source from offset on, read straight into the
+  // buffer (no copy in between); a source that ends early is an error.
+  Status ReadFrom(File& source, std::uint64_t offset, std::uint64_t length);
   Status Flush();
   // Bytes taken so far (flushed or not).
   std::uint64_t written() const { return written_; }

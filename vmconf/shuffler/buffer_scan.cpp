@@ -40,9 +40,13 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
   message->mid.clear();
   message->mailer.clear();
   message->length = 0;
+  message->header_offset = 0;
   message->body_offset = 0;
+  raw_header_.clear();
+  bool in_header = false;
   *end = false;
   while (true) {
+    const std::uint64_t line_start = reader_->Position();
     switch (reader_->ReadLine(&line_)) {
       case vm::HeaderLineReader::Result::kLine:
         break;
@@ -59,6 +63,11 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
       case vm::HeaderLineReader::Result::kReadError:
         return reader_->error();
     }
+    if (!in_header && !line_.empty()) {
+      in_header = true;
+      message->header_offset = line_start;
+    }
+    if (in_header) raw_header_.append(line_).append(vm::kCrLf);
     if (line_.empty()) {
       if (message->lines.empty()) {
         ++message->empty_lines_before;

@@ -33,8 +33,9 @@ struct BufferMessage {
   std::string sender;     // value of the last ABS: line
   std::string mid;        // the last MID: line, whole and trimmed
   std::string mailer;     // value of the MAILER: line ("" when none)
-  std::uint64_t length = 0;       // body length from LEN: (0 when none)
-  std::uint64_t body_offset = 0;  // first body byte in the file
+  std::uint64_t length = 0;         // body length from LEN: (0 when none)
+  std::uint64_t header_offset = 0;  // first byte of the first header line
+  std::uint64_t body_offset = 0;    // first body byte in the file
 
   // A board message: its recipient has no "@" (personal mail has).
   bool IsBoardMessage() const { return recipient.find('@') == std::string::npos; }
@@ -58,6 +59,14 @@ class BufferScanner {
   // byte. *end is set (and *message holds only the empty lines counted) when
   // the buffer has no further message.
   vm::Status Next(BufferMessage* message, bool* end);
+  // The bytes of the header that Next read last, from header_offset to the
+  // body: its lines as they stand in the file, each with CR LF, and the
+  // empty line.
+  const std::string& raw_header() const { return raw_header_; }
+  // Goes to byte offset (the next Next reads from there).
+  vm::Status Seek(std::uint64_t offset) { return reader_->Seek(offset); }
+  // The open buffer (to copy its bytes as they are).
+  vm::File& file() { return *file_; }
 
   // Skips the body of the message that Next returned last.
   vm::Status SkipBody(const BufferMessage& message);
@@ -82,6 +91,7 @@ class BufferScanner {
   std::unique_ptr<vm::File> file_;
   std::unique_ptr<vm::HeaderLineReader> reader_;
   std::string line_;  // the line being read, kept for its allocation
+  std::string raw_header_;
 };
 
 // The board messages of a buffer, in buffer order (the message list).

@@ -78,9 +78,91 @@ vm::Status WriteChangedMessage(BufferScanner& scanner, const BufferMessage& mess
   return scanner.SkipBody(message);
 }
 
+// The header as the rewrite writes it (without the empty lines before it).
+void RewrittenHeader(const BufferMessage& message, std::string& header) {
+  header.clear();
+  for (const std::string& line : message.lines) {
+    if (IsLengthLine(line) || IsMailerLine(line)) continue;
+    header += line;
+    header += "\r\n";
+  }
+}
+
+// Writes the next message the scanner finds as the rewrite makes it (its
+// empty lines before it included); *end when there was none.
+vm::Status WriteNextMessage(BufferScanner& scanner, const RewriteRequest& request,
+                            const std::string& wanted, BufferMessage& message,
+                            std::string& header, vm::Sink& out, bool* end) {
+  vm::Status status = scanner.Next(&message, end);
+  if (!status.ok()) return status;
+  for (int i = 0; i < message.empty_lines_before; ++i) {
+    status = out.Write("\r\n");
+    if (!status.ok()) return status;
+  }
+  if (*end) return {};
+  RewrittenHeader(message, header);
+  if (!wanted.empty() && message.mid == wanted) {
+    return WriteChangedMessage(scanner, message, request, header, out);
+  }
+  AppendHeaderTail(header, message.mailer, message.length);
+  status = out.Write(header);
+  if (status.ok()) status = scanner.CopyBody(message, out);
+  return status;
+}
+
+// A piece of the new buffer: the old bytes [from, to) as they are, or the
+// message that begins at from written anew.
+struct Span {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  bool as_is = false;
+};
+
+// Reads the headers only (each body is skipped by its length) and plans the
+// new buffer: every message whose header the rewrite writes back byte for
+// byte and whose body stays is copied as it is, the others are written anew.
+vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, std::vector<Span>* spans,
+                       RewriteResult* result) {
+  BufferMessage message;
+  std::string header;
+  std::uint64_t as_is_from = 0;  // the old bytes from here on come back unchanged
+  std::uint64_t next_from = 0;   // where the next message's reading begins
+  const auto anew = [&](std::uint64_t to) {
+    if (as_is_from < next_from) spans->push_back({as_is_from, next_from, true});
+    spans->push_back({next_from, to, false});
+    as_is_from = to;
+  };
+  while (true) {
+    bool end = false;
+    vm::Status status = scanner.Next(&message, &end);
+    if (!status.ok()) return status;
+    const std::uint64_t empty_lines = 2u * static_cast<std::uint64_t>(message.empty_lines_before);
+    if (end) {
+      // Only empty lines may be left; anything else goes the plain way.
+      if (scanner.FileSize() - next_from != empty_lines) anew(scanner.FileSize());
+      if (as_is_from < scanner.FileSize()) spans->push_back({as_is_from, scanner.FileSize(), true});
+      return {};
+    }
+    ++result->messages;
+    const bool chosen = !wanted.empty() && message.mid == wanted;
+    if (chosen) ++result->changed;
+    RewrittenHeader(message, header);
+    AppendHeaderTail(header, message.mailer, message.length);
+    const std::uint64_t body_end = message.body_offset + message.length;
+    if (chosen || header != scanner.raw_header() ||
+        message.header_offset + header.size() != message.body_offset ||
+        message.header_offset - next_from != empty_lines) {
+      anew(body_end);
+    }
+    next_from = body_end;
+    status = scanner.SkipBody(message);
+    if (!status.ok()) return status;
+  }
+}
+
 }  // namespace
 
-vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
+vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, RewriteWay way) {
   *result = RewriteResult{};
   const std::string wanted = vm::Trim(request.mid);
   std::unique_ptr<BufferScanner> scanner;
@@ -92,6 +174,11 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
   vm::FileStamp read_stamp;
   status = scanner->Stamp(&read_stamp);
   if (!status.ok()) return status;
+  std::vector<Span> spans;
+  if (way == RewriteWay::kFast) {
+    status = PlanRewrite(*scanner, wanted, &spans, result);
+    if (!status.ok()) return status;
+  }
   std::unique_ptr<vm::AtomicWriter> writer;
   status = vm::Files().CreateAtomic(scanner->path(), &writer);
   if (!status.ok()) return status;
@@ -101,31 +188,30 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result) {
 
   BufferMessage message;
   std::string header;
-  while (true) {
-    bool end = false;
-    status = scanner->Next(&message, &end);
-    if (!status.ok()) return status;
-    for (int i = 0; i < message.empty_lines_before; ++i) {
-      status = out.Write("\r\n");
+  if (way == RewriteWay::kPlain) {
+    // Message by message, each header read and written anew.
+    while (true) {
+      bool end = false;
+      status = WriteNextMessage(*scanner, request, wanted, message, header, out, &end);
       if (!status.ok()) return status;
+      if (end) break;
+      ++result->messages;
+      if (!wanted.empty() && message.mid == wanted) ++result->changed;
     }
-    if (end) break;
-    ++result->messages;
-
-    header.clear();
-    for (const std::string& line : message.lines) {
-      if (IsLengthLine(line) || IsMailerLine(line)) continue;
-      header += line;
-      header += "\r\n";
-    }
-    if (!wanted.empty() && message.mid == wanted) {
-      status = WriteChangedMessage(*scanner, message, request, header, out);
-      if (!status.ok()) return status;
-      ++result->changed;
-    } else {
-      AppendHeaderTail(header, message.mailer, message.length);
-      status = out.Write(header);
-      if (status.ok()) status = scanner->CopyBody(message, out);
+  } else {
+    // The unchanged part, the whole front up to the chosen message in
+    // particular, is copied by the host where the offsets allow it (see
+    // BufferedSink::CopyFromFile); the rest goes through aligned writes.
+    for (const Span& span : spans) {
+      if (span.as_is) {
+        if (!out.CopyFromFile(scanner->file(), span.from, span.to - span.from, &status)) {
+          status = out.ReadFrom(scanner->file(), span.from, span.to - span.from);
+        }
+      } else {
+        bool end = false;
+        status = scanner->Seek(span.from);
+        if (status.ok()) status = WriteNextMessage(*scanner, request, wanted, message, header, out, &end);
+      }
       if (!status.ok()) return status;
     }
   }

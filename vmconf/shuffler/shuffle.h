@@ -56,7 +56,12 @@ struct RewriteResult {
 // status is a Conflict, nothing is written, and a new attempt reads the
 // buffer again. On success the MID: line has been appended to
 // SHUFFMID.QVZ (unless it is listed already).
-vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result);
+// kFast reads the headers first and copies the messages that come back
+// unchanged as they are; kPlain, the reference it is held against, reads and
+// writes every message anew. Both give the same bytes.
+enum class RewriteWay { kFast, kPlain };
+vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result,
+                         RewriteWay way = RewriteWay::kFast);
 
 // The changed-message list of vm_dir: its lines, trimmed, empty ones left
 // out. A missing file is an empty list. *stamp (when given) tells what the

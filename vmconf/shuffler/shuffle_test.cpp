@@ -285,5 +285,78 @@ TEST_F(RewriteTest, InterruptedAnywhereLeavesOldOrNewBuffer) {
   }
 }
 
+// A buffer of varied messages: headers as CrossPoint writes them and as the
+// rewrite writes them back, blanks, lower-case keywords, MAILER: before other
+// lines, empty lines between messages, bodies from empty to several blocks,
+// and now and then a damaged end.
+std::string VariedBuffer(unsigned seed, int messages) {
+  std::uint64_t state = seed * 2654435761u + 1;
+  const auto next = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  std::string buffer;
+  for (int i = 0; i < messages; ++i) {
+    if (next(8) == 0) buffer += "\r\n";
+    if (next(25) == 0) buffer += "   \r\n";
+    const std::uint64_t size = next(6) == 0 ? next(300000) : next(3000);
+    std::string body;
+    while (body.size() < size) body += "Zeile " + std::to_string(body.size()) + " der Nachricht\r\n";
+    body.resize(size);
+    if (next(3) == 0) body += "--- Alt 1.0\r\n * Origin: Alte Box (2:240/5.1)\r\n";
+    const std::string mid = "MID: " + std::to_string(i % 7) + "@a";
+    std::vector<std::string> lines = {"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", mid};
+    switch (next(6)) {
+      case 0: lines.push_back(" BET:  Blanks "); break;
+      case 1: lines.insert(lines.begin(), "MAILER: XP"); break;
+      case 2: lines.push_back("emp: /FIDO/KLEIN"); break;
+      default: lines.push_back("MAILER: CrossPoint"); break;
+    }
+    std::string header;
+    for (const std::string& line : lines) header += line + "\r\n";
+    switch (next(4)) {
+      case 0: header += "LEN:" + std::to_string(body.size()) + "\r\n"; break;
+      case 1: header += "len: " + std::to_string(body.size()) + "\r\n"; break;
+      default: header += "LEN: " + std::to_string(body.size()) + "\r\n"; break;
+    }
+    buffer += header + "\r\n" + body;
+  }
+  switch (next(10)) {
+    case 0: buffer += "\r\n\r\n"; break;
+    case 1: buffer += "  \r\n"; break;
+    case 2: buffer += "EMP: /FIDO/HALB\r\nLEN: 99\r\n\r\nzu kurz"; break;
+    default: break;
+  }
+  return buffer;
+}
+
+// The rewrite that copies unchanged messages as they are gives the bytes,
+// counts and messages of the one that writes every message anew.
+TEST_F(RewriteTest, CopyingUnchangedMessagesGivesThePlainRewrite) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    const std::string old_buffer = VariedBuffer(seed, 1 + static_cast<int>(seed % 23));
+    for (const char* mid : {"MID: 0@a", "MID: 3@a", "MID: 6@a", "MID: keine@a"}) {
+      std::string outputs[2];
+      std::string messages[2];
+      RewriteResult results[2];
+      const RewriteWay ways[2] = {RewriteWay::kFast, RewriteWay::kPlain};
+      for (int w = 0; w < 2; ++w) {
+        WriteBuffer(old_buffer);
+        std::remove(dir_.Path("vm/SHUFFMID.QVZ").c_str());
+        const vm::Status status = RewriteBuffer(Request(mid, "Neu 2.0", "Neue Box"), &results[w], ways[w]);
+        messages[w] = status.message();
+        outputs[w] = Buffer();
+      }
+      const std::string what = "seed " + std::to_string(seed) + ", " + mid;
+      EXPECT_EQ(messages[0], messages[1]) << what;
+      EXPECT_EQ(results[0].changed, results[1].changed) << what;
+      if (messages[0].empty()) {
+        EXPECT_EQ(results[0].messages, results[1].messages) << what;
+      }
+      EXPECT_TRUE(outputs[0] == outputs[1]) << what << ": the fast rewrite differs";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vmconf::shuffler
