@@ -277,7 +277,12 @@ class ReportBuilder {
       : in_(input), texts_(texts), hooks_(hooks), pen_(pen), minimum_(input.minimum) {}
 
   ReportPieces Build() {
-    SortNames();
+    const int threads = in_.threads >= 0 ? in_.threads
+                        : in_.records.size() < kSideBySideFrom
+                            ? 0
+                            : vm::WorkerPool::Suggested(kMostThreads);
+    vm::WorkerPool pool(threads);
+    SortNames(pool);
     Head();
     const bool user = in_.mode == StatMode::kUser;
     std::vector<SectionLayout> sections;
@@ -291,12 +296,8 @@ class ReportBuilder {
     sections.push_back({Section::kAverage, "III. " + texts_.quote, texts_.proz, 3, 8,
                         {"     KB ", "   \xE4 KB "}});
     sections.push_back({Section::kHighest, "IV. " + texts_.max_quote, texts_.proz, 3, 35, {}});
-    const int threads = in_.threads >= 0 ? in_.threads
-                        : in_.records.size() < kSideBySideFrom
-                            ? 0
-                            : vm::WorkerPool::Suggested(kMostThreads);
     if (threads > 0 && in_.records.size() <= in_.capacity) {
-      SideBySide(sections, threads);
+      SideBySide(sections, pool);
     } else {
       for (const SectionLayout& layout : sections) {
         std::vector<RankEntry> list;
@@ -368,7 +369,7 @@ class ReportBuilder {
 
   // The records but the blank name, in the order of their names (each byte
   // unsigned): sorted once for all sections.
-  void SortNames() {
+  void SortNames(vm::WorkerPool& pool) {
     std::vector<NameRow> rows;
     rows.reserve(in_.records.size());
     for (const xp::TallyRecord& r : in_.records) {
@@ -385,11 +386,29 @@ class ReportBuilder {
       keyed.push_back({{NameBytes(name, 0, 8), NameBytes(name, 8, 8), NameBytes(name, 16, 6)},
                        static_cast<std::uint32_t>(i)});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto less = [](const Keyed& a, const Keyed& b) {
       if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
       if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-      return a.key[2] < b.key[2];
-    });
+      if (a.key[2] != b.key[2]) return a.key[2] < b.key[2];
+      return a.index < b.index;
+    };
+    // With a hundred thousand names the sort alone takes longer than the
+    // scan that counted them: each worker sorts one piece, and the pieces
+    // are merged in pairs, side by side as well. One worker: one sort.
+    const auto parts = static_cast<size_t>(pool.parts());
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t k = 0; k <= parts; ++k) bounds[k] = keyed.size() * k / parts;
+    const auto at = [&](size_t k) { return keyed.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(k, parts)]); };
+    pool.Start([&](int part) { std::sort(at(static_cast<size_t>(part)), at(static_cast<size_t>(part) + 1), less); });
+    pool.Wait();
+    for (size_t width = 1; width < parts; width *= 2) {
+      pool.Start([&](int part) {
+        for (size_t k = static_cast<size_t>(part) * 2 * width; k + width < parts; k += parts * 2 * width) {
+          std::inplace_merge(at(k), at(k + width), at(k + 2 * width), less);
+        }
+      });
+      pool.Wait();
+    }
     rows_.clear();
     rows_.reserve(rows.size());
     for (const Keyed& k : keyed) rows_.push_back(rows[k.index]);
@@ -520,9 +539,8 @@ class ReportBuilder {
   // not depend on each other. They are ranked side by side, and their rows
   // written in pieces side by side. Only the highest-quote section draws
   // bars; each piece starts with the fill its first bar has in order.
-  void SideBySide(const std::vector<SectionLayout>& sections, int threads) {
+  void SideBySide(const std::vector<SectionLayout>& sections, vm::WorkerPool& pool) {
     for (const SectionLayout& layout : sections) Status(static_cast<int>(layout.section));
-    vm::WorkerPool pool(threads);
     const auto parts = static_cast<size_t>(pool.parts());
     std::vector<std::vector<RankEntry>> lists(sections.size());
     std::vector<char> shown(sections.size());
