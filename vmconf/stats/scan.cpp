@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bitset>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <memory>
 
@@ -22,8 +24,10 @@ constexpr std::size_t kWorkerWindow = 32 * 1024;
 // A header never ends by itself on garbage; this many lines end it anyway.
 constexpr int kMaxHeaderLines = 100000;
 
-// Records in one batch, and the bases too small to be worth threads.
-constexpr std::size_t kBatchRecords = 8192;
+// Records in one chunk of the pipeline, chunks held at once, and the bases
+// too small to be worth threads.
+constexpr std::size_t kChunkRecords = 2048;
+constexpr std::size_t kInFlight = 24;
 constexpr std::uint64_t kThreadsFromRecords = 20000;
 constexpr int kMostThreads = 8;
 constexpr std::uint64_t kExpectedNames = 32768;
@@ -347,12 +351,13 @@ int WorkerThreads(const ScanRequest& request, std::uint64_t records) {
 // header of MSGS.DB1), OpenStores (the storage files), then one of the two
 // ways to read the records, and Take for the result.
 //
-// ReadInBatches hands batches of records to worker threads (NextBatch, then
-// StartJob), and Walk goes through each read batch on the calling thread,
-// record by record, with the observer's calls and the counters. ReadOneByOne
-// is the plain way: one record after the other on the calling thread, every
-// message through the line reader. Both give the same result; the tests
-// hold the first against the second.
+// ReadInChunks runs the pipeline: worker threads read chunks of records
+// and count them into their tally shards (WorkOnChunks), while Walk goes
+// through each read chunk on the calling thread, record by record, with the
+// observer's calls and the counters. ReadOneByOne is the plain way: one
+// record after the other on the calling thread, every message through the
+// line reader. Both give the same result; the tests hold the first against
+// the second.
 class Scan {
  public:
   Scan(const ScanRequest& request, xp::ScanObserver& observer)
@@ -412,46 +417,62 @@ class Scan {
     }
   }
 
-  // Reads the records in batches: while the calling thread walks one batch,
-  // the workers count the batch before into their tally shards and read the
-  // next one.
-  void ReadInBatches() {
+  // Reads the records as a pipeline of chunks (see Pipeline below): the
+  // workers read chunks and count the walked ones into their tally shards,
+  // the calling thread walks the read chunks in record order.
+  void ReadInChunks() {
     const int threads = WorkerThreads(request_, records_);
-    // The workers' windows and batches outlive the pool's threads.
-    readers_.resize(static_cast<size_t>(std::max(threads, 1)));
+    const int workers = std::max(threads, 1);
+    readers_.resize(static_cast<size_t>(workers));
     for (Reader& reader : readers_) {
       reader.db = db_->Another(kWorkerRecordPiece);
       for (std::size_t s = 0; s < kStores; ++s) {
         if (stores_[s].window) reader.stores[s] = stores_[s].window->Another(kWorkerWindow);
       }
     }
-    batch_records_ = request_.batch_records > 0 ? request_.batch_records : kBatchRecords;
-    vm::WorkerPool pool(threads);
-    parts_ = pool.parts();
-    shape_.shards = static_cast<std::size_t>(parts_);
+    chunk_records_ = request_.batch_records > 0 ? request_.batch_records : kChunkRecords;
+    chunks_ = static_cast<std::size_t>((records_ + chunk_records_ - 1) / chunk_records_);
+    shape_.shards = static_cast<std::size_t>(workers);
     // Room for a name per record, up to a size that costs little memory.
-    result_.tally = Tally(parts_, ExpectedNames());
-    std::array<Batch, 2> batches;
-    std::size_t current = 0;
-    if (records_ > 0) {
-      NextBatch(batches[0]);
-      StartJob(pool, nullptr, 0, &batches[0]);
-      pool.Wait();
+    result_.tally = Tally(workers, ExpectedNames());
+    if (threads == 0) {
+      // One thread: each chunk read, walked and counted in turn.
+      Batch& batch = ring_[0];
+      for (std::size_t c = 0; c < chunks_; ++c) {
+        ReadChunk(batch, c, readers_[0]);
+        bool ended = false;
+        const std::size_t end = Walk(batch, &ended);
+        CountPart(batch, end, 0, result_.tally);
+        if (ended) break;
+      }
+      return;
     }
-    while (batches[current].count > 0) {
-      Batch& ready = batches[current];
+    counted_.assign(static_cast<size_t>(workers), 0);
+    vm::WorkerPool pool(threads);
+    pool.Start([this](int part) { WorkOnChunks(static_cast<std::size_t>(part)); });
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      Batch& batch = ring_[c % kInFlight];
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return read_[c % kInFlight] == c + 1; });
+      }
       bool ended = false;
-      const std::size_t end = Walk(ready, &ended);
-      Batch& next = batches[1 - current];
-      next.count = 0;
-      if (!ended && next_record_ < records_) NextBatch(next);
-      const bool count = result_.outcome == ScanOutcome::kDone && end > 0;
-      if (!count && next.count == 0) break;
-      StartJob(pool, count ? &ready : nullptr, end, next.count > 0 ? &next : nullptr);
-      pool.Wait();
+      const std::size_t end = Walk(batch, &ended);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ends_[c % kInFlight] = end;
+        walked_ = c + 1;
+        if (ended) finished_ = true;
+      }
+      changed_.notify_all();
       if (ended) break;
-      current = 1 - current;
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    pool.Wait();
   }
 
   // Reads one record after the other and every message with the line
@@ -524,37 +545,56 @@ class Scan {
     if (seen == Seen::kPositionOutside) ++result_.skips.position_outside;
   }
 
-  // Makes `batch` the next batch_records_ records (fewer at the end).
-  void NextBatch(Batch& batch) {
-    batch.first = next_record_;
-    batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(batch_records_, records_ - next_record_));
-    next_record_ += batch.count;
+  // Reads chunk c (chunk_records_ records, fewer at the end) into batch.
+  void ReadChunk(Batch& batch, std::size_t c, Reader& reader) {
+    batch.first = static_cast<std::uint64_t>(c) * chunk_records_;
+    batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_records_, records_ - batch.first));
     batch.notes.resize(batch.count);
-    batch.failures.assign(static_cast<size_t>(parts_), vm::Status());
-    batch.more_hours.resize(static_cast<size_t>(parts_));
-    batch.items.resize(static_cast<size_t>(parts_));
-    batch.late.resize(static_cast<size_t>(parts_));
+    batch.failures.assign(1, vm::Status());
+    batch.more_hours.resize(1);
+    batch.items.resize(1);
+    batch.late.resize(shape_.shards);
     for (std::vector<Tally::Item>& late : batch.late) late.clear();
+    ReadPart(batch, 0, 1, shape_, reader);
   }
 
-  // One job of the workers: each counts the first `end` records of the
-  // walked batch into its tally shard and then reads its part of the next.
-  void StartJob(vm::WorkerPool& pool, const Batch* counted, std::size_t end, Batch* next) {
-    pool.Start([this, counted, end, next](int part) {
-      if (counted) CountPart(*counted, end, static_cast<std::size_t>(part), result_.tally);
-      if (next) ReadPart(*next, part, parts_, shape_, readers_[static_cast<size_t>(part)]);
-    });
-  }
-
-  // The part that read record i of the batch.
-  std::size_t PartOf(const Batch& batch, std::size_t i) const {
-    for (int part = parts_ - 1; part > 0; --part) {
-      if (i >= batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts_)) {
-        return static_cast<std::size_t>(part);
+  // The pipeline, one worker's side. Worker `shard` counts its tally shard
+  // of every walked chunk, in chunk order, and in between reads the next
+  // chunk nobody has taken yet, as long as fewer than kInFlight chunks are
+  // read but not counted by every shard. Nobody waits for a whole batch: a
+  // worker waits only when there is nothing to count and nothing to read,
+  // the calling thread only for the chunk it walks next.
+  void WorkOnChunks(std::size_t shard) {
+    Reader& reader = readers_[shard];
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      if (counted_[shard] < walked_) {
+        const std::size_t c = counted_[shard];
+        const std::size_t end = ends_[c % kInFlight];
+        lock.unlock();
+        CountPart(ring_[c % kInFlight], end, shard, result_.tally);
+        lock.lock();
+        ++counted_[shard];
+        changed_.notify_all();
+        continue;
       }
+      const std::size_t slowest = *std::min_element(counted_.begin(), counted_.end());
+      if (!finished_ && next_chunk_ < chunks_ && next_chunk_ < slowest + kInFlight) {
+        const std::size_t c = next_chunk_++;
+        lock.unlock();
+        ReadChunk(ring_[c % kInFlight], c, reader);
+        lock.lock();
+        read_[c % kInFlight] = c + 1;
+        changed_.notify_all();
+        continue;
+      }
+      if (finished_) return;
+      changed_.wait(lock);
     }
-    return 0;
   }
+
+  // The part that read record i of the batch: a chunk is read by one.
+  static std::size_t PartOf(const Batch&, std::size_t) { return 0; }
 
   // Goes through a read batch record by record, with the observer's calls
   // and the counters of a scan that reads one record after the other; the
@@ -623,10 +663,20 @@ class Scan {
   std::uint64_t records_ = 0;
   std::array<Store, kStores> stores_;
   std::vector<Reader> readers_;
-  std::size_t batch_records_ = kBatchRecords;
-  int parts_ = 1;
-  std::uint64_t next_record_ = 0;
+  std::uint64_t chunk_records_ = kChunkRecords;
+  std::size_t chunks_ = 0;
   std::vector<std::int8_t> line_reader_hours_;
+  // The pipeline: chunk c is held in ring_[c % kInFlight]; the rest is
+  // guarded by mutex_, and every change of it is told through changed_.
+  std::array<Batch, kInFlight> ring_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_chunk_ = 0;                 // the next chunk to be read
+  std::array<std::size_t, kInFlight> read_{};  // c + 1 once chunk c is read
+  std::array<std::size_t, kInFlight> ends_{};  // records of chunk c that count
+  std::size_t walked_ = 0;                     // chunks walked
+  std::vector<std::size_t> counted_;           // chunks counted, per shard
+  bool finished_ = false;                      // no more chunks are walked
 };
 
 }  // namespace
@@ -699,7 +749,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
   Scan scan(request, observer);
   if (scan.OpenBase(xp_dir)) {
     scan.OpenStores(xp_dir);
-    scan.ReadInBatches();
+    scan.ReadInChunks();
   }
   return scan.Take();
 }

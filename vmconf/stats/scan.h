@@ -3,13 +3,14 @@
 // period in MSGS.DB1 is read from its storage file and counted into the
 // tally, the weekday and the hour counters.
 //
-// The scan reads MSGS.DB1 in pieces of many records and each storage file
-// through windows of a few hundred kilobytes, a batch of records at a time.
-// Worker threads test the records of a batch and read their messages
-// (header lines, text, quote share, names) while the calling thread counts
-// the batch before, record by record and in record order: the tally, the
-// counters and the observer's calls are exactly those of a scan that reads
-// one record after the other (ScanOneByOne, kept as the plain reference).
+// The scan reads MSGS.DB1 in chunks of many records and each storage file
+// through windows of a few hundred kilobytes. Worker threads read the
+// chunks (tests of the records, header lines, text, quote share, names)
+// while the calling thread goes through the read chunks, record by record
+// and in record order, and each worker counts the names of its tally shard
+// of every chunk gone through: the tally, the counters and the observer's
+// calls are exactly those of a scan that reads one record after the other
+// (ScanOneByOne, kept as the plain reference).
 // Nothing is written: CrossPoint's files are only read.
 
 #include <array>
@@ -31,7 +32,7 @@ struct ScanRequest {
   // Worker threads reading the messages: -1 chooses by machine and base
   // size, 0 reads every message on the calling thread.
   int threads = -1;
-  // Records in one batch (0: the usual size).
+  // Records in one chunk (0: the usual size).
   std::size_t batch_records = 0;
 };
 
@@ -54,7 +55,7 @@ struct ScanResult {
   xp::ScanSkips skips;
 };
 
-// Scans the message base of xp_dir in batches, on worker threads as the
+// Scans the message base of xp_dir in chunks, on worker threads as the
 // request says. The observer is told the progress after every record, asked
 // for a stop before every record, and may run pending window events once per
 // record that passes the status, board and type tests.
@@ -63,7 +64,7 @@ ScanResult ScanMessages(const std::string& xp_dir, const ScanRequest& request,
 
 // The same scan the plain way, which ScanMessages must agree with: one record
 // after the other on the calling thread, every message read through the
-// line reader and counted at once. The request's threads and batch size are
+// line reader and counted at once. The request's threads and chunk size are
 // not used.
 ScanResult ScanOneByOne(const std::string& xp_dir, const ScanRequest& request,
                         xp::ScanObserver& observer);

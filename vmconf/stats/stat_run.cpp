@@ -22,7 +22,6 @@ using namespace vm::literals;
 namespace {
 
 constexpr std::string_view kWorkFileName = "STATS.TXT";
-constexpr std::size_t kUnattendedBatchRecords = 65536;
 constexpr std::string_view kCrLf = "\r\n";
 
 // A German text of the statistics for the user, in its message box.
@@ -191,15 +190,11 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
 }
 
 // What the scan of a checked form reads: mode, period and chosen boards.
-ScanRequest RequestOf(const StatsForm& form, const RunHooks& hooks) {
+ScanRequest RequestOf(const StatsForm& form) {
   ScanRequest request;
   request.mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
   request.first_day = DateToDayNumber(form.TAnfangsDatum);
   request.last_day = DateToDayNumber(form.TEndDatum);
-  // Without a window nobody waits for events between two batches: larger
-  // batches mean fewer hand-overs between the threads, each of which can
-  // cost most of a millisecond on a busy machine.
-  if (!hooks.pump_events) request.batch_records = kUnattendedBatchRecords;
   for (const std::string& entry : form.LWahl) {
     std::string name;
     xp::BoardNumber number;
@@ -481,7 +476,7 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     Fail(result, std::move(conflict));
     return result;
   }
-  const ScanRequest request = RequestOf(form, hooks);
+  const ScanRequest request = RequestOf(form);
   HookObserver observer(hooks);
   const ScanResult scan = ScanMessages(xp_dir, request, observer);
   if (std::string failed = ScanFailure(scan, xp_dir); !failed.empty()) {
