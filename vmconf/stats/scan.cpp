@@ -454,7 +454,7 @@ class Scan {
       Batch& batch = ring_[c % kInFlight];
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return read_[c % kInFlight] == c + 1; });
+        chunk_read_.wait(lock, [&] { return read_[c % kInFlight] == c + 1; });
       }
       bool ended = false;
       const std::size_t end = Walk(batch, &ended);
@@ -464,14 +464,14 @@ class Scan {
         walked_ = c + 1;
         if (ended) finished_ = true;
       }
-      changed_.notify_all();
+      work_.notify_all();
       if (ended) break;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       finished_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     pool.Wait();
   }
 
@@ -575,7 +575,8 @@ class Scan {
         CountPart(ring_[c % kInFlight], end, shard, result_.tally);
         lock.lock();
         ++counted_[shard];
-        changed_.notify_all();
+        // The last shard to count a chunk frees its place for reading.
+        if (*std::min_element(counted_.begin(), counted_.end()) == c + 1) work_.notify_all();
         continue;
       }
       const std::size_t slowest = *std::min_element(counted_.begin(), counted_.end());
@@ -585,11 +586,11 @@ class Scan {
         ReadChunk(ring_[c % kInFlight], c, reader);
         lock.lock();
         read_[c % kInFlight] = c + 1;
-        changed_.notify_all();
+        chunk_read_.notify_one();
         continue;
       }
       if (finished_) return;
-      changed_.wait(lock);
+      work_.wait(lock);
     }
   }
 
@@ -667,10 +668,12 @@ class Scan {
   std::size_t chunks_ = 0;
   std::vector<std::int8_t> line_reader_hours_;
   // The pipeline: chunk c is held in ring_[c % kInFlight]; the rest is
-  // guarded by mutex_, and every change of it is told through changed_.
+  // guarded by mutex_. The calling thread waits on chunk_read_ for the next
+  // chunk, the workers on work_ for a walked chunk or a free place.
   std::array<Batch, kInFlight> ring_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable chunk_read_;
+  std::condition_variable work_;
   std::size_t next_chunk_ = 0;                 // the next chunk to be read
   std::array<std::size_t, kInFlight> read_{};  // c + 1 once chunk c is read
   std::array<std::size_t, kInFlight> ends_{};  // records of chunk c that count
