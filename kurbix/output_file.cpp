@@ -99,6 +99,7 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
           created_ = !before.exists() && mine.size == 0;
           // The whole output is one entry: a signal leaves the file as it was.
           file_->BeginEntry(created_);
+          start_ = mine.size;
           return s;
         }
         // The file was taken away while this run waited for its lock (a

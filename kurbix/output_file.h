@@ -70,6 +70,9 @@ class OutputFile : public vm::Sink {
   // buffer) ends on a whole message (see CheckBufferEnd); read under the
   // lock, through the same file.
   vm::Status CheckWholeBuffer();
+  // Where the first byte written lands: the size of a file appended to
+  // (under its lock), 0 for a new file or a device.
+  std::uint64_t start() const { return start_; }
   // Undoes everything written: a new file vanishes, an appended file is cut
   // back to its old length (unless another program appended behind it).
   void RollBack();
@@ -86,6 +89,7 @@ class OutputFile : public vm::Sink {
   std::unique_ptr<vm::File> file_;
   bool closed_ = false;
   bool created_ = false;
+  std::uint64_t start_ = 0;
   // kAppendExisting: where our first byte landed, how many of ours follow
   // it, and a failed last append that may have landed in part.
   bool appended_ = false;

@@ -100,5 +100,27 @@ TEST(KurbixOutputFile, ANewOutputUnderItsNameIsWrittenAlsoWhenItsDirectoryCannot
   EXPECT_EQ(names, std::vector<std::string>{"KRBX0000.MSG"});
 }
 
+// The output tells where its first byte lands, so that its writes can keep
+// to the file's block boundaries: behind what an appended file holds.
+TEST(KurbixOutputFile, StartsWhereTheFileEnds) {
+  vm::TempDir dir;
+  dir.Write("KRBX0000.ZER", std::string(1000, 'x'));
+  struct Case {
+    const char* name;
+    OutputFile::Mode mode;
+    std::uint64_t start;
+  } cases[] = {{"KRBX0000.ZER", OutputFile::Mode::kAppendExisting, 1000},
+               {"KRBX0001.ZER", OutputFile::Mode::kAppendExisting, 0},
+               {"KRBX0002.MSG", OutputFile::Mode::kNew, 0}};
+  for (const Case& c : cases) {
+    OutputFile output;
+    ASSERT_TRUE(output.Open(dir.Path(c.name), c.mode).ok()) << c.name;
+    EXPECT_EQ(output.start(), c.start) << c.name;
+    ASSERT_TRUE(output.Write("abc").ok());
+    ASSERT_TRUE(output.Finish().ok());
+    EXPECT_EQ(dir.Read(c.name).size(), c.start + 3) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kurbix

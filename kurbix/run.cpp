@@ -300,7 +300,7 @@ int Runner::WriteOutput() {
     }
   }
 
-  vm::BufferedSink out(output);
+  vm::BufferedSink out(output, 64 * 1024, output.start());
   std::string reading = input_name;
   if (s.kind == OutputKind::kMsg) {
     st = out.Write(MsgHead(plan_, original_));
@@ -310,7 +310,7 @@ int Runner::WriteOutput() {
   }
   if (st.ok()) {
     reading = input_name;
-    st = CopyRest(*input, out, out.written());
+    st = CopyRest(*input, out, output.start() + out.written());
   }
   if (st.ok()) st = out.Flush();
   if (st.ok()) st = output.Finish();
