@@ -47,7 +47,7 @@ echo "cp:             $((best_cp / 1000000)) ms"
 echo "cp + sync:      $((best_cps / 1000000)) ms"
 echo "kurbix:         $((best_kx / 1000000)) ms (mit fsync von Datei und Verzeichnis)"
 awk -v k="$best_kx" -v c="$best_cp" 'BEGIN { printf "Verhaeltnis:    %.2f x cp\n", k / c }'
-awk -v k="$best_kx" -v c="$best_cps" 'BEGIN { printf "Verhaeltnis:    %.2f x cp + sync (Ziel: hoechstens 2)\n", k / c }'
+awk -v k="$best_kx" -v c="$best_cps" 'BEGIN { printf "Verhaeltnis:    %.2f x cp + sync (Ziel: hoechstens 1.05)\n", k / c }'
 echo "Spitzenspeicher: $rss (Ziel: unter 16 MB)"
 
 # The free name among 3,000 lower-case ones: the directory is read once.

@@ -41,7 +41,7 @@ measure() {
   printf 'cp + sync:  %.3f s\n' "$cps_best"
   printf 'rewrite:    %.3f s   (peak RSS %d KB)\n' "$rw_best" "$peak"
   printf 'ratio rewrite / cp:        %.2f\n' "$(echo "$rw_best / $cp_best" | bc -l)"
-  printf 'ratio rewrite / cp + sync: %.2f\n' "$(echo "$rw_best / $cps_best" | bc -l)"
+  printf 'ratio rewrite / cp + sync: %.2f (target: at most 1.3)\n' "$(echo "$rw_best / $cps_best" | bc -l)"
 }
 
 buffer="$work/xp/02400005.PP"

@@ -12,7 +12,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out="$work/terminal.out"
-result=$("$bin" "$out")
+if [ -x /usr/bin/time ]; then
+  result=$(/usr/bin/time -f %M -o "$work/rss" "$bin" "$out")
+else
+  result=$("$bin" "$out")
+fi
 echo "$result"
 redraws=$(awk '/^redraws/ {print $2}' <<<"$result")
 terminal_us=$(awk '/^terminal_us_per_redraw/ {print $2}' <<<"$result")
@@ -26,3 +30,4 @@ awk -v a="$terminal_us" -v b="$cat_us" 'BEGIN {
   if (b > 0) printf "ratio_terminal_vs_cat %.1f\n", a / b;
   printf "verdict %s\n", (a < 1000 ? "unter 1 ms CPU je Neuzeichnen" : "ZU LANGSAM: ueber 1 ms je Neuzeichnen");
 }'
+if [ -s "$work/rss" ]; then echo "peak_rss_kb $(cat "$work/rss")"; fi
