@@ -270,6 +270,33 @@ constexpr size_t kSideBySideFrom = 2000;
 constexpr size_t kRowsPerPiece = 1024;
 constexpr int kMostThreads = 8;
 
+// Sorts items by less. With a hundred thousand names the sort alone takes
+// longer than the scan that counted them: each worker of the pool sorts one
+// piece, and the pieces are merged in pairs, side by side as well. A pool of
+// one part sorts once. less must be a strict total order, so that the result
+// is the one std::sort gives.
+template <typename T, typename Less>
+void SortSideBySide(std::vector<T>& items, vm::WorkerPool& pool, Less less) {
+  const auto parts = static_cast<size_t>(pool.parts());
+  const auto at = [&](size_t k) {
+    const size_t bound = items.size() * std::min(k, parts) / parts;
+    return items.begin() + static_cast<std::ptrdiff_t>(bound);
+  };
+  pool.Start([&](int part) {
+    const auto k = static_cast<size_t>(part);
+    std::sort(at(k), at(k + 1), less);
+  });
+  pool.Wait();
+  for (size_t width = 1; width < parts; width *= 2) {
+    pool.Start([&](int part) {
+      for (size_t k = static_cast<size_t>(part) * 2 * width; k + width < parts; k += parts * 2 * width) {
+        std::inplace_merge(at(k), at(k + width), at(k + 2 * width), less);
+      }
+    });
+    pool.Wait();
+  }
+}
+
 class ReportBuilder {
  public:
   ReportBuilder(const ReportInput& input, const ReportTexts& texts, const ReportHooks& hooks,
@@ -392,23 +419,7 @@ class ReportBuilder {
       if (a.key[2] != b.key[2]) return a.key[2] < b.key[2];
       return a.index < b.index;
     };
-    // With a hundred thousand names the sort alone takes longer than the
-    // scan that counted them: each worker sorts one piece, and the pieces
-    // are merged in pairs, side by side as well. One worker: one sort.
-    const auto parts = static_cast<size_t>(pool.parts());
-    std::vector<size_t> bounds(parts + 1);
-    for (size_t k = 0; k <= parts; ++k) bounds[k] = keyed.size() * k / parts;
-    const auto at = [&](size_t k) { return keyed.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(k, parts)]); };
-    pool.Start([&](int part) { std::sort(at(static_cast<size_t>(part)), at(static_cast<size_t>(part) + 1), less); });
-    pool.Wait();
-    for (size_t width = 1; width < parts; width *= 2) {
-      pool.Start([&](int part) {
-        for (size_t k = static_cast<size_t>(part) * 2 * width; k + width < parts; k += parts * 2 * width) {
-          std::inplace_merge(at(k), at(k + width), at(k + 2 * width), less);
-        }
-      });
-      pool.Wait();
-    }
+    SortSideBySide(keyed, pool, less);
     rows_.clear();
     rows_.reserve(rows.size());
     for (const Keyed& k : keyed) rows_.push_back(rows[k.index]);
