@@ -419,7 +419,8 @@ std::string Pattern(std::size_t n, unsigned seed) {
 
 // Pieces of the buffered sink cover whole aligned blocks of the target; only
 // the last one may end short. Bytes come out exactly as they went in, also
-// where the host copied them.
+// where the host copied them or they were read straight into the buffer
+// (where the offsets do not agree).
 TEST_F(FilesTest, BufferedSinkSendsWholeAlignedBlocks) {
   constexpr std::size_t kBlock = 4096;
   const std::string source_bytes = Pattern(100000, 3);
@@ -463,7 +464,7 @@ TEST_F(FilesTest, BufferedSinkSendsWholeAlignedBlocks) {
       if (sink.CopyFromFile(*source, step.copy_offset, step.copy_length, &status)) {
         ASSERT_TRUE(status.ok()) << r.name << ": " << status.message();
       } else {
-        ASSERT_TRUE(sink.Write(std::string_view(source_bytes).substr(step.copy_offset, step.copy_length)).ok());
+        ASSERT_TRUE(sink.ReadFrom(*source, step.copy_offset, step.copy_length).ok()) << r.name;
       }
       expected += source_bytes.substr(step.copy_offset, step.copy_length);
     }
@@ -494,6 +495,9 @@ TEST_F(FilesTest, BufferedSinkCopyOfACutSourceFails) {
   BufferedSink sink(*target, 4096);
   Status status;
   ASSERT_TRUE(sink.CopyFromFile(*source, 0, 9000, &status));
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("endet mitten"), std::string::npos) << status.message();
+  status = sink.ReadFrom(*source, 100, 6000);
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.message().find("endet mitten"), std::string::npos) << status.message();
 }
