@@ -121,6 +121,9 @@ struct Span {
 // Reads the headers only (each body is skipped by its length) and plans the
 // new buffer: every message whose header the rewrite writes back byte for
 // byte and whose body stays is copied as it is, the others are written anew.
+// Most of a buffer is such messages (a buffer rewritten once is in that form
+// throughout), so most bytes are copied without being looked at again, the
+// front up to the chosen message by the host.
 vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, std::vector<Span>* spans,
                        RewriteResult* result) {
   BufferMessage message;
@@ -210,7 +213,9 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
       } else {
         bool end = false;
         status = scanner->Seek(span.from);
-        if (status.ok()) status = WriteNextMessage(*scanner, request, wanted, message, header, out, &end);
+        if (status.ok()) {
+          status = WriteNextMessage(*scanner, request, wanted, message, header, out, &end);
+        }
       }
       if (!status.ok()) return status;
     }

@@ -548,7 +548,8 @@ class Scan {
   // Reads chunk c (chunk_records_ records, fewer at the end) into batch.
   void ReadChunk(Batch& batch, std::size_t c, Reader& reader) {
     batch.first = static_cast<std::uint64_t>(c) * chunk_records_;
-    batch.count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_records_, records_ - batch.first));
+    batch.count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_records_, records_ - batch.first));
     batch.notes.resize(batch.count);
     batch.failures.assign(1, vm::Status());
     batch.more_hours.resize(1);
