@@ -59,8 +59,8 @@ enum class Seen : std::uint8_t {
 struct RecordNote {
   Seen seen = Seen::kOtherRecord;
   std::int8_t hour = -1;  // of the first EDA: line with an hour in 0-23
-  // The hours of further such lines: `more_hours` of them in the part's
-  // list Batch::more_hours from index `more_at`.
+  // The hours of further such lines: `more_hours` of them in the chunk's
+  // list Chunk::more_hours from index `more_at`.
   std::uint32_t more_hours = 0;
   std::uint32_t more_at = 0;
   std::uint8_t weekday = 0;
@@ -68,21 +68,21 @@ struct RecordNote {
   std::uint32_t position = 0;
 };
 
-// A run of records, split into one part per worker.
-struct Batch {
+// A run of records that one worker reads.
+struct Chunk {
   std::uint64_t first = 0;  // record number of the first record
   std::size_t count = 0;
   std::vector<RecordNote> notes;  // per record
-  // Per part and tally shard: the tally items of the part's messages whose
-  // names the shard holds, in record order. `late` holds per shard the
-  // items of the messages the calling thread read itself (with the line
-  // reader), in record order.
-  std::vector<std::vector<std::vector<Tally::Item>>> items;
+  // Per tally shard: the tally items of the chunk's messages whose names the
+  // shard holds, in record order. `late` holds per shard the items of the
+  // messages the calling thread read itself (with the line reader), in
+  // record order.
+  std::vector<std::vector<Tally::Item>> items;
   std::vector<std::vector<Tally::Item>> late;
-  // Per part: why its first failed record failed.
-  std::vector<vm::Status> failures;
-  // Per part: the hours of the second and later EDA: lines of its messages.
-  std::vector<std::vector<std::int8_t>> more_hours;
+  // Why its first failed record failed.
+  vm::Status failure;
+  // The hours of the second and later EDA: lines of its messages.
+  std::vector<std::int8_t> more_hours;
 };
 
 // Notes the hours of a message's EDA: lines: the first in the note, the
@@ -123,7 +123,7 @@ struct alignas(128) Reader {
   MessageHeader header;
   std::unique_ptr<WindowSource> db;
   std::array<std::unique_ptr<WindowSource>, kStores> stores;
-  std::vector<std::size_t> messages;  // of the current part
+  std::vector<std::size_t> messages;  // of the chunk being read
   // Messages of one day follow each other: the day of the last date is kept.
   std::uint32_t last_date = UINT32_MAX;
   std::int32_t last_day = 0;
@@ -235,25 +235,23 @@ Seen PrepareInWindow(WindowSource& store, std::uint64_t position, StatMode mode,
   return Seen::kReady;
 }
 
-// Tests the records of part `part` of `parts` of the batch and prepares
-// their messages, in their order. A failed read ends the part.
-void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader& reader) {
-  const std::size_t from = batch.count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-  const std::size_t to = batch.count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+// Tests the records of the chunk and prepares their messages, in their
+// order. A failed read ends the chunk.
+void ReadRecords(Chunk& chunk, const ScanShape& shape, Reader& reader) {
   const std::size_t per_piece = std::max<std::size_t>(1, kWorkerRecordPiece / shape.record_length);
-  vm::Status& failure = batch.failures[static_cast<size_t>(part)];
-  std::vector<std::int8_t>& more_hours = batch.more_hours[static_cast<size_t>(part)];
-  more_hours.clear();
-  std::vector<std::vector<Tally::Item>>& lists = batch.items[static_cast<size_t>(part)];
-  lists.resize(shape.shards);
-  for (std::vector<Tally::Item>& list : lists) list.clear();
+  chunk.failure = vm::Status();
+  chunk.more_hours.clear();
+  chunk.items.resize(shape.shards);
+  for (std::vector<Tally::Item>& list : chunk.items) list.clear();
+  chunk.late.resize(shape.shards);
+  for (std::vector<Tally::Item>& list : chunk.late) list.clear();
   reader.messages.clear();
   std::array<std::uint64_t, kStores> horizon{};
-  for (std::size_t piece = from; piece < to; piece += per_piece) {
-    const std::size_t n = std::min(per_piece, to - piece);
+  for (std::size_t piece = 0; piece < chunk.count; piece += per_piece) {
+    const std::size_t n = std::min(per_piece, chunk.count - piece);
     std::string_view records;
     vm::Status read = reader.db->View(
-        shape.header_length + (batch.first + piece) * shape.record_length,
+        shape.header_length + (chunk.first + piece) * shape.record_length,
         n * shape.record_length, &records);
     if (read.ok() && records.size() != n * shape.record_length) {
       read = vm::Status::Error(
@@ -261,17 +259,17 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
     }
     if (!read.ok()) {
       // The messages before it are still counted first.
-      batch.notes[piece].seen = Seen::kDbFailed;
-      failure = std::move(read);
+      chunk.notes[piece].seen = Seen::kDbFailed;
+      chunk.failure = std::move(read);
       break;
     }
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view record = records.substr(i * shape.record_length, shape.record_length);
-      RecordNote& note = batch.notes[piece + i];
+      RecordNote& note = chunk.notes[piece + i];
       note.seen = TestRecord(record, shape, reader, note);
       if (note.seen != Seen::kReady) continue;
       reader.messages.push_back(piece + i);
-      // Each window reads no further than the last message of this part
+      // Each window reads no further than the last message of this chunk
       // needs at first sight; the texts behind are fetched as they come.
       horizon[note.store] = std::max<std::uint64_t>(horizon[note.store], note.position + 4 * 1024);
     }
@@ -283,24 +281,24 @@ void ReadPart(Batch& batch, int part, int parts, const ScanShape& shape, Reader&
   // enough for the processor's cache.
   Tally::Pending pending;
   for (const std::size_t i : reader.messages) {
-    RecordNote& note = batch.notes[i];
+    RecordNote& note = chunk.notes[i];
     vm::Status status;
     note.seen = PrepareInWindow(*reader.stores[note.store], note.position, shape.mode,
-                                reader.header, pending, note, more_hours, &status);
-    if (note.seen == Seen::kReady) AddItems(pending, batch.first + i, lists);
+                                reader.header, pending, note, chunk.more_hours, &status);
+    if (note.seen == Seen::kReady) AddItems(pending, chunk.first + i, chunk.items);
     if (note.seen == Seen::kFailed) {
-      // The part ends at its first failed record.
-      failure = std::move(status);
+      // The chunk ends at its first failed record.
+      chunk.failure = std::move(status);
       break;
     }
   }
 }
 
-// Counts the tally items of the first `end` records of the batch that
+// Counts the tally items of the first `end` records of the chunk that
 // belong to tally shard `shard`, in record order.
-void CountPart(const Batch& batch, std::size_t end, std::size_t shard, Tally& tally) {
-  const std::uint64_t limit = batch.first + end;
-  const std::vector<Tally::Item>& late = batch.late[shard];
+void CountShard(const Chunk& chunk, std::size_t end, std::size_t shard, Tally& tally) {
+  const std::uint64_t limit = chunk.first + end;
+  const std::vector<Tally::Item>& late = chunk.late[shard];
   std::size_t next_late = 0;
   // The slots are asked for a few items ahead; the items themselves are
   // read in order, which the processor fetches ahead by itself.
@@ -310,14 +308,12 @@ void CountPart(const Batch& batch, std::size_t end, std::size_t shard, Tally& ta
       tally.CountItem(late[next_late]);
     }
   };
-  for (const std::vector<std::vector<Tally::Item>>& part_lists : batch.items) {
-    const std::vector<Tally::Item>& items = part_lists[shard];
-    for (std::size_t k = 0; k < items.size(); ++k) {
-      if (items[k].place >= limit) break;
-      if (k + kAhead < items.size()) tally.Prefetch(items[k + kAhead].hash);
-      count_late_before(items[k].place);
-      tally.CountItem(items[k]);
-    }
+  const std::vector<Tally::Item>& items = chunk.items[shard];
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (items[k].place >= limit) break;
+    if (k + kAhead < items.size()) tally.Prefetch(items[k + kAhead].hash);
+    count_late_before(items[k].place);
+    tally.CountItem(items[k]);
   }
   count_late_before(limit);
 }
@@ -430,19 +426,19 @@ class Scan {
         if (stores_[s].window) reader.stores[s] = stores_[s].window->Another(kWorkerWindow);
       }
     }
-    chunk_records_ = request_.batch_records > 0 ? request_.batch_records : kChunkRecords;
+    chunk_records_ = request_.chunk_records > 0 ? request_.chunk_records : kChunkRecords;
     chunks_ = static_cast<std::size_t>((records_ + chunk_records_ - 1) / chunk_records_);
     shape_.shards = static_cast<std::size_t>(workers);
     // Room for a name per record, up to a size that costs little memory.
     result_.tally = Tally(workers, ExpectedNames());
     if (threads == 0) {
       // One thread: each chunk read, walked and counted in turn.
-      Batch& batch = ring_[0];
+      Chunk& chunk = ring_[0];
       for (std::size_t c = 0; c < chunks_; ++c) {
-        ReadChunk(batch, c, readers_[0]);
+        ReadChunk(chunk, c, readers_[0]);
         bool ended = false;
-        const std::size_t end = Walk(batch, &ended);
-        CountPart(batch, end, 0, result_.tally);
+        const std::size_t end = Walk(chunk, &ended);
+        CountShard(chunk, end, 0, result_.tally);
         if (ended) break;
       }
       return;
@@ -451,13 +447,13 @@ class Scan {
     vm::WorkerPool pool(threads);
     pool.Start([this](int part) { WorkOnChunks(static_cast<std::size_t>(part)); });
     for (std::size_t c = 0; c < chunks_; ++c) {
-      Batch& batch = ring_[c % kInFlight];
+      Chunk& chunk = ring_[c % kInFlight];
       {
         std::unique_lock<std::mutex> lock(mutex_);
         chunk_read_.wait(lock, [&] { return read_[c % kInFlight] == c + 1; });
       }
       bool ended = false;
-      const std::size_t end = Walk(batch, &ended);
+      const std::size_t end = Walk(chunk, &ended);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         ends_[c % kInFlight] = end;
@@ -545,18 +541,13 @@ class Scan {
     if (seen == Seen::kPositionOutside) ++result_.skips.position_outside;
   }
 
-  // Reads chunk c (chunk_records_ records, fewer at the end) into batch.
-  void ReadChunk(Batch& batch, std::size_t c, Reader& reader) {
-    batch.first = static_cast<std::uint64_t>(c) * chunk_records_;
-    batch.count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_records_, records_ - batch.first));
-    batch.notes.resize(batch.count);
-    batch.failures.assign(1, vm::Status());
-    batch.more_hours.resize(1);
-    batch.items.resize(1);
-    batch.late.resize(shape_.shards);
-    for (std::vector<Tally::Item>& late : batch.late) late.clear();
-    ReadPart(batch, 0, 1, shape_, reader);
+  // Reads chunk c (chunk_records_ records, fewer at the end).
+  void ReadChunk(Chunk& chunk, std::size_t c, Reader& reader) {
+    chunk.first = static_cast<std::uint64_t>(c) * chunk_records_;
+    chunk.count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_records_, records_ - chunk.first));
+    chunk.notes.resize(chunk.count);
+    ReadRecords(chunk, shape_, reader);
   }
 
   // The pipeline, one worker's side. Worker `shard` counts its tally shard
@@ -573,7 +564,7 @@ class Scan {
         const std::size_t c = counted_[shard];
         const std::size_t end = ends_[c % kInFlight];
         lock.unlock();
-        CountPart(ring_[c % kInFlight], end, shard, result_.tally);
+        CountShard(ring_[c % kInFlight], end, shard, result_.tally);
         lock.lock();
         ++counted_[shard];
         // The last shard to count a chunk frees its place for reading.
@@ -595,26 +586,22 @@ class Scan {
     }
   }
 
-  // The part that read record i of the batch: a chunk is read by one.
-  static std::size_t PartOf(const Batch&, std::size_t) { return 0; }
-
-  // Goes through a read batch record by record, with the observer's calls
+  // Goes through a read chunk record by record, with the observer's calls
   // and the counters of a scan that reads one record after the other; the
   // names are counted afterwards by the workers. Answers how many records
-  // of the batch count; *ended when the scan ends with them.
-  std::size_t Walk(Batch& batch, bool* ended) {
-    for (std::size_t i = 0; i < batch.count; ++i) {
+  // of the chunk count; *ended when the scan ends with them.
+  std::size_t Walk(Chunk& chunk, bool* ended) {
+    for (std::size_t i = 0; i < chunk.count; ++i) {
       if (observer_.StopRequested()) {
         result_.stopped = true;
         *ended = true;
         return i;
       }
-      const RecordNote& note = batch.notes[i];
+      const RecordNote& note = chunk.notes[i];
       const Seen seen = note.seen;
-      // A failed record or message: why is the failure of the part that
-      // read it.
+      // A failed record or message: why is the chunk's failure.
       if (seen == Seen::kDbFailed) {
-        Fail(batch.failures[PartOf(batch, i)]);
+        Fail(chunk.failure);
         *ended = true;
         return i;
       }
@@ -623,7 +610,7 @@ class Scan {
       if (seen == Seen::kOtherRecord) continue;
       observer_.PumpEvents();
       if (seen == Seen::kFailed) {
-        Fail(batch.failures[PartOf(batch, i)]);
+        Fail(chunk.failure);
         *ended = true;
         return i;
       }
@@ -636,11 +623,11 @@ class Scan {
           *ended = true;
           return i;
         }
-        AddItems(pending, batch.first + i, batch.late);
+        AddItems(pending, chunk.first + i, chunk.late);
         for (const std::int8_t hour : line_reader_hours_) ++result_.hours[static_cast<size_t>(hour)];
       } else if (seen == Seen::kReady) {
         if (note.hour >= 0) ++result_.hours[static_cast<size_t>(note.hour)];
-        const std::vector<std::int8_t>& more = batch.more_hours[PartOf(batch, i)];
+        const std::vector<std::int8_t>& more = chunk.more_hours;
         for (std::uint32_t k = 0; k < note.more_hours; ++k) {
           ++result_.hours[static_cast<size_t>(more[note.more_at + k])];
         }
@@ -652,7 +639,7 @@ class Scan {
       ++result_.counted;
       observer_.Progress(result_.records_read, result_.counted);
     }
-    return batch.count;
+    return chunk.count;
   }
 
   const ScanRequest& request_;
@@ -671,7 +658,7 @@ class Scan {
   // The pipeline: chunk c is held in ring_[c % kInFlight]; the rest is
   // guarded by mutex_. The calling thread waits on chunk_read_ for the next
   // chunk, the workers on work_ for a walked chunk or a free place.
-  std::array<Batch, kInFlight> ring_;
+  std::array<Chunk, kInFlight> ring_;
   std::mutex mutex_;
   std::condition_variable chunk_read_;
   std::condition_variable work_;

@@ -33,7 +33,7 @@ struct ScanRequest {
   // size, 0 reads every message on the calling thread.
   int threads = -1;
   // Records in one chunk (0: the usual size).
-  std::size_t batch_records = 0;
+  std::size_t chunk_records = 0;
 };
 
 enum class ScanOutcome {

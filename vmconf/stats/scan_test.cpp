@@ -48,7 +48,7 @@ class ScanTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // The scan in batches counts what the plain one counts.
+  // The scan in chunks counts what the plain one counts.
   static void ExpectSame(const ScanResult& result, const ScanResult& plain) {
     EXPECT_EQ(result.outcome, plain.outcome);
     EXPECT_EQ(result.message, plain.message);
@@ -184,10 +184,10 @@ class StopAfter : public xp::ScanObserver {
   std::uint64_t read_ = 0;
 };
 
-// However many threads read the messages and however the batches fall, the
+// However many threads read the messages and however the chunks fall, the
 // tally, its order and every counter are those of the plain scan, one
 // message after the other; a stop leaves the same messages counted.
-TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
+TEST_F(ScanTest, ThreadsAndChunksCountLikeOneMessageAfterAnother) {
   const xp::BoardNumber other = base_.AddBoard("A/ANDERS");
   const std::vector<std::string> names = {"Anna", "ANNA", "bert", "Bert Blöd"_cp437, "Cem",
                                           "Dora", "eva", "Eva", "Fritz Lang-Name-Mit-Mehr"};
@@ -221,7 +221,7 @@ TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
   ASSERT_TRUE(base_.WriteTo(dir_.path()).ok());
   struct Way {
     int threads;
-    std::size_t batch;
+    std::size_t chunk;
   };
   const Way ways[] = {{0, 0}, {1, 1}, {3, 7}, {4, 64}, {8, 1000}, {2, 3}};
   for (const std::uint64_t stop_at : {std::uint64_t{0}, std::uint64_t{333}}) {
@@ -241,10 +241,10 @@ TEST_F(ScanTest, ThreadsAndBatchesCountLikeOneMessageAfterAnother) {
       // The copy behind message 0 keeps that message's status 1.
       EXPECT_EQ(plain.skips.position_outside, stop_at > 0 ? 3u : 6u);
       for (const Way& way : ways) {
-        SCOPED_TRACE("threads " + std::to_string(way.threads) + ", batch " +
-                     std::to_string(way.batch));
+        SCOPED_TRACE("threads " + std::to_string(way.threads) + ", chunk " +
+                     std::to_string(way.chunk));
         request.threads = way.threads;
-        request.batch_records = way.batch;
+        request.chunk_records = way.chunk;
         StopAfter observer(stop_at);
         ExpectSame(ScanMessages(dir_.path(), request, observer), plain);
       }

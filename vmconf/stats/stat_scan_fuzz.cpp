@@ -3,7 +3,7 @@
 //
 // Input: MSGS.DB1 and MPUFFER.10, separated by vm::fuzz::kPartSeparator.
 // Checked: the scan ends (done or a message), counts no more messages than
-// records, gives the same result on worker threads in small batches as on
+// records, gives the same result on worker threads in small chunks as on
 // one thread and as the plain scan one record after the other, and the
 // report is built from what it counted.
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.counted > result.records_read) vm::fuzz::Fail("more messages than records");
     st::ScanRequest threaded = request;
     threaded.threads = 3;
-    threaded.batch_records = 3;
+    threaded.chunk_records = 3;
     const st::ScanResult other = st::ScanMessages(dir.path() + "/", threaded, observer);
     const st::ScanResult plain = st::ScanOneByOne(dir.path() + "/", request, observer);
     auto same = [&result](const st::ScanResult& o) {
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              o.tally.FileBytes() == result.tally.FileBytes();
     };
     if (!same(other)) vm::fuzz::Fail("worker threads count otherwise than one thread");
-    if (!same(plain)) vm::fuzz::Fail("the scan in batches counts otherwise than the plain one");
+    if (!same(plain)) vm::fuzz::Fail("the scan in chunks counts otherwise than the plain one");
     if (result.outcome != st::ScanOutcome::kDone) continue;
     st::ReportInput input;
     input.mode = mode;
