@@ -7,7 +7,8 @@
 // vm::fuzz::kPartSeparator. Checked: the replacement planned from lines
 // found in pieces gives the bytes of the replacement on the whole body; a rewrite that fails leaves the buffer
 // and SHUFFMID.QVZ as they were; one that succeeds leaves a buffer that
-// scans with as many messages as before.
+// scans with as many messages as before; the rewrite gives the bytes of the
+// plain one that writes every message anew.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +96,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool found = false;
     (void)sh::ReadMessageTail(buffer, request.mid, 32000, &message, &tail, &found);
   }
+  // The plain rewrite, message by message, on a copy first: the rewrite
+  // that copies unchanged messages as they are must give its bytes.
+  vm::fuzz::WriteInputFile(dir, "plain/2_2_3.PP", parts[0]);
+  dir.MakeDirectory("plain/vm");
+  sh::RewriteRequest plain_request = request;
+  plain_request.buffer_path = dir.Path("plain/2_2_3.PP");
+  plain_request.vm_dir = dir.Path("plain/vm");
+  sh::RewriteResult plain_result;
+  const vm::Status plain_status =
+      sh::RewriteBuffer(plain_request, &plain_result, sh::RewriteWay::kPlain);
   sh::RewriteResult result;
   vm::Status status = sh::RewriteBuffer(request, &result);
+  if (status.ok() != plain_status.ok() || result.changed != plain_result.changed ||
+      dir.Read("xp/2_2_3.PP") != dir.Read("plain/2_2_3.PP")) {
+    vm::fuzz::Fail("the rewrite differs from the plain one");
+  }
   if (!status.ok()) {
     if (status.message().empty()) vm::fuzz::Fail("failure without a message");
     if (dir.Read("xp/2_2_3.PP") != parts[0]) vm::fuzz::Fail("failed rewrite changed the buffer");
