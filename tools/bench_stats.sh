@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# tools/bench_stats.sh <build-dir>: the unattended statistics run
-# (vmconf /STATS:) over generated bases of 200,000 messages in 50 boards,
-# once from 20,000 and once from 200,000 senders, per sender and per
-# subject, against cat of MSGS.DB1 and the storage files MPUFFER.10..19.
-# Before every round the base is copied fresh (and flushed), so that cat and
-# the statistics read the same files in the same page layout from the page
-# cache; cat and the two runs take turns. Prints the median of RUNS rounds
-# (default 5) in milliseconds, the ratios and the peak memory.
+# tools/bench_stats.sh <build-dir> [<build-dir>...]: the unattended
+# statistics run (vmconf /STATS:) over generated bases of 200,000 messages in
+# 50 boards, once from 20,000 and once from 200,000 senders, per sender and
+# per subject, against cat of MSGS.DB1 and the storage files
+# MPUFFER.10..19. Before every round the base is copied fresh (and flushed),
+# so that cat and the statistics read the same files in the same page layout
+# from the page cache; cat and the runs take turns. Prints the median of
+# RUNS rounds (default 5) in milliseconds, the ratios and the peak memory.
+# With further build directories their programs take their turns in the
+# same rounds (a comparison of two builds in one run).
 set -euo pipefail
-build=$(cd "$1" && pwd)
-bin=$build/bin
+builds=()
+for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done
+bin=${builds[0]}/bin
 runs=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +21,7 @@ if [ ! -x /usr/bin/time ]; then
   exit 1
 fi
 mkdir -p "$work/vm"
-cp "$build/share/vmconf/VMCONF.LNG" "$work/vm/"
+cp "${builds[0]}/share/vmconf/VMCONF.LNG" "$work/vm/"
 
 now_ns() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -49,7 +52,8 @@ PY
       echo "DATEINAME=$work/report-$mode.txt"
     } > "$work/vm/$mode.ini"
   done
-  local cat_t=() user_t=() subject_t=() user_rss=0 subject_rss=0 bytes t0 t1 rss
+  local cat_t=() t0 t1 rss k mode bytes
+  local -A times=() peak=()
   for ((r = 0; r < runs; r++)); do
     rm -rf "$work/xp"
     cp -r "$work/base" "$work/xp"
@@ -57,31 +61,40 @@ PY
     local files=("$work/xp/MSGS.DB1" "$work/xp"/MPUFFER.*)
     t0=$(now_ns); cat "${files[@]}" > /dev/null; t1=$(now_ns)
     cat_t+=($((t1 - t0)))
-    for mode in user subject; do
-      rm -f "$work/xp/AUTOEXEC"/*
-      t0=$(now_ns)
-      VM="$work/vm" XP="$work/xp" /usr/bin/time -f '%M' -o "$work/rss" \
-        "$bin/vmconf" "/STATS:$mode.ini" < /dev/null
-      t1=$(now_ns)
-      rss=$(cat "$work/rss")
-      if [ "$mode" = user ]; then
-        user_t+=($((t1 - t0))); ((rss > user_rss)) && user_rss=$rss
-      else
-        subject_t+=($((t1 - t0))); ((rss > subject_rss)) && subject_rss=$rss
-      fi
+    for ((k = 0; k < ${#builds[@]}; k++)); do
+      for mode in user subject; do
+        rm -f "$work/xp/AUTOEXEC"/*
+        t0=$(now_ns)
+        VM="$work/vm" XP="$work/xp" /usr/bin/time -f '%M' -o "$work/rss" \
+          "${builds[k]}/bin/vmconf" "/STATS:$mode.ini" < /dev/null
+        t1=$(now_ns)
+        test -s "$work/report-$mode.txt"
+        # Every build must write the same report.
+        if ((k == 0)); then
+          cp "$work/report-$mode.txt" "$work/first-$mode.txt"
+        elif ! cmp -s "$work/report-$mode.txt" "$work/first-$mode.txt"; then
+          echo "bench_stats: ${builds[k]} schreibt einen anderen Bericht ($mode)" >&2
+          exit 1
+        fi
+        rss=$(cat "$work/rss")
+        times[$k.$mode]+="$((t1 - t0)) "
+        ((rss > ${peak[$k.$mode]:-0})) && peak[$k.$mode]=$rss
+      done
     done
   done
-  test -s "$work/report-user.txt" && test -s "$work/report-subject.txt"
   bytes=$(cat "$work/xp/MSGS.DB1" "$work/xp"/MPUFFER.* | wc -c)
-  local c u s
+  local c m
   c=$(printf '%s\n' "${cat_t[@]}" | median)
-  u=$(printf '%s\n' "${user_t[@]}" | median)
-  s=$(printf '%s\n' "${subject_t[@]}" | median)
-  awk -v n="$senders" -v b="$bytes" -v c="$c" -v u="$u" -v s="$s" -v ur="$user_rss" -v sr="$subject_rss" -v runs="$runs" 'BEGIN {
-    printf "200000 messages, %d senders, %.1f MB: cat %.1f ms (median of %d)\n", n, b / 1048576, c / 1e6, runs
-    printf "  statistics user:    %7.1f ms  ratio %5.2f x cat  peak RSS %6.1f MB\n", u / 1e6, u / c, ur / 1024
-    printf "  statistics subject: %7.1f ms  ratio %5.2f x cat  peak RSS %6.1f MB\n", s / 1e6, s / c, sr / 1024
-  }'
+  awk -v n="$senders" -v b="$bytes" -v c="$c" -v runs="$runs" 'BEGIN {
+    printf "200000 messages, %d senders, %.1f MB: cat %.1f ms (median of %d)\n", n, b / 1048576, c / 1e6, runs }'
+  for ((k = 0; k < ${#builds[@]}; k++)); do
+    for mode in user subject; do
+      m=$(printf '%s\n' ${times[$k.$mode]} | median)
+      awk -v w="${builds[k]}" -v mode="$mode" -v c="$c" -v m="$m" -v p="${peak[$k.$mode]}" -v many="${#builds[@]}" 'BEGIN {
+        printf "  statistics %-8s %7.1f ms  ratio %5.2f x cat  peak RSS %6.1f MB%s\n",
+          mode ":", m / 1e6, m / c, p / 1024, (many > 1 ? "  (" w ")" : "") }'
+    done
+  done
 }
 
 bench 20000
