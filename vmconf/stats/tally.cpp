@@ -282,7 +282,7 @@ void Tally::ForEachRecord(const std::function<void(const xp::TallyRecord&)>& tak
     if (k + kAhead < order.size()) __builtin_prefetch(&slot_of(order[k + kAhead]));
     const Created& created = shards_[order[k].first].created[order[k].second];
     const Slot& slot = slot_of(order[k]);
-    r.name.assign(created.name.data(), created.name.size());
+    r.name.assign({created.name.data(), created.name.size()});
     r.max_quote = slot.max_quote;
     r.received = slot.received;
     r.written = slot.written;

@@ -339,7 +339,7 @@ std::string EncodeTallyRecord(const TallyRecord& tally) {
 void AppendTallyRecord(const TallyRecord& tally, std::string& out) {
   const std::size_t at = out.size();
   out.append(kTallyRecordSize, ' ');
-  std::copy_n(tally.name.begin(), std::min(tally.name.size(), kTallyNameWidth), out.begin() + at);
+  std::copy_n(tally.name.begin(), kTallyNameWidth, out.begin() + at);
   out[at + 22] = static_cast<char>(tally.max_quote);
   PutTally16(out, at + 23, tally.received);
   PutTally16(out, at + 25, tally.written);

@@ -9,8 +9,11 @@
 // field says otherwise. A record is handed in as the R bytes read from the
 // file; decoders never look past the bytes they are given.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -290,8 +293,39 @@ inline constexpr std::size_t kTallyRecordSize = 30;
 inline constexpr std::size_t kTallyNameWidth = 22;
 inline constexpr std::int32_t kTallyMax = 32767;
 
+// The name of a tally record: always its 22 bytes, cut or padded with
+// blanks when it is set. Held in the record itself, so that a tally of a
+// hundred thousand names needs no string of its own for each.
+class TallyRecordName {
+ public:
+  TallyRecordName() { bytes_.fill(' '); }
+  TallyRecordName(std::string_view name) { assign(name); }  // NOLINT: as a string would be
+  TallyRecordName& operator=(std::string_view name) {
+    assign(name);
+    return *this;
+  }
+  void assign(std::string_view name) {
+    const std::size_t n = std::min(name.size(), bytes_.size());
+    std::copy_n(name.begin(), n, bytes_.begin());
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(n), bytes_.end(), ' ');
+  }
+  const char* data() const { return bytes_.data(); }
+  static constexpr std::size_t size() { return kTallyNameWidth; }
+  const char* begin() const { return bytes_.data(); }
+  const char* end() const { return bytes_.data() + bytes_.size(); }
+  std::string_view view() const { return {bytes_.data(), bytes_.size()}; }
+  operator std::string_view() const { return view(); }  // NOLINT: read as a string
+  friend bool operator==(const TallyRecordName& a, std::string_view b) { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const TallyRecordName& name) {
+    return out << name.view();
+  }
+
+ private:
+  std::array<char, kTallyNameWidth> bytes_;
+};
+
 struct TallyRecord {
-  std::string name;        // as stored: 22 bytes after decoding
+  TallyRecordName name;
   std::uint8_t max_quote = 0;
   std::int16_t received = 0;
   std::int16_t written = 0;
