@@ -270,31 +270,103 @@ constexpr size_t kSideBySideFrom = 2000;
 constexpr size_t kRowsPerPiece = 1024;
 constexpr int kMostThreads = 8;
 
-// Sorts items by less. With a hundred thousand names the sort alone takes
-// longer than the scan that counted them: each worker of the pool sorts one
-// piece, and the pieces are merged in pairs, side by side as well. A pool of
-// one part sorts once. less must be a strict total order, so that the result
-// is the one std::sort gives.
-template <typename T, typename Less>
-void SortSideBySide(std::vector<T>& items, vm::WorkerPool& pool, Less less) {
-  const auto parts = static_cast<size_t>(pool.parts());
-  const auto at = [&](size_t k) {
-    const size_t bound = items.size() * std::min(k, parts) / parts;
-    return items.begin() + static_cast<std::ptrdiff_t>(bound);
+// An allocator that leaves new elements of a plain type as the memory has
+// them: a vector of a few megabytes that worker threads fill is not first
+// zeroed on the calling thread.
+template <typename T>
+struct Unfilled : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Unfilled<U>;
   };
+  Unfilled() = default;
+  template <typename U>
+  Unfilled(const Unfilled<U>&) {}  // NOLINT: as std::allocator
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The sort key of a name: its 22 bytes as three numbers, the first byte
+// the highest, and the record's place for names that are equal.
+struct NameKey {
+  std::uint64_t key[3];
+  std::uint32_t index;
+  // The first two bytes of the name.
+  size_t Bucket() const { return static_cast<size_t>(key[0] >> 48); }
+};
+
+bool NameKeyLess(const NameKey& a, const NameKey& b) {
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  if (a.key[2] != b.key[2]) return a.key[2] < b.key[2];
+  return a.index < b.index;
+}
+
+using NameKeys = std::vector<NameKey, Unfilled<NameKey>>;
+
+// Sorts keys as std::sort by NameKeyLess does. With a hundred thousand names
+// the sort alone takes longer than the scan that counted them, and a merge
+// of sorted pieces ends on one thread: instead the keys are dealt into
+// buckets by their first two bytes (each worker counts and places its part
+// of the keys), and each worker sorts a run of whole buckets, about its
+// share of the keys; the buckets follow each other in order, so nothing is
+// merged. A pool of one part sorts the plain way.
+void SortNameKeys(NameKeys& keys, vm::WorkerPool& pool) {
+  const auto parts = static_cast<size_t>(pool.parts());
+  if (parts == 1) {
+    std::sort(keys.begin(), keys.end(), NameKeyLess);
+    return;
+  }
+  constexpr size_t kBuckets = 65536;
+  const size_t n = keys.size();
+  const auto slice = [&](size_t part) { return n * part / parts; };
+  // place[part][bucket]: first, the part's keys of the bucket; then where
+  // the part puts its next key of the bucket.
+  std::vector<std::vector<std::uint32_t>> place(parts);
   pool.Start([&](int part) {
     const auto k = static_cast<size_t>(part);
-    std::sort(at(k), at(k + 1), less);
+    place[k].assign(kBuckets, 0);
+    for (size_t i = slice(k); i < slice(k + 1); ++i) ++place[k][keys[i].Bucket()];
   });
   pool.Wait();
-  for (size_t width = 1; width < parts; width *= 2) {
-    pool.Start([&](int part) {
-      for (size_t k = static_cast<size_t>(part) * 2 * width; k + width < parts; k += parts * 2 * width) {
-        std::inplace_merge(at(k), at(k + width), at(k + 2 * width), less);
-      }
-    });
-    pool.Wait();
+  // The buckets' starts, and the first bucket of each worker's run.
+  std::vector<size_t> bucket_start(kBuckets + 1, 0);
+  std::uint32_t at = 0;
+  for (size_t b = 0; b < kBuckets; ++b) {
+    bucket_start[b] = at;
+    for (size_t k = 0; k < parts; ++k) {
+      const std::uint32_t count = place[k][b];
+      place[k][b] = at;
+      at += count;
+    }
   }
+  bucket_start[kBuckets] = at;
+  std::vector<size_t> run_start(parts + 1, kBuckets);
+  for (size_t k = 0, b = 0; k < parts; ++k) {
+    while (b < kBuckets && bucket_start[b] < slice(k)) ++b;
+    run_start[k] = b;
+  }
+  NameKeys dealt(n);
+  pool.Start([&](int part) {
+    const auto k = static_cast<size_t>(part);
+    for (size_t i = slice(k); i < slice(k + 1); ++i) dealt[place[k][keys[i].Bucket()]++] = keys[i];
+  });
+  pool.Wait();
+  pool.Start([&](int part) {
+    const auto k = static_cast<size_t>(part);
+    for (size_t b = run_start[k]; b < run_start[k + 1]; ++b) {
+      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(bucket_start[b]),
+                dealt.begin() + static_cast<std::ptrdiff_t>(bucket_start[b + 1]), NameKeyLess);
+    }
+  });
+  pool.Wait();
+  keys.swap(dealt);
 }
 
 class ReportBuilder {
@@ -323,12 +395,12 @@ class ReportBuilder {
     sections.push_back({Section::kAverage, "III. " + texts_.quote, texts_.proz, 3, 8,
                         {"     KB ", "   \xE4 KB "}});
     sections.push_back({Section::kHighest, "IV. " + texts_.max_quote, texts_.proz, 3, 35, {}});
-    if (threads > 0 && in_.records.size() <= in_.capacity) {
+    if (threads > 0) {
       SideBySide(sections, pool);
     } else {
       for (const SectionLayout& layout : sections) {
         std::vector<RankEntry> list;
-        if (!Rank(layout.section, list, true)) continue;
+        if (!Rank(layout.section, list, true, minimum_)) continue;
         const Rows rows = PrintedRows(layout.section, list);
         SectionHead(layout, out_);
         SectionRows(layout, list, rows, 0, rows.places.size(), pen_, out_);
@@ -395,41 +467,46 @@ class ReportBuilder {
   }
 
   // The records but the blank name, in the order of their names (each byte
-  // unsigned): sorted once for all sections.
+  // unsigned): sorted once for all sections. Keys and rows are made side by
+  // side as well: at a hundred thousand names each pass over them counts.
   void SortNames(vm::WorkerPool& pool) {
-    std::vector<NameRow> rows;
-    rows.reserve(in_.records.size());
-    for (const xp::TallyRecord& r : in_.records) {
-      if (!IsBlankName(r.name)) rows.push_back(MakeNameRow(r));
-    }
-    struct Keyed {
-      std::uint64_t key[3];
-      std::uint32_t index;
+    const size_t n = in_.records.size();
+    const auto parts = static_cast<size_t>(pool.parts());
+    const auto slice = [&](size_t part) { return n * part / parts; };
+    auto key_of = [](const auto& name, size_t index) {
+      return NameKey{{NameBytes(name, 0, 8), NameBytes(name, 8, 8), NameBytes(name, 16, 6)},
+                     static_cast<std::uint32_t>(index)};
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const auto& name = rows[i].name;
-      keyed.push_back({{NameBytes(name, 0, 8), NameBytes(name, 8, 8), NameBytes(name, 16, 6)},
-                       static_cast<std::uint32_t>(i)});
-    }
-    const auto less = [](const Keyed& a, const Keyed& b) {
-      if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-      if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
-      if (a.key[2] != b.key[2]) return a.key[2] < b.key[2];
-      return a.index < b.index;
-    };
-    SortSideBySide(keyed, pool, less);
-    rows_.clear();
-    rows_.reserve(rows.size());
-    for (const Keyed& k : keyed) rows_.push_back(rows[k.index]);
+    NameKeys keyed(n);
+    pool.Start([&](int part) {
+      for (size_t i = slice(static_cast<size_t>(part)); i < slice(static_cast<size_t>(part) + 1); ++i) {
+        keyed[i] = key_of(MakeNameRow(in_.records[i]).name, i);
+      }
+    });
+    pool.Wait();
+    std::array<char, xp::kTallyNameWidth> blank;
+    blank.fill(' ');
+    const NameKey blank_key = key_of(blank, 0);
+    std::erase_if(keyed, [&](const NameKey& k) {
+      return k.key[0] == blank_key.key[0] && k.key[1] == blank_key.key[1] &&
+             k.key[2] == blank_key.key[2];
+    });
+    SortNameKeys(keyed, pool);
+    rows_.resize(keyed.size());
+    pool.Start([&](int part) {
+      const size_t m = keyed.size();
+      for (size_t i = m * static_cast<size_t>(part) / parts; i < m * (static_cast<size_t>(part) + 1) / parts; ++i) {
+        rows_[i] = MakeNameRow(in_.records[keyed[i].index]);
+      }
+    });
+    pool.Wait();
   }
 
   // Fills the ranking list for one section, in ranking order: by value,
   // equal values by name. False when no name has a value other than 0 (the
   // section is then left out). `announce` tells the status line which
   // section is ranked.
-  bool Rank(Section section, std::vector<RankEntry>& list, bool announce) {
+  bool Rank(Section section, std::vector<RankEntry>& list, bool announce, int& minimum) {
     list.reserve(in_.records.size());
     while (true) {
       list.clear();
@@ -441,7 +518,7 @@ class ReportBuilder {
       for (const NameRow& r : rows_) {
         const int v = FieldOf(section, r);
         if (v != 0) any = true;
-        if (v < minimum_) continue;
+        if (v < minimum) continue;
         if (list.size() >= in_.capacity) {
           full = true;
           break;
@@ -453,9 +530,46 @@ class ReportBuilder {
         return any;
       }
       // The list cannot take every name: only higher values are shown.
-      ++minimum_;
-      if (hooks_.minimum_raised) hooks_.minimum_raised(minimum_);
+      ++minimum;
+      if (hooks_.minimum_raised) hooks_.minimum_raised(minimum);
     }
+  }
+
+  // The minimum each section is ranked from, as ranking one section after
+  // the other raises it (a raised minimum holds for the later sections),
+  // with the same calls of the hooks. Counting each value once finds it in
+  // one pass over the names instead of one pass per raise.
+  std::vector<int> Minimums(const std::vector<SectionLayout>& sections, vm::WorkerPool& pool) {
+    constexpr int kLowest = -32768;  // the fields are 16 bits at most
+    constexpr size_t kValues = 65536;
+    const auto parts = static_cast<size_t>(pool.parts());
+    // at_least[k][v - kLowest]: names whose value in section k is v or more.
+    std::vector<std::vector<std::uint32_t>> at_least(sections.size());
+    pool.Start([&](int part) {
+      for (size_t k = static_cast<size_t>(part); k < sections.size(); k += parts) {
+        std::vector<std::uint32_t>& count = at_least[k];
+        count.assign(kValues + 1, 0);
+        for (const NameRow& r : rows_) ++count[static_cast<size_t>(FieldOf(sections[k].section, r) - kLowest)];
+        for (size_t v = kValues; v-- > 0;) count[v] += count[v + 1];
+      }
+    });
+    pool.Wait();
+    std::vector<int> minimums;
+    for (size_t k = 0; k < sections.size(); ++k) {
+      const auto names_from = [&](int minimum) -> std::uint32_t {
+        if (minimum <= kLowest) return at_least[k][0];
+        if (minimum - kLowest >= static_cast<int>(kValues)) return 0;
+        return at_least[k][static_cast<size_t>(minimum - kLowest)];
+      };
+      Status(static_cast<int>(sections[k].section));
+      while (names_from(minimum_) > in_.capacity) {
+        ++minimum_;
+        if (hooks_.minimum_raised) hooks_.minimum_raised(minimum_);
+        Status(static_cast<int>(sections[k].section));
+      }
+      minimums.push_back(minimum_);
+    }
+    return minimums;
   }
 
   // A counting sort by value that keeps the order of equal values.
@@ -546,19 +660,19 @@ class ReportBuilder {
     AppendLine(out, "");
   }
 
-  // No ranking list can be full, so no minimum is raised: the sections do
-  // not depend on each other. They are ranked side by side, and their rows
-  // written in pieces side by side. Only the highest-quote section draws
-  // bars; each piece starts with the fill its first bar has in order.
+  // Once the minimums are known, no ranking list can be full: the sections
+  // do not depend on each other. They are ranked side by side, and their
+  // rows written in pieces side by side. Only the highest-quote section
+  // draws bars; each piece starts with the fill its first bar has in order.
   void SideBySide(const std::vector<SectionLayout>& sections, vm::WorkerPool& pool) {
-    for (const SectionLayout& layout : sections) Status(static_cast<int>(layout.section));
+    std::vector<int> minimums = Minimums(sections, pool);
     const auto parts = static_cast<size_t>(pool.parts());
     std::vector<std::vector<RankEntry>> lists(sections.size());
     std::vector<char> shown(sections.size());
     std::vector<Rows> rows(sections.size());
     pool.Start([&](int part) {
       for (size_t k = static_cast<size_t>(part); k < sections.size(); k += parts) {
-        shown[k] = Rank(sections[k].section, lists[k], false);
+        shown[k] = Rank(sections[k].section, lists[k], false, minimums[k]);
         if (shown[k]) rows[k] = PrintedRows(sections[k].section, lists[k]);
       }
     });
@@ -630,7 +744,7 @@ class ReportBuilder {
   BarPen& pen_;
   int minimum_;
   std::string out_;  // the piece being written
-  std::vector<NameRow> rows_;  // the named records in the order of their names
+  std::vector<NameRow, Unfilled<NameRow>> rows_;  // the named records in the order of their names
   ReportPieces report_;
 };
 

@@ -193,14 +193,17 @@ TEST(Report, SectionWithoutValuesIsLeftOutAndMinimumHidesRows) {
 
 // Sections written side by side on worker threads give the same report,
 // bar characters included, as one section after the other; with a full
-// ranking list (the minimum raised) the sections are written in order.
+// ranking list the minimum is raised as often, with the same status lines.
 TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
   ReportInput in;
   in.mode = StatMode::kUser;
   in.counted = 90000;
   in.days = 7;
+  // Names of several first letters, small and capital, and of a first byte
+  // above 127, which sorts behind the letters.
+  const char* const kFirst[] = {"Name ", "\x8Erger ", "Anna ", "Zoe ", "b "};
   for (int i = 0; i < 3000; ++i) {
-    std::string name = "Name ";
+    std::string name = kFirst[i % 5];
     name += std::to_string(i * 7919 % 3001);
     in.records.push_back(Record(name, i % 97, i % 13, i % 3000, i % 101, (i * 3) % 101));
   }
@@ -212,18 +215,23 @@ TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
     std::size_t capacity;
   };
   for (const Shown& shown : {Shown{700, 400, kRankingCapacity}, Shown{700, 400, 2000},
-                             Shown{9999, 9999, kRankingCapacity}, Shown{0, 2500, kRankingCapacity}}) {
+                             Shown{9999, 9999, kRankingCapacity}, Shown{0, 2500, kRankingCapacity},
+                             Shown{9999, 9999, 500}}) {
     const std::size_t capacity = shown.capacity;
     in.from_top = shown.from_top;
     in.from_bottom = shown.from_bottom;
     std::vector<std::string> reports;
     std::vector<std::string> after;  // the pen's next character
-    std::vector<int> raised;
+    std::vector<std::vector<int>> raised;
+    std::vector<std::vector<std::string>> status;
     for (const int threads : {0, 1, 3, 4}) {
       in.threads = threads;
       in.capacity = capacity;
       ReportHooks hooks;
-      hooks.minimum_raised = [&](int m) { raised.push_back(m); };
+      raised.emplace_back();
+      status.emplace_back();
+      hooks.minimum_raised = [&](int m) { raised.back().push_back(m); };
+      hooks.status = [&](const std::string& s) { status.back().push_back(s); };
       BarPen pen;
       (void)pen.Next();  // a bar drawn before this report
       reports.push_back(BuildReport(in, ShortTexts(), hooks, pen));
@@ -232,8 +240,10 @@ TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
     for (size_t k = 1; k < reports.size(); ++k) {
       EXPECT_EQ(reports[k], reports[0]) << "capacity " << capacity << ", way " << k;
       EXPECT_EQ(after[k], after[0]);
+      EXPECT_EQ(raised[k], raised[0]);
+      EXPECT_EQ(status[k], status[0]);
     }
-    EXPECT_EQ(raised.empty(), capacity == kRankingCapacity);
+    EXPECT_EQ(raised[0].empty(), capacity == kRankingCapacity);
     if (shown.from_top == 700) {
       EXPECT_EQ(SectionLines(reports[0], "IV. Hoechste Quote").size(), 1104u);
     }
