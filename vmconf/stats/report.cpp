@@ -380,7 +380,9 @@ class ReportBuilder {
                         : in_.records.size() < kSideBySideFrom
                             ? 0
                             : vm::WorkerPool::Suggested(kMostThreads);
-    vm::WorkerPool pool(threads);
+    const bool shared = in_.workers != nullptr && in_.threads < 0 && threads > 0;
+    vm::WorkerPool own(shared ? 0 : threads);
+    vm::WorkerPool& pool = shared ? *in_.workers : own;
     SortNames(pool);
     Head();
     const bool user = in_.mode == StatMode::kUser;

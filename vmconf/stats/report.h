@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/worker_pool.h"
 #include "vmconf/core/language.h"
 #include "vmconf/stats/stat_text.h"
 #include "vmconf/xpbase/layout.h"
@@ -98,7 +99,9 @@ struct ReportInput {
   std::int64_t days = 1;        // days of the period
   std::array<std::uint32_t, 8> weekdays{};
   std::array<std::uint32_t, 24> hours{};
-  std::vector<xp::TallyRecord> records;  // the tally file, in file order
+  // The tally's records in any order: the report orders them by their
+  // names, and a tally has no two of the same name.
+  std::vector<xp::TallyRecord> records;
   std::vector<std::string> boards;       // display names of the chosen boards
   std::string first_date;                // the period as entered
   std::string last_date;
@@ -109,6 +112,10 @@ struct ReportInput {
   // Worker threads writing the ranking sections side by side: -1 chooses by
   // the number of names, 0 writes them on the calling thread.
   int threads = -1;
+  // Worker threads already running (the scan's), used instead of starting
+  // a pool of the report's own where threads is -1 and the sections are
+  // written side by side; null: none.
+  vm::WorkerPool* workers = nullptr;
 };
 
 struct ReportHooks {

@@ -224,8 +224,10 @@ TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
     std::vector<std::string> after;  // the pen's next character
     std::vector<std::vector<int>> raised;
     std::vector<std::vector<std::string>> status;
-    for (const int threads : {0, 1, 3, 4}) {
+    vm::WorkerPool running(2);  // as the scan's workers hand them on
+    for (const int threads : {0, 1, 3, 4, -1}) {
       in.threads = threads;
+      in.workers = threads == -1 ? &running : nullptr;
       in.capacity = capacity;
       ReportHooks hooks;
       raised.emplace_back();

@@ -444,7 +444,8 @@ class Scan {
       return;
     }
     counted_.assign(static_cast<size_t>(workers), 0);
-    vm::WorkerPool pool(threads);
+    result_.workers = std::make_shared<vm::WorkerPool>(threads);
+    vm::WorkerPool& pool = *result_.workers;
     pool.Start([this](int part) { WorkOnChunks(static_cast<std::size_t>(part)); });
     for (std::size_t c = 0; c < chunks_; ++c) {
       Chunk& chunk = ring_[c % kInFlight];

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "common/worker_pool.h"
 #include "vmconf/stats/stat_text.h"
 #include "vmconf/stats/tally.h"
 #include "vmconf/xpbase/message_base.h"
@@ -53,6 +54,10 @@ struct ScanResult {
   std::array<std::uint32_t, 8> weekdays{};
   std::array<std::uint32_t, 24> hours{};
   xp::ScanSkips skips;
+  // The worker threads of the scan (null when it ran on the calling
+  // thread), kept running for the report: no threads end and start again
+  // between the two.
+  std::shared_ptr<vm::WorkerPool> workers;
 };
 
 // Scans the message base of xp_dir in chunks, on worker threads as the

@@ -220,6 +220,7 @@ ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanR
                         std::vector<xp::TallyRecord> records, const RunHooks& hooks) {
   ReportInput input;
   input.records = std::move(records);
+  input.workers = scan.workers.get();
   input.mode = request.mode;
   input.counted = scan.counted;
   input.days = static_cast<std::int64_t>(request.last_day) - request.first_day + 1;
@@ -488,7 +489,11 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   result.stopped = scan.stopped;
   if (scan.counted > 0) {
     if (hooks.before_report) hooks.before_report();
-    const ReportPieces report = MakeReport(form, request, scan, scan.tally.records(), hooks);
+    // With the scan's workers still running, they gather the records and
+    // build the report; the report orders the records itself.
+    std::vector<xp::TallyRecord> records =
+        scan.workers ? scan.tally.RecordsByShard(*scan.workers) : scan.tally.records();
+    const ReportPieces report = MakeReport(form, request, scan, std::move(records), hooks);
     if (!WriteOutputs(form, report, vm_dir, xp_dir, today, result)) return result;
   }
   if (std::string skipped = SkipNotice(scan.skips); !skipped.empty()) {

@@ -299,6 +299,31 @@ std::vector<xp::TallyRecord> Tally::records() const {
   return records;
 }
 
+std::vector<xp::TallyRecord> Tally::RecordsByShard(vm::WorkerPool& pool) const {
+  std::vector<size_t> first(shards_.size() + 1, 0);
+  for (size_t s = 0; s < shards_.size(); ++s) first[s + 1] = first[s] + shards_[s].created.size();
+  std::vector<xp::TallyRecord> records(first.back());
+  const auto parts = static_cast<size_t>(pool.parts());
+  pool.Start([&](int part) {
+    for (size_t s = static_cast<size_t>(part); s < shards_.size(); s += parts) {
+      const Shard& shard = shards_[s];
+      for (size_t k = 0; k < shard.created.size(); ++k) {
+        const Created& created = shard.created[k];
+        const Slot& slot = shard.slots[created.slot];
+        xp::TallyRecord& r = records[first[s] + k];
+        r.name.assign({created.name.data(), created.name.size()});
+        r.max_quote = slot.max_quote;
+        r.received = slot.received;
+        r.written = slot.written;
+        r.average_quote = slot.average_quote;
+        r.size_hundreds = slot.size;
+      }
+    }
+  });
+  pool.Wait();
+  return records;
+}
+
 std::string Tally::FileBytes() const {
   std::string bytes;
   bytes.reserve(size() * xp::kTallyRecordSize);

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/worker_pool.h"
 #include "vmconf/xpbase/layout.h"
 
 namespace vmconf::stats {
@@ -87,6 +88,10 @@ class Tally {
 
   // The records in file order.
   std::vector<xp::TallyRecord> records() const;
+  // The same records shard by shard, gathered by the pool's workers side by
+  // side: for a reader that orders them itself (the report sorts them by
+  // their names, and no two records have the same name).
+  std::vector<xp::TallyRecord> RecordsByShard(vm::WorkerPool& pool) const;
   size_t size() const;
   // The whole tally file: the records back to back.
   std::string FileBytes() const;

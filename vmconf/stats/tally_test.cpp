@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/cp437.h"
 
 namespace vmconf::stats {
@@ -128,6 +130,19 @@ TEST(Tally, ShardsCountAsOneTally) {
     }
     EXPECT_EQ(sharded.size(), one.size()) << shards;
     EXPECT_EQ(sharded.FileBytes(), one.FileBytes()) << shards;
+    // Gathered shard by shard on workers: the same records in another order.
+    const auto by_name = [](std::vector<xp::TallyRecord> records) {
+      std::string bytes;
+      std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a.name.view() < b.name.view();
+      });
+      for (const xp::TallyRecord& r : records) xp::AppendTallyRecord(r, bytes);
+      return bytes;
+    };
+    for (const int threads : {0, 2, 5}) {
+      vm::WorkerPool pool(threads);
+      EXPECT_EQ(by_name(sharded.RecordsByShard(pool)), by_name(one.records())) << shards;
+    }
   }
 }
 
