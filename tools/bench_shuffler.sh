@@ -3,8 +3,12 @@
 # messages and 50 MB with one message changed, and compares the time with cp
 # of the same file in the same run (best of three each). The rewrite ends
 # with an fsync of the new buffer (it replaces the file atomically); cp does
-# not sync, so "cp + sync" is shown as well. Then the same for a buffer of
-# one message with a 200 MB body changed, with the rewrite's peak memory.
+# not sync, so "cp + sync" is shown as well. The rewrite also replaces the
+# old buffer, whose pages the kernel gives back when its last handle is
+# closed (milliseconds at 50 MB); cp into a fresh file does not, so
+# "cp + sync + replace" (the copy renamed over an old copy still in the page
+# cache) is shown too. Then the same for a buffer of one message with a
+# 200 MB body changed, with the rewrite's peak memory.
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
 work=$(mktemp -d)
@@ -18,8 +22,8 @@ best() { printf '%s\n' "$@" | sort -g | head -1; }
 # rewrite of the message <mid>, with the rewrite's highest peak memory.
 measure() {
   local buffer=$1 mid=$2 what=$3
-  local size t0 t1 out kb cp_best cps_best rw_best
-  local cp_times=() cps_times=() rw_times=() peak=0
+  local size t0 t1 out kb cp_best cps_best cpr_best rw_best
+  local cp_times=() cps_times=() cpr_times=() rw_times=() peak=0
   size=$(stat -c %s "$buffer")
   for run in 1 2 3; do
     t0=$(now); cp "$buffer" "$work/copy"; t1=$(now)
@@ -28,6 +32,10 @@ measure() {
     t0=$(now); cp "$buffer" "$work/copy"; sync "$work/copy"; t1=$(now)
     cps_times+=("$(echo "$t1 - $t0" | bc -l)")
     rm -f "$work/copy"
+    cp "$buffer" "$work/old"
+    t0=$(now); cp "$buffer" "$work/copy"; sync "$work/copy"; mv -f "$work/copy" "$work/old"; t1=$(now)
+    cpr_times+=("$(echo "$t1 - $t0" | bc -l)")
+    rm -f "$work/old"
     out=$("$bin/shuffler_perftest" rewrite "$buffer" "$work/vm/" "$mid")
     rw_times+=("$(echo "$out" | awk '{print $2}')")
     kb=$(echo "$out" | awk '{print $4}')
@@ -35,13 +43,16 @@ measure() {
   done
   cp_best=$(best "${cp_times[@]}")
   cps_best=$(best "${cps_times[@]}")
+  cpr_best=$(best "${cpr_times[@]}")
   rw_best=$(best "${rw_times[@]}")
   printf 'buffer: %d bytes, %s\n' "$size" "$what"
   printf 'cp:         %.3f s\n' "$cp_best"
   printf 'cp + sync:  %.3f s\n' "$cps_best"
+  printf 'cp + sync + replace: %.3f s\n' "$cpr_best"
   printf 'rewrite:    %.3f s   (peak RSS %d KB)\n' "$rw_best" "$peak"
   printf 'ratio rewrite / cp:        %.2f\n' "$(echo "$rw_best / $cp_best" | bc -l)"
   printf 'ratio rewrite / cp + sync: %.2f (target: at most 1.3)\n' "$(echo "$rw_best / $cps_best" | bc -l)"
+  printf 'ratio rewrite / cp + sync + replace: %.2f\n' "$(echo "$rw_best / $cpr_best" | bc -l)"
 }
 
 buffer="$work/xp/02400005.PP"
