@@ -11,7 +11,20 @@ names=("$@")
 if ((${#names[@]} == 0)); then
   for f in tools/bench_*.sh; do [ -e "$f" ] && names+=("$(basename "$f" .sh | sed 's/^bench_//')"); done
 fi
+# BEFORE=<build-dir> (a release build of another version) compares the two
+# in one run: the statistics benchmark times both in the same rounds, the
+# others run once with the other build and once with this one.
 for n in "${names[@]}"; do
-  echo "== $n"
-  tools/bench_"$n".sh build-bench
+  if [ -n "${BEFORE:-}" ] && [ "$n" = stats ]; then
+    echo "== $n (before: $BEFORE, after: build-bench)"
+    tools/bench_"$n".sh "$BEFORE" build-bench
+  elif [ -n "${BEFORE:-}" ]; then
+    echo "== $n before ($BEFORE)"
+    tools/bench_"$n".sh "$BEFORE"
+    echo "== $n after (build-bench)"
+    tools/bench_"$n".sh build-bench
+  else
+    echo "== $n"
+    tools/bench_"$n".sh build-bench
+  fi
 done
