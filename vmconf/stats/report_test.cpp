@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "vmconf/stats/tally.h"
 
@@ -249,6 +251,30 @@ TEST(Report, SectionsSideBySideAsOneAfterTheOther) {
     if (shown.from_top == 700) {
       EXPECT_EQ(SectionLines(reports[0], "IV. Hoechste Quote").size(), 1104u);
     }
+  }
+}
+
+// The run hands the records over shard by shard, not in file order: no two
+// have the same name, and the report orders them itself.
+TEST(Report, OrderOfTheRecordsDoesNotMatter) {
+  ReportInput in;
+  in.mode = StatMode::kUser;
+  in.counted = 5000;
+  for (int i = 0; i < 2500; ++i) {
+    std::string name = i % 2 == 0 ? "Eva " : "\x99zil ";
+    name += std::to_string(i);
+    in.records.push_back(Record(name, i % 7, i % 5, i % 300, i % 60, i % 90));
+  }
+  in.capacity = 1000;  // the minimum is raised as well
+  for (const int threads : {0, 3}) {
+    in.threads = threads;
+    ReportInput shuffled = in;
+    std::reverse(shuffled.records.begin(), shuffled.records.end());
+    std::rotate(shuffled.records.begin(), shuffled.records.begin() + 777, shuffled.records.end());
+    BarPen pen;
+    BarPen shuffled_pen;
+    EXPECT_EQ(BuildReport(shuffled, ShortTexts(), {}, shuffled_pen), BuildReport(in, ShortTexts(), {}, pen))
+        << threads;
   }
 }
 
