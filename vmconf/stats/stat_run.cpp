@@ -479,7 +479,7 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
   }
   const ScanRequest request = RequestOf(form);
   HookObserver observer(hooks);
-  const ScanResult scan = ScanMessages(xp_dir, request, observer);
+  ScanResult scan = ScanMessages(xp_dir, request, observer);
   if (std::string failed = ScanFailure(scan, xp_dir); !failed.empty()) {
     Fail(result, std::move(failed));
     return result;
@@ -494,7 +494,13 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     std::vector<xp::TallyRecord> records =
         scan.workers ? scan.tally.RecordsByShard(*scan.workers) : scan.tally.records();
     const ReportPieces report = MakeReport(form, request, scan, std::move(records), hooks);
-    if (!WriteOutputs(form, report, vm_dir, xp_dir, today, result)) return result;
+    // Giving the tally's memory back takes milliseconds at a hundred
+    // thousand names: a worker does it while the outputs are written.
+    Tally spent = std::move(scan.tally);
+    if (scan.workers) scan.workers->Start([&spent](int part) { if (part == 0) spent = Tally(); });
+    const bool written = WriteOutputs(form, report, vm_dir, xp_dir, today, result);
+    if (scan.workers) scan.workers->Wait();
+    if (!written) return result;
   }
   if (std::string skipped = SkipNotice(scan.skips); !skipped.empty()) {
     result.messages.push_back(RunText(std::move(skipped)));
