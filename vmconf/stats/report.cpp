@@ -297,8 +297,8 @@ struct Unfilled : std::allocator<T> {
 struct NameKey {
   std::uint64_t key[3];
   std::uint32_t index;
-  // The first two bytes of the name.
-  size_t Bucket() const { return static_cast<size_t>(key[0] >> 48); }
+  // The first `bits` bits of the name.
+  size_t Bucket(int bits) const { return static_cast<size_t>(key[0] >> (64 - bits)); }
 };
 
 bool NameKeyLess(const NameKey& a, const NameKey& b) {
@@ -313,7 +313,7 @@ using NameKeys = std::vector<NameKey, Unfilled<NameKey>>;
 // Sorts keys as std::sort by NameKeyLess does. With a hundred thousand names
 // the sort alone takes longer than the scan that counted them, and a merge
 // of sorted pieces ends on one thread: instead the keys are dealt into
-// buckets by their first two bytes (each worker counts and places its part
+// buckets by their first bits (each worker counts and places its part
 // of the keys), and each worker sorts a run of whole buckets, about its
 // share of the keys; the buckets follow each other in order, so nothing is
 // merged. A pool of one part sorts the plain way.
@@ -323,22 +323,27 @@ void SortNameKeys(NameKeys& keys, vm::WorkerPool& pool) {
     std::sort(keys.begin(), keys.end(), NameKeyLess);
     return;
   }
-  constexpr size_t kBuckets = 65536;
   const size_t n = keys.size();
+  // About four keys to a bucket, from 256 to 65536 buckets: a bucket is
+  // never split, so buckets must be small, but every bucket is counted and
+  // placed whether it holds keys or not, so there are no more than needed.
+  int bits = 8;
+  while (bits < 16 && (size_t{4} << bits) < n) ++bits;
+  const size_t buckets = size_t{1} << bits;
   const auto slice = [&](size_t part) { return n * part / parts; };
   // place[part][bucket]: first, the part's keys of the bucket; then where
   // the part puts its next key of the bucket.
   std::vector<std::vector<std::uint32_t>> place(parts);
   pool.Start([&](int part) {
     const auto k = static_cast<size_t>(part);
-    place[k].assign(kBuckets, 0);
-    for (size_t i = slice(k); i < slice(k + 1); ++i) ++place[k][keys[i].Bucket()];
+    place[k].assign(buckets, 0);
+    for (size_t i = slice(k); i < slice(k + 1); ++i) ++place[k][keys[i].Bucket(bits)];
   });
   pool.Wait();
   // The buckets' starts, and the first bucket of each worker's run.
-  std::vector<size_t> bucket_start(kBuckets + 1, 0);
+  std::vector<size_t> bucket_start(buckets + 1, 0);
   std::uint32_t at = 0;
-  for (size_t b = 0; b < kBuckets; ++b) {
+  for (size_t b = 0; b < buckets; ++b) {
     bucket_start[b] = at;
     for (size_t k = 0; k < parts; ++k) {
       const std::uint32_t count = place[k][b];
@@ -346,16 +351,16 @@ void SortNameKeys(NameKeys& keys, vm::WorkerPool& pool) {
       at += count;
     }
   }
-  bucket_start[kBuckets] = at;
-  std::vector<size_t> run_start(parts + 1, kBuckets);
+  bucket_start[buckets] = at;
+  std::vector<size_t> run_start(parts + 1, buckets);
   for (size_t k = 0, b = 0; k < parts; ++k) {
-    while (b < kBuckets && bucket_start[b] < slice(k)) ++b;
+    while (b < buckets && bucket_start[b] < slice(k)) ++b;
     run_start[k] = b;
   }
   NameKeys dealt(n);
   pool.Start([&](int part) {
     const auto k = static_cast<size_t>(part);
-    for (size_t i = slice(k); i < slice(k + 1); ++i) dealt[place[k][keys[i].Bucket()]++] = keys[i];
+    for (size_t i = slice(k); i < slice(k + 1); ++i) dealt[place[k][keys[i].Bucket(bits)]++] = keys[i];
   });
   pool.Wait();
   pool.Start([&](int part) {
