@@ -269,6 +269,15 @@ size_t Tally::size() const {
   return n;
 }
 
+void Tally::FillRecord(const Created& created, const Slot& slot, xp::TallyRecord& r) {
+  r.name.assign({created.name.data(), created.name.size()});
+  r.max_quote = slot.max_quote;
+  r.received = slot.received;
+  r.written = slot.written;
+  r.average_quote = slot.average_quote;
+  r.size_hundreds = slot.size;
+}
+
 void Tally::ForEachRecord(const std::function<void(const xp::TallyRecord&)>& take) const {
   const std::vector<std::pair<uint32_t, uint32_t>> order = FileOrder();
   // The slots lie anywhere in the index: each is asked for a few records ahead.
@@ -280,14 +289,7 @@ void Tally::ForEachRecord(const std::function<void(const xp::TallyRecord&)>& tak
   xp::TallyRecord r;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k + kAhead < order.size()) __builtin_prefetch(&slot_of(order[k + kAhead]));
-    const Created& created = shards_[order[k].first].created[order[k].second];
-    const Slot& slot = slot_of(order[k]);
-    r.name.assign({created.name.data(), created.name.size()});
-    r.max_quote = slot.max_quote;
-    r.received = slot.received;
-    r.written = slot.written;
-    r.average_quote = slot.average_quote;
-    r.size_hundreds = slot.size;
+    FillRecord(shards_[order[k].first].created[order[k].second], slot_of(order[k]), r);
     take(r);
   }
 }
@@ -309,14 +311,7 @@ std::vector<xp::TallyRecord> Tally::RecordsByShard(vm::WorkerPool& pool) const {
       const Shard& shard = shards_[s];
       for (size_t k = 0; k < shard.created.size(); ++k) {
         const Created& created = shard.created[k];
-        const Slot& slot = shard.slots[created.slot];
-        xp::TallyRecord& r = records[first[s] + k];
-        r.name.assign({created.name.data(), created.name.size()});
-        r.max_quote = slot.max_quote;
-        r.received = slot.received;
-        r.written = slot.written;
-        r.average_quote = slot.average_quote;
-        r.size_hundreds = slot.size;
+        FillRecord(created, shard.slots[created.slot], records[first[s] + k]);
       }
     }
   });

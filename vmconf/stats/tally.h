@@ -123,6 +123,8 @@ class Tally {
     void Grow();
     size_t first_size = 64;  // slots made at the first name
   };
+  // The record of one created name with its counts.
+  static void FillRecord(const Created& created, const Slot& slot, xp::TallyRecord& r);
   // Hands every record to `take`, in file order.
   void ForEachRecord(const std::function<void(const xp::TallyRecord&)>& take) const;
   // (shard, created record) of every record, in file order.
