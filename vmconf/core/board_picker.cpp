@@ -44,11 +44,8 @@ void F2::Form_Load() {
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
   }
   SetCaption(TextOr("@BRETTWAHL", "Brett w\x84hlen"));
-  const ColourSet& colours = ThisRun().Colours;
-  BOk.SetBackColor(colours.button1.bg);
-  BAbbruch.SetBackColor(colours.button1.bg);
-  LBretter.SetColors(colours.mbox[0].fg, colours.mbox[0].bg);
-  SetColors(colours.mbox[0].fg, colours.mbox[0].bg);
+  // The list stands in the window's own pair, not inverted as a field.
+  kit::PaintRoles(*this, {{&LBretter, kit::Role::kBox}});
 
   // Read once per program run: a board created later shows after a restart.
   const xp::BoardList list = xp::LoadBoardList(ThisRun().XpDir);
@@ -72,13 +69,21 @@ void F2::Form_Load() {
 
 void F2::BOk_Click() {
   const int index = LBretter.ListIndex();
-  ThisRun().HelpKey = index < 0 ? std::string() : SubstituteInPickedName(LBretter.List(index));
+  if (index >= 0) chosen_ = SubstituteInPickedName(LBretter.List(index));
   Hide();
 }
 
 void F2::BAbbruch_Click() {
-  ThisRun().HelpKey.clear();
+  chosen_.reset();
   Hide();
+}
+
+std::optional<std::string> F2::Pick() {
+  // Until Ok or Abbruch decides, leaving the picker otherwise (the program
+  // ending) means nothing was chosen.
+  chosen_.reset();
+  Show(ui::kModal);
+  return chosen_;
 }
 
 std::string SubstituteInPickedName(std::string name) {
@@ -91,13 +96,6 @@ std::string SubstituteInPickedName(std::string name) {
 
 F2& BoardPicker() { return ThisRun().Modeless<F2>(); }
 
-std::string PickBoard() {
-  F2& f2 = BoardPicker();
-  // Until Ok or Abbruch sets it, leaving the picker otherwise (the program
-  // ending) means nothing was chosen.
-  ThisRun().HelpKey.clear();
-  f2.Show(ui::kModal);
-  return ThisRun().HelpKey;
-}
+std::optional<std::string> PickBoard() { return BoardPicker().Pick(); }
 
 }  // namespace vmconf

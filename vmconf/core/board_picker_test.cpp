@@ -39,7 +39,6 @@ TEST_F(F2Test, EnterWithoutMovingReturnsTheFirstBoard) {
   WriteBoards({"A/TEST", "A/ALPHA"});
   term_.input.Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/ALPHA");
-  EXPECT_EQ(ThisRun().HelpKey, "/ALPHA");
   EXPECT_FALSE(BoardPicker().Visible());
   EXPECT_TRUE(BoardPicker().Loaded());
   EXPECT_FALSE(term_.input.RanOutInModal());
@@ -49,7 +48,6 @@ TEST_F(F2Test, SortedDisplayNamesAndTheSecondOpeningKeepsTheChoice) {
   WriteBoards({"A/Z-NETZ/ALT/TEST", "$/TIMEOUT", "A/ALPHA", "A/mitte"});
   term_.input.Press(ui::kKeyDown).Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/mitte");
-  EXPECT_EQ(ThisRun().HelpKey, "/mitte");
   const ui::ListBox& list = BoardPicker().LBretter;
   ASSERT_EQ(list.ListCount(), 3);
   EXPECT_EQ(list.List(0), "/ALPHA");
@@ -81,7 +79,7 @@ TEST_F(F2Test, ABoardBaseLaidOutAsCrossPointsOwn) {
 TEST_F(F2Test, EscapeReturnsNothingButKeepsTheSelection) {
   WriteBoards({"A/EINS", "A/ZWEI"});
   term_.input.Press(ui::kKeyDown).Press(ui::kKeyEscape);
-  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(PickBoard(), std::nullopt);
   EXPECT_EQ(BoardPicker().LBretter.ListIndex(), 1);
   term_.input.Press(ui::kKeyReturn);
   EXPECT_EQ(PickBoard(), "/ZWEI");
@@ -97,12 +95,12 @@ TEST_F(F2Test, QuestionMarksOfMailAddressesAreReplaced) {
 
 TEST_F(F2Test, MissingBoardDatabaseShowsTheMessageAndAnEmptyList) {
   term_.input.Press(ui::kKeyReturn);
-  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(PickBoard(), std::nullopt);
   EXPECT_EQ(recorded_.shown, std::vector<std::string>{"@NOBRETTERDB1"});
   EXPECT_EQ(BoardPicker().LBretter.ListCount(), 0);
   // Only on the first use.
   term_.input.Press(ui::kKeyReturn);
-  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(PickBoard(), std::nullopt);
   EXPECT_EQ(recorded_.shown.size(), 1u);
 }
 
@@ -110,7 +108,7 @@ TEST_F(F2Test, F1ShowsTheHelpOfTheFocusedControl) {
   WriteBoards({"A/EINS"});
   term_.input.Press(ui::kKeyF1).Press(ui::kKeyTab).Press(ui::kKeyF1).Press(ui::kKeyTab).Press(ui::kKeyF1)
       .Press(ui::kKeyEscape);
-  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(PickBoard(), std::nullopt);
   EXPECT_EQ(recorded_.shown,
             (std::vector<std::string>{"@HILFEF2LISTE", "@HILFEF2OK", "@HILFEF2ABBRUCH"}));
 }
@@ -127,7 +125,7 @@ TEST_F(F2Test, WindowPlaceAndButtons) {
     EXPECT_NE(term_.screen.FindRow("/EINS"), -1) << term_.screen.Dump();
   });
   term_.input.Press(ui::kKeyEscape);
-  EXPECT_EQ(PickBoard(), "");
+  EXPECT_EQ(PickBoard(), std::nullopt);
 }
 
 }  // namespace

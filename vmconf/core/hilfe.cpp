@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "common/cp437.h"
 #include "vmconf/core/run.h"
@@ -41,7 +42,7 @@ HilfeLayout HilfeLayoutFor(int width, int lines, int ok_width) {
   return l;
 }
 
-Hilfe::Hilfe() {
+Hilfe::Hilfe(std::string help_key) : key_(std::move(help_key)) {
   // The built-in layout; the load sizes it to the text.
   Place(3, 15, 17, 35);
   SetCaption("Hilfe");
@@ -87,12 +88,10 @@ Hilfe::Hilfe() {
 }
 
 void Hilfe::Form_Load() {
-  const LangText t = LookupText(ThisRun().HelpKey);
+  const LangText t = LookupText(key_);
   HilfeText.SetText(t.text);
-  const ColourSet& c = ThisRun().Colours;
-  HilfeText.SetColors(c.mbox[0].fg, c.mbox[0].bg);
-  SetColors(c.mbox[0].fg, c.mbox[0].bg);
-  BOk.SetBackColor(c.button1.bg);
+  // The text stands in the window's own pair, not inverted as a field.
+  kit::PaintRoles(*this, {{&HilfeText, kit::Role::kBox}});
   const HilfeLayout l = HilfeLayoutFor(t.width, t.lines, BOk.Width());
   Place(l.top, l.left, l.height, l.width);
   // A window as wide as the screen has its border on its own first and last
@@ -108,12 +107,12 @@ void Hilfe::Form_Load() {
   BOk.SetFocus();
 }
 
-void ShowHilfe() {
+void ShowHilfe(std::string_view key) {
   if (ui::Application::Current() == nullptr) {
-    ToStderr(LookupText(ThisRun().HelpKey).text);
+    ToStderr(LookupText(key).text);
     return;
   }
-  Hilfe window;
+  Hilfe window{std::string(key)};
   window.Show(ui::kModal);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The help window "Hilfe": shows the text of ThisRun().HelpKey, sized to the
+// The help window "Hilfe": shows the text of a language key, sized to the
 // text and centred on the screen; Enter, Esc or a click on "Ok" close it.
 // Every F1 help and every message of the program goes through it
 // (ShowText in services.h).
 
 #include <string>
+#include <string_view>
 
 #include "vmconf/ui/controls.h"
 
@@ -25,18 +26,21 @@ HilfeLayout HilfeLayoutFor(int width, int lines, int ok_width = 16);
 
 class Hilfe : public ui::Form {
  public:
-  Hilfe();
+  // The window for the text of `help_key` (looked up when it loads).
+  explicit Hilfe(std::string help_key);
 
   ui::TextBox HilfeText{*this};
   ui::CommandButton BOk{*this};
 
  private:
   void Form_Load();
+
+  std::string key_;
 };
 
-// Shows the help window for ThisRun().HelpKey modally (ShowText calls this).
-// Without a window system (an unattended run) the text goes to stderr.
-void ShowHilfe();
+// Shows the help window for `key` modally (ShowText calls this). Without a
+// window system (an unattended run) the text goes to stderr.
+void ShowHilfe(std::string_view key);
 
 // A message box with a notice (code page 437), its title and an OK button,
 // modal; to stderr without a window system.

@@ -99,9 +99,6 @@ struct RunContext {
   // being saved (another program changed the file or held its lock): the run
   // then ends with status 1, so a caller sees that nothing was written.
   bool UnsavedAfterConflict = false;
-  // The key that the help window shows next; the board picker returns the
-  // chosen board in it too.
-  std::string HelpKey;
   AcHeaderFields AcHeader;
   // The main window's unsaved-changes flag.
   bool Modified = false;
@@ -131,9 +128,6 @@ struct RunContext {
   std::vector<RegisteredCloseRequest> close_requests;
   // Replacements for the windows behind the message services (services.h).
   ServiceHandlers services;
-  // The rule line that the rule dialog edits: the filter editor puts it
-  // here before it opens the dialog, and OK builds it back here.
-  std::string rule_line;
   // The shade of the statistics dialog's next bar (dark first): the bars
   // alternate across the reports of one run.
   bool statistics_bars_dark_next = true;

@@ -39,12 +39,11 @@ std::string TextOr(std::string_view key, std::string_view built_in) {
 }
 
 void ShowText(std::string_view key) {
-  ThisRun().HelpKey = std::string(key);
   if (Handlers().show_text) {
-    Handlers().show_text(ThisRun().HelpKey);
+    Handlers().show_text(std::string(key));
     return;
   }
-  ShowHilfe();
+  ShowHilfe(key);
 }
 
 SaveAnswer AskSave() {

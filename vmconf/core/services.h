@@ -41,8 +41,8 @@ LangText LookupText(std::string_view key);
 // without the key still gives a readable text.
 std::string TextOr(std::string_view key, std::string_view built_in);
 
-// Puts `key` into HelpKey and shows the help window "Hilfe" with its text,
-// modally; returns when the window has been closed.
+// Shows the help window "Hilfe" with the text of `key`, modally; returns
+// when the window has been closed.
 void ShowText(std::string_view key);
 
 // Shows the save prompt "Save" modally and returns the answer.

@@ -73,7 +73,6 @@ TEST_F(WindowTest, HelpWindowShowsTheTextAndClosesWithEnterOrEsc) {
     });
     term_.input.Press(key);
     ShowText("@ZEHN");
-    EXPECT_EQ(ThisRun().HelpKey, "@ZEHN");
     EXPECT_EQ(term_.input.Remaining(), 0u);
     EXPECT_FALSE(term_.input.RanOutInModal()) << key;
   }
@@ -252,7 +251,6 @@ TEST(Services, RecordedHandlersReplaceTheWindows) {
   rec.ask_save_answer = SaveAnswer::kCancel;
   ScopedRun run(rec.Handlers());
   ShowText("@DATEISAVED");
-  EXPECT_EQ(ThisRun().HelpKey, "@DATEISAVED");
   EXPECT_EQ(AskSave(), SaveAnswer::kCancel);
   ShowNotAvailable("Der Shuffler");
   EXPECT_EQ(rec.shown, std::vector<std::string>{"@DATEISAVED"});

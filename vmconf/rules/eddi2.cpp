@@ -20,7 +20,6 @@ namespace vmconf::rules {
 
 using namespace vm::literals;
 
-std::string& CurrentRuleLine() { return ThisRun().rule_line; }
 
 namespace {
 
@@ -221,11 +220,15 @@ Eddi2::Eddi2() {
   BAbbruch.Click = [this] { BAbbruch_Click(); };
 }
 
-void Eddi2::Open(const std::string& caption, const std::string& standard_days) {
+std::optional<std::string> Eddi2::Edit(const std::string& line, const std::string& caption,
+                                       const std::string& standard_days) {
   RMain.SetCaption(caption);
+  line_ = line;
+  edited_.reset();
   standard_days_ = standard_days;
   ZEditAnpassen.SetEnabled(true);
   Show(ui::kModal);
+  return edited_;
 }
 
 void Eddi2::Form_Load() {
@@ -267,7 +270,7 @@ void Eddi2::ZEditAnpassen_Timer() {
   boxes_follow_letters_ = true;
   letters_follow_boxes_ = true;
 
-  const std::string& line = CurrentRuleLine();
+  const std::string& line = line_;
   if (BeginsLocked(line)) {
     TBegriff.SetText(line);
   } else {
@@ -392,9 +395,9 @@ void Eddi2::TextBox_KeyDown(ui::TextBox& box, int& key) {
 }
 
 void Eddi2::PickInto(ui::TextBox& box, bool as_header) {
-  const std::string board = pick_board ? pick_board() : std::string();
-  if (board.empty()) return;  // cancelled: nothing changes
-  box.SetText(as_header ? "---" + board : board);
+  const std::optional<std::string> board = pick_board ? pick_board() : std::nullopt;
+  if (!board) return;  // cancelled: nothing changes
+  box.SetText(as_header ? "---" + *board : *board);
 }
 
 void Eddi2::BAutomatisch_Click() {
@@ -420,7 +423,7 @@ void Eddi2::BOk_Click() {
   fields.letters = TOptionen.Text();
   fields.others = TSonstOpt.Text();
   fields.date = TDatum.Text();
-  CurrentRuleLine() = BuildRuleLine(fields);
+  edited_ = BuildRuleLine(fields);
   Hide();
 }
 

@@ -1,30 +1,26 @@
 #pragma once
 // The rule dialog Eddi2: edits one line of a filter file. The filter-file
-// editor puts the line into CurrentRuleLine() and calls Open(); the dialog
-// takes the line apart into its fields, shows the option letters a second time
-// as fifteen check boxes and six action buttons that stay in step with the
-// letters, and on OK builds the line back into CurrentRuleLine(). Abbruch
-// leaves it as it was. Header and comment lines are edited as plain text: the
-// dialog locks its option part for them.
+// editor hands the line to Edit(); the dialog takes the line apart into its
+// fields, shows the option letters a second time as fifteen check boxes and
+// six action buttons that stay in step with the letters, and on OK gives the
+// line built back from them. Abbruch gives nothing. Header and comment lines
+// are edited as plain text: the dialog locks its option part for them.
 //
-//   rules::CurrentRuleLine() = line;
-//   dialog.Open("VMConf Rezo - /TEST/*", TStDatum.Text());  // modal
-//   if (rules::CurrentRuleLine() != line) ...
+//   const auto edited = dialog.Edit(line, "VMConf Rezo - /TEST/*", TStDatum.Text());  // modal
+//   if (edited && *edited != line) ...
 //
 // The dialog is loaded on its first opening and only hidden afterwards.
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vmconf/ui/controls.h"
 #include "vmconf/ui/form.h"
 
 namespace vmconf::rules {
-
-// The line the editor and the rule dialog share.
-std::string& CurrentRuleLine();
 
 struct CalendarDate {
   int year, month, day;
@@ -35,15 +31,17 @@ class Eddi2 : public ui::Form {
   Eddi2();
 
   // Sets the frame caption, arms the loading timer and shows the dialog
-  // modally; returns when it has been hidden. standard_days: the editor's
-  // standard date (days from today) for the "Standard" button.
-  void Open(const std::string& caption, const std::string& standard_days);
+  // modally on `line`; returns when it has been hidden: the line as OK
+  // built it, or nothing (Abbruch, or the program ending). standard_days:
+  // the editor's standard date (days from today) for the "Standard" button.
+  std::optional<std::string> Edit(const std::string& line, const std::string& caption,
+                                  const std::string& standard_days);
 
   bool locked() const { return locked_; }
 
-
-  // Replaceable for tests: the board picker and today's date.
-  std::function<std::string()> pick_board;
+  // Replaceable for tests: the board picker (nothing: cancelled) and
+  // today's date.
+  std::function<std::optional<std::string>()> pick_board;
   std::function<CalendarDate()> today;
 
   ui::Frame RMain{*this};
@@ -94,6 +92,8 @@ class Eddi2 : public ui::Form {
   void UpdateLock();
 
   std::array<ui::CheckBox*, 15> boxes_{};
+  std::string line_;                    // the line of this opening
+  std::optional<std::string> edited_;  // what OK built from it
   std::string standard_days_;
   bool locked_ = false;
   bool boxes_follow_letters_ = true;

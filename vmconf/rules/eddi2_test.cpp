@@ -25,14 +25,13 @@ class Eddi2Test : public ::testing::Test, public WindowFixture {
     ThisRun().Colours.mbox[0] = {0, 7};
     ThisRun().Colours.mbox[2] = {14, 4};
     dlg.today = [] { return CalendarDate{1996, 12, 27}; };
-    dlg.pick_board = [this] { return picked; };
+    dlg.pick_board = [this] { return picked.empty() ? std::nullopt : std::optional(picked); };
   }
   // Opens the dialog on line; `then` runs once the fields are loaded, and
   // must close the dialog.
   void OpenOn(const std::string& line, std::function<void()> then) {
-    CurrentRuleLine() = line;
     input().Advance(1).Then(std::move(then));
-    dlg.Open("VMConf Rezo - /TEST/*", standard_days);
+    edited = dlg.Edit(line, "VMConf Rezo - /TEST/*", standard_days);
     ASSERT_FALSE(dlg.Visible());
   }
   std::string BoxesOn() {
@@ -50,6 +49,8 @@ class Eddi2Test : public ::testing::Test, public WindowFixture {
   }
 
   Eddi2 dlg;
+  // What the last opening gave back: the line built on OK, nothing on Abbruch.
+  std::optional<std::string> edited;
   std::string picked;
   std::string standard_days = "7";
 };
@@ -71,7 +72,7 @@ TEST_F(Eddi2Test, OkWithoutChangesGivesTheLineAsTheDialogWritesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     OpenOn(c.line, [this] { dlg.BOk.RaiseClick(); });
-    EXPECT_EQ(CurrentRuleLine(), c.want);
+    EXPECT_EQ(edited, c.want);
   }
 }
 
@@ -84,7 +85,7 @@ TEST_F(Eddi2Test, OkOnARuleWithoutSearchTermAsksFirst) {
   const std::string question = "Eine Regel ohne Suchbegriff trifft jede Nachricht.";
   for (const char* terms : {" ", "\"\"", " \"  \" ; \"\" "}) {
     SCOPED_TRACE(terms);
-    CurrentRuleLine() = " ";
+    const std::string line = " ";
     int asked = 0;
     auto press_ok = [this] { dlg.BOk.RaiseClick(); };
     auto question_shown = [this, &question, &asked] {
@@ -94,27 +95,27 @@ TEST_F(Eddi2Test, OkOnARuleWithoutSearchTermAsksFirst) {
     auto still_open = [this] {
       EXPECT_TRUE(dlg.Visible());
       EXPECT_TRUE(dlg.TBegriff.HasFocus());
-      EXPECT_EQ(CurrentRuleLine(), " ");
       dlg.TOptionen.SetFocus();  // the next Nein must bring it back
     };
     input().Advance(1).Then([this, terms] { dlg.TBegriff.SetText(terms); });
     input().Then(press_ok).Then(question_shown).Press(ui::kKeyEscape).Then(still_open);
     input().Then(press_ok).Then(question_shown).Press(ui::kKeyReturn).Then(still_open);
     input().Then(press_ok).Then(question_shown).Alt('j');
-    dlg.Open("VMConf Rezo", standard_days);
+    edited = dlg.Edit(line, "VMConf Rezo", standard_days);
     EXPECT_FALSE(dlg.Visible());
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(input().RanOutInModal());
-    const std::string& line = CurrentRuleLine();
-    EXPECT_EQ(line.substr(0, line.find(OM)).find_first_not_of("\" ;"), std::string::npos) << line;
-    EXPECT_NE(CurrentRuleLine().find(OM "sm"), std::string::npos) << "taken with its default options";
+    ASSERT_TRUE(edited.has_value());
+    const std::string& taken = *edited;
+    EXPECT_EQ(taken.substr(0, taken.find(OM)).find_first_not_of("\" ;"), std::string::npos) << taken;
+    EXPECT_NE(taken.find(OM "sm"), std::string::npos) << "taken with its default options";
   }
   // A term that names something is taken at once.
   OpenOn(" ", [this] {
     dlg.TBegriff.SetText("Werbung");
     dlg.BOk.RaiseClick();
   });
-  EXPECT_EQ(CurrentRuleLine(), "\"Werbung\" " OM "sm");
+  EXPECT_EQ(edited, "\"Werbung\" " OM "sm");
 }
 
 TEST_F(Eddi2Test, FieldsAndControlsShowTheLine) {
@@ -136,12 +137,12 @@ TEST_F(Eddi2Test, FieldsAndControlsShowTheLine) {
     EXPECT_EQ(dlg.OAktion(2).BackColor(), 7);
     dlg.BAbbruch.RaiseClick();
   });
-  EXPECT_EQ(CurrentRuleLine(), "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
+  EXPECT_EQ(edited, std::nullopt);  // Abbruch gives nothing back
 }
 
 TEST_F(Eddi2Test, ClickedControlsChangeTheLetters) {
   // Space toggles the focused box, as a click does.
-  CurrentRuleLine() = "\"a\" " OM "sm";
+  const std::string line = "\"a\" " OM "sm";
   input().Advance(1).Then([this] { dlg.KVolltext.SetFocus(); }).Press(' ').Then([this] {
     EXPECT_EQ(dlg.TOptionen.Text(), "smv");
     EXPECT_EQ(dlg.KVolltext.BackColor(), 4);
@@ -155,12 +156,12 @@ TEST_F(Eddi2Test, ClickedControlsChangeTheLetters) {
     EXPECT_EQ(dlg.OAktion(1).BackColor(), 7);
     dlg.BOk.RaiseClick();
   });
-  dlg.Open("VMConf Rezo", "");
-  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "sk");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
+  EXPECT_EQ(edited, "\"a\" " OM "sk");
 }
 
 TEST_F(Eddi2Test, TypedLettersFollowTheRules) {
-  CurrentRuleLine() = "\"a\" " OM "sm+";
+  const std::string line = "\"a\" " OM "sm+";
   input().Advance(1).Then([this] { dlg.TOptionen.SetFocus(); }).Press(ui::kKeyEnd).Type("k");
   input().Then([this] {
     EXPECT_EQ(dlg.TOptionen.Text(), "s+k");
@@ -181,12 +182,12 @@ TEST_F(Eddi2Test, TypedLettersFollowTheRules) {
     EXPECT_EQ(dlg.KISO.BackColor(), 7);
     dlg.BAbbruch.RaiseClick();
   });
-  dlg.Open("VMConf Rezo", "");
-  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "sm+");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
+  EXPECT_EQ(edited, std::nullopt);
 }
 
 TEST_F(Eddi2Test, ACommentQuoteLocksAndTheCommentCarriesTheParts) {
-  CurrentRuleLine() = "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97";
+  const std::string line = "\"foo\" " OM "smc " TG "/TEST " DT "01.02.97";
   input().Advance(1).Press(ui::kKeyHome).Type("'").Then([this] {
     EXPECT_TRUE(dlg.locked());
     EXPECT_EQ(dlg.Height(), 8);
@@ -206,11 +207,11 @@ TEST_F(Eddi2Test, ACommentQuoteLocksAndTheCommentCarriesTheParts) {
     EXPECT_EQ(dlg.TOptionen.Text(), "smc");
   });
   input().Type("'").Then([this] { dlg.BOk.RaiseClick(); });
-  dlg.Open("VMConf Rezo", "");
-  EXPECT_EQ(CurrentRuleLine(), "'\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
+  EXPECT_EQ(edited, "'\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
 
   // Opened again, the comment is not taken apart.
-  OpenOn(CurrentRuleLine(), [this] {
+  OpenOn(*edited, [this] {
     EXPECT_TRUE(dlg.locked());
     EXPECT_EQ(dlg.TBegriff.Text(), "'\"foo\" " OM "smc " TG "/TEST " DT "01.02.97");
     EXPECT_EQ(dlg.TOptionen.Text(), "");
@@ -221,7 +222,7 @@ TEST_F(Eddi2Test, ACommentQuoteLocksAndTheCommentCarriesTheParts) {
 
 TEST_F(Eddi2Test, BoardPickerFillsTermsAsHeaderOrTheTarget) {
   picked = "/TEST/NEU";
-  CurrentRuleLine() = "\"a\" " OM "sm";
+  const std::string line = "\"a\" " OM "sm";
   input().Advance(1).Press(ui::kKeyF2).Then([this] {
     EXPECT_EQ(dlg.TBegriff.Text(), "---/TEST/NEU");
     EXPECT_TRUE(dlg.locked());
@@ -240,8 +241,8 @@ TEST_F(Eddi2Test, BoardPickerFillsTermsAsHeaderOrTheTarget) {
     EXPECT_EQ(dlg.TBrett.Text(), "/PFEIL");
     dlg.BOk.RaiseClick();
   });
-  dlg.Open("VMConf Rezo", "");
-  EXPECT_EQ(CurrentRuleLine(), "\"b\" " OM "sm " TG "/PFEIL");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
+  EXPECT_EQ(edited, "\"b\" " OM "sm " TG "/PFEIL");
 }
 
 TEST_F(Eddi2Test, StandardButtonWritesTodayPlusTheStandardDays) {
@@ -251,7 +252,7 @@ TEST_F(Eddi2Test, StandardButtonWritesTodayPlusTheStandardDays) {
     EXPECT_EQ(dlg.TDatum.Text(), "03.01.97");
     dlg.BOk.RaiseClick();
   });
-  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "sm " DT "03.01.97");
+  EXPECT_EQ(edited, "\"a\" " OM "sm " DT "03.01.97");
 }
 
 TEST_F(Eddi2Test, ArrowsAndEnterMoveAsTheTableSays) {
@@ -260,7 +261,7 @@ TEST_F(Eddi2Test, ArrowsAndEnterMoveAsTheTableSays) {
     int key;
     ui::Control* to;
   };
-  CurrentRuleLine() = "\"a\" " OM "s+";
+  const std::string line = "\"a\" " OM "s+";
   std::vector<Step> unlocked = {
       {&dlg.TBegriff, ui::kKeyUp, &dlg.BAbbruch},
       {&dlg.TBegriff, ui::kKeyDown, &dlg.TBrett},
@@ -306,9 +307,9 @@ TEST_F(Eddi2Test, ArrowsAndEnterMoveAsTheTableSays) {
     dlg.TOptionen.SetFocus();
   });
   input().Press(ui::kKeyReturn);
-  dlg.Open("VMConf Rezo", "");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
   EXPECT_FALSE(input().RanOutInModal());
-  EXPECT_EQ(CurrentRuleLine(), "\"a\" " OM "s+");
+  EXPECT_EQ(edited, "\"a\" " OM "s+");
 }
 
 TEST_F(Eddi2Test, EveryOpeningLoadsTheFieldsAfresh) {
@@ -327,16 +328,16 @@ TEST_F(Eddi2Test, EveryOpeningLoadsTheFieldsAfresh) {
     EXPECT_EQ(dlg.OAktion(4).BackColor(), 7);
     dlg.BOk.RaiseClick();
   });
-  EXPECT_EQ(CurrentRuleLine(), "\"b\" " OM "sm");
+  EXPECT_EQ(edited, "\"b\" " OM "sm");
   EXPECT_TRUE(dlg.Loaded());  // only hidden between openings
 }
 
 TEST_F(Eddi2Test, F1ShowsTheHelpOfTheControl) {
-  CurrentRuleLine() = "\"a\"";
+  const std::string line = "\"a\"";
   input().Advance(1).Press(ui::kKeyF1).Then([this] { dlg.Kinvers.SetFocus(); }).Press(ui::kKeyF1);
   input().Then([this] { dlg.OAktion(3).SetFocus(); }).Press(ui::kKeyF1);
   input().Then([this] { dlg.BAbbruch.RaiseClick(); });
-  dlg.Open("VMConf Rezo", "");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
   EXPECT_EQ(rec.shown, (std::vector<std::string>{"@HILFEBEGRIFF", "@HILFEINVERS", "@HILFEAKTION"}));
 }
 
@@ -349,7 +350,7 @@ TEST_F(Eddi2Test, F1OnEveryControlShowsItsOwnHelp) {
   };
   for (int n = 1; n <= kActionCount; ++n) rows.push_back({&dlg.OAktion(n), "@HILFEAKTION"});
   for (int i = 0; i < kCheckBoxCount; ++i) rows.push_back({&dlg.Box(i), kCheckBoxes[i].help_key});
-  CurrentRuleLine() = "\"a\" " OM "sm";
+  const std::string line = "\"a\" " OM "sm";
   input().Advance(1);
   std::vector<std::string> want;
   for (const auto& [control, key] : rows) {
@@ -357,7 +358,7 @@ TEST_F(Eddi2Test, F1OnEveryControlShowsItsOwnHelp) {
     want.push_back(key);
   }
   input().Then([this] { dlg.BAbbruch.RaiseClick(); });
-  dlg.Open("VMConf Rezo", "");
+  edited = dlg.Edit(line, "VMConf Rezo", "");
   EXPECT_EQ(rec.shown, want);
 }
 

@@ -365,7 +365,6 @@ void Filtered::EditLine() {
     return;
   }
   const std::string before = LDatei.List(sel);
-  CurrentRuleLine() = before;
   std::string title;
   for (int i = sel; i >= 0; --i) {
     if (vm::StartsWith(LDatei.List(i), "---")) {
@@ -373,10 +372,11 @@ void Filtered::EditLine() {
       break;
     }
   }
-  RuleDialog().Open("VMConf Rezo" + title, TStDatum.Text());
+  const std::optional<std::string> edited =
+      RuleDialog().Edit(before, "VMConf Rezo" + title, TStDatum.Text());
   if (ui::App().Ended()) return;
-  if (CurrentRuleLine() != before) {
-    LDatei.SetList(sel, CurrentRuleLine());
+  if (edited && *edited != before) {
+    LDatei.SetList(sel, *edited);
     modified_ = true;
   }
   LDatei.SetFocus();

@@ -451,8 +451,7 @@ void Vmstat::TEmp_Focus() {
 void Vmstat::PickRecipient() {
   // A cancelled picker keeps the recipient typed (as the rule dialog does);
   // emptying it would lose what the user wrote.
-  const std::string board = PickBoard();
-  if (!board.empty()) TEmp.SetText(board);
+  if (const std::optional<std::string> board = PickBoard()) TEmp.SetText(*board);
 }
 
 void Vmstat::Move(ui::ListBox& from, ui::ListBox& to) {
