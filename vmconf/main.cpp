@@ -32,6 +32,7 @@ void WireOpeners() {
   openers.statistics = vmconf::stats::OpenStatistics;
   openers.shuffler = [] { vmconf::shuffler::OpenShuffler(); };
   openers.filter_editor = vmconf::rules::OpenFilterEditor;
+  openers.thread_rule_editor = vmconf::rules::OpenThreadRuleEditor;
   openers.side_editor = vmconf::edit::OpenSideEditor;
 }
 

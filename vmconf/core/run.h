@@ -14,6 +14,8 @@
 // handler and window of the run before it is put back when it goes out of
 // scope, and the windows it opened are destroyed with it.
 
+#include <any>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,14 @@ struct ServiceHandlers {
   std::function<void(const std::string& notice)> show_notice;  // every Notice::Text
 };
 
+// The header fields of the message that "/AC:" names (thread-rule mode).
+struct AcHeaderFields {
+  std::string Emp;
+  std::string Bet;
+  std::string Abs;
+  std::string Mid;
+};
+
 // --- the windows of the feature folders ---
 // The windows that start-up and the main window open, but that live in the
 // feature folders (rules, stats, edit, shuffler). vmconf/main.cpp fills these
@@ -52,8 +62,10 @@ struct ServiceHandlers {
 // a short notice instead.
 struct WindowOpeners {
   // Statistics dialog, modeless. options_file: empty for the interactive
-  // dialog; the file named behind "/STATS:" for the unattended run.
-  std::function<void(const std::string& options_file)> statistics;
+  // dialog; the file named behind "/STATS:" for the unattended run. Returns
+  // the exit code the program ends with after the unattended run (0, 1 or
+  // 2); 0 for the dialog.
+  std::function<int(const std::string& options_file)> statistics;
   // The Shuffler's box choice, modal; returns when it has been closed.
   std::function<void()> shuffler;
   // Side-file editor on the main window's editor target (a path without
@@ -61,6 +73,10 @@ struct WindowOpeners {
   std::function<void(bool appointment_mode)> side_editor;
   // Filter-file editor on the editor target ("path|mode word"), modeless.
   std::function<void()> filter_editor;
+  // The same editor in thread-rule mode ("/AC:"), for the message whose
+  // header start-up has read: the thread dialog first, its rule then goes
+  // into the filter file.
+  std::function<void(const AcHeaderFields& message)> thread_rule_editor;
 };
 
 // Close requests of the editor windows that are open beside the main window
@@ -72,15 +88,6 @@ struct WindowOpeners {
 // (nothing changed, saved, or its changes dropped by the user), false when it
 // stays open (the user cancelled the prompt, or saving failed).
 using CloseRequest = std::function<bool()>;
-
-// The header fields of the message that "/AC:" names (thread-rule mode);
-// empty unless that mode filled them.
-struct AcHeaderFields {
-  std::string Emp;
-  std::string Bet;
-  std::string Abs;
-  std::string Mid;
-};
 
 struct RunContext {
   // --- settings of the run ---
@@ -99,7 +106,6 @@ struct RunContext {
   // being saved (another program changed the file or held its lock): the run
   // then ends with status 1, so a caller sees that nothing was written.
   bool UnsavedAfterConflict = false;
-  AcHeaderFields AcHeader;
   // The main window's unsaved-changes flag.
   bool Modified = false;
   // Colours read from XPOINT.COL (defaults when it is missing), "/BT" applied.
@@ -128,12 +134,6 @@ struct RunContext {
   std::vector<RegisteredCloseRequest> close_requests;
   // Replacements for the windows behind the message services (services.h).
   ServiceHandlers services;
-  // The shade of the statistics dialog's next bar (dark first): the bars
-  // alternate across the reports of one run.
-  bool statistics_bars_dark_next = true;
-  // The exit code of the unattended statistics run ("/STATS:"), which the
-  // program ends with: 0, or 1 or 2 as that run sets it.
-  int statistics_exit_status = 0;
   // The main window while it exists (it lives on start-up's stack and
   // registers itself); null otherwise.
   VMCMain* main_window = nullptr;
@@ -173,8 +173,20 @@ struct RunContext {
   // run, while the window layer still runs).
   void CloseWindows();
 
+  // What a feature keeps for the whole run beside its windows (the shade of
+  // the statistics dialog's next bar, say), in a type of the feature's own:
+  // made from State{} at its first use, kept until the run ends.
+  template <class State>
+  State& FeatureState() {
+    for (std::any& state : feature_states_) {
+      if (auto* found = std::any_cast<State>(&state)) return *found;
+    }
+    return std::any_cast<State&>(feature_states_.emplace_back(State{}));
+  }
+
  private:
   std::vector<std::unique_ptr<ui::Form>> modeless_;
+  std::deque<std::any> feature_states_;  // a deque: references stay valid as it grows
 };
 
 // The context of this run.

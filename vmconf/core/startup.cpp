@@ -109,24 +109,24 @@ bool LoadOptionFile(VMCMain& main, const std::string& name) {
   return true;
 }
 
-// Fills AcHeader from the message-header file; false when it is missing or
+// The fields of the message-header file; nothing when it is missing or
 // lacks the recipient and every other line that identifies the message.
-bool ReadAcHeader(const std::string& file) {
-  RunContext& run = ThisRun();
-  const std::string path = vm::ContainsPath(file) ? file : run.XpDir + file;
+std::optional<AcHeaderFields> ReadAcHeader(const std::string& file) {
+  const std::string path = vm::ContainsPath(file) ? file : ThisRun().XpDir + file;
   std::string contents;
-  if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return false;
+  if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return std::nullopt;
+  AcHeaderFields h;
   for (const std::string& line : SplitTextLines(contents)) {
     std::string_view value;
     std::string* field = nullptr;
-    if (vm::MatchHeaderKeyword(line, "EMP:", &value)) field = &run.AcHeader.Emp;
-    else if (vm::MatchHeaderKeyword(line, "BET:", &value)) field = &run.AcHeader.Bet;
-    else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) field = &run.AcHeader.Abs;
-    else if (vm::MatchHeaderKeyword(line, "MID:", &value)) field = &run.AcHeader.Mid;
+    if (vm::MatchHeaderKeyword(line, "EMP:", &value)) field = &h.Emp;
+    else if (vm::MatchHeaderKeyword(line, "BET:", &value)) field = &h.Bet;
+    else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) field = &h.Abs;
+    else if (vm::MatchHeaderKeyword(line, "MID:", &value)) field = &h.Mid;
     if (field != nullptr) *field = value;
   }
-  const AcHeaderFields& h = run.AcHeader;
-  return !h.Emp.empty() && !(h.Bet.empty() && h.Abs.empty() && h.Mid.empty());
+  if (h.Emp.empty() || (h.Bet.empty() && h.Abs.empty() && h.Mid.empty())) return std::nullopt;
+  return h;
 }
 
 int ThreadRuleMode(VMCMain& main) {
@@ -151,16 +151,17 @@ int ThreadRuleMode(VMCMain& main) {
       return 1;
     }
   }
-  if (!ReadAcHeader(run.Flags.AcFile)) {
+  const std::optional<AcHeaderFields> message = ReadAcHeader(run.Flags.AcFile);
+  if (!message) {
     ShowText("@ACFEHLER");
     return 1;
   }
   SetEditorTarget(filter_path + "|Filter|");
-  if (!Openers().filter_editor) {
+  if (!Openers().thread_rule_editor) {
     ShowNotAvailable("Der Filter-Editor");
     return 0;
   }
-  Openers().filter_editor();
+  Openers().thread_rule_editor(*message);
   ui::App().Run();
   return EndStatus();
 }
@@ -340,9 +341,9 @@ int RunVmconf(std::string_view command_line, const Environment& env) {
       ShowNotAvailable("Die Statistik");
       return 0;
     }
-    Openers().statistics(run.Flags.Stats ? run.Flags.StatsFile : std::string());
+    const int status = Openers().statistics(run.Flags.Stats ? run.Flags.StatsFile : std::string());
     ui::App().Run();
-    return run.statistics_exit_status;
+    return status;
   }
   if (run.Flags.Shuff) {
     if (Openers().shuffler) Openers().shuffler();

@@ -39,12 +39,19 @@ class StartupTest : public ::testing::Test {
     env_.xp = dir_.Path("xp");
     env_.current_dir = dir_.path();
     vm_ = dir_.Path("vm") + "/";
-    Openers().statistics = [this](const std::string& f) { opened_.push_back("statistics:" + f); };
+    Openers().statistics = [this](const std::string& f) {
+      opened_.push_back("statistics:" + f);
+      return 0;
+    };
     Openers().shuffler = [this] { opened_.push_back("shuffler"); };
     Openers().side_editor = [this](bool te) {
       opened_.push_back(std::string("side:") + (te ? "TE:" : "") + EditorTarget());
     };
     Openers().filter_editor = [this] { opened_.push_back("filter:" + EditorTarget()); };
+    Openers().thread_rule_editor = [this](const AcHeaderFields& message) {
+      opened_.push_back("filter:" + EditorTarget());
+      message_ = message;
+    };
   }
 
   // Runs with ShowText and the message boxes recorded.
@@ -58,6 +65,7 @@ class StartupTest : public ::testing::Test {
   Environment env_;
   std::string vm_;
   std::vector<std::string> opened_;
+  AcHeaderFields message_;  // what the thread-rule editor was opened for
   ui::HeadlessTerminal term_;
   ui::Application app_;
   RecordedServices rec_;
@@ -307,21 +315,21 @@ TEST_F(StartupTest, ThreadRuleModeReadsTheHeaderFile) {
              "X-ABS: nein\r\nMID:1@box\r\nMID: 2@box\r\n");
   EXPECT_EQ(RunRecorded("DEMO /AC:KOPF.TMP"), 0);
   EXPECT_EQ(opened_, std::vector<std::string>{"filter:" + vm_ + "FILTER.TXT|Filter|"});
-  EXPECT_EQ(ThisRun().AcHeader.Emp, "/Privat");
-  EXPECT_EQ(ThisRun().AcHeader.Bet, "Hallo Welt");
-  EXPECT_EQ(ThisRun().AcHeader.Abs, "hans@box.de");
-  EXPECT_EQ(ThisRun().AcHeader.Mid, "2@box");
+  EXPECT_EQ(message_.Emp, "/Privat");
+  EXPECT_EQ(message_.Bet, "Hallo Welt");
+  EXPECT_EQ(message_.Abs, "hans@box.de");
+  EXPECT_EQ(message_.Mid, "2@box");
   // The filter file did not exist: it has been created empty.
   EXPECT_TRUE(dir_.Exists("vm/FILTER.TXT"));
   EXPECT_EQ(dir_.Read("vm/FILTER.TXT"), "");
   EXPECT_TRUE(rec_.shown.empty());
   // Keywords in any letter case, blanks and TABs behind the colon.
-  ThisRun().AcHeader = {};
+  message_ = {};
   dir_.Write("xp/KOPF.TMP", "emp:\t/Privat\r\nBet: \tHallo\r\nMid:3@box\r\n");
   EXPECT_EQ(RunRecorded("DEMO /AC:KOPF.TMP"), 0);
-  EXPECT_EQ(ThisRun().AcHeader.Emp, "/Privat");
-  EXPECT_EQ(ThisRun().AcHeader.Bet, "Hallo");
-  EXPECT_EQ(ThisRun().AcHeader.Mid, "3@box");
+  EXPECT_EQ(message_.Emp, "/Privat");
+  EXPECT_EQ(message_.Bet, "Hallo");
+  EXPECT_EQ(message_.Mid, "3@box");
 }
 
 TEST_F(StartupTest, ThreadRuleModeFailures) {
@@ -347,7 +355,7 @@ TEST_F(StartupTest, ThreadRuleModeFailures) {
   for (const Case& c : cases) {
     rec_.shown.clear();
     opened_.clear();
-    ThisRun().AcHeader = {};
+    message_ = {};
     EXPECT_EQ(RunRecorded(c.line), c.status) << c.line;
     if (c.message) {
       EXPECT_EQ(rec_.shown, std::vector<std::string>{c.message}) << c.line;

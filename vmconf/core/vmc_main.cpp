@@ -547,7 +547,7 @@ void VMCMain::BEditor_Click() {
 }
 
 void VMCMain::BStatistik_Click() {
-  if (Openers().statistics) Openers().statistics("");
+  if (Openers().statistics) (void)Openers().statistics("");
   else ShowNotAvailable("Die Statistik");
 }
 

@@ -371,7 +371,10 @@ TEST_F(MainWindowTest, EditorButtonOpensTheEditorOfItsTarget) {
 TEST_F(MainWindowTest, StatisticsAndShufflerButtons) {
   std::string stats_file = "unset";
   int shuffler = 0;
-  Openers().statistics = [&](const std::string& f) { stats_file = f; };
+  Openers().statistics = [&](const std::string& f) {
+    stats_file = f;
+    return 0;
+  };
   Openers().shuffler = [&] { ++shuffler; };
   term.input.Then([&] { main_->BStatistik.RaiseClick(); });
   term.input.Then([&] { main_->BShuffler.RaiseClick(); });

@@ -203,7 +203,7 @@ void Ac::Form_Load() {
     RemoveThreads();
   }
 
-  const AcHeaderFields& header = app.AcHeader;
+  const AcHeaderFields& header = message;
   const bool missing[4] = {header.Bet.empty(), header.Abs.empty(), header.Mid.empty(), false};
   for (int n = 1; n <= 3; ++n) {
     if (missing[n - 1]) {
@@ -271,7 +271,7 @@ bool Ac::WriteSlot(int n, const std::string& slot) {
 }
 
 void Ac::BEdit_Click() {
-  AcHeaderFields& header = vmconf::ThisRun().AcHeader;
+  const AcHeaderFields& header = message;
   const int n = HThread.Value();
   if (ODazu(3).Value() && BBelegt.Visible()) {
     ShowText("@HILFEBELEGTERTHREAD");
@@ -279,17 +279,17 @@ void Ac::BEdit_Click() {
     return;
   }
   if (ODazu(1).Value()) {
-    header.Bet = QuotedRule(header.Bet, "Ωsm"_cp437);
+    rule_ = QuotedRule(header.Bet, "Ωsm"_cp437);
   } else if (ODazu(2).Value()) {
-    header.Bet = QuotedRule(header.Abs, "Ωnm"_cp437);
+    rule_ = QuotedRule(header.Abs, "Ωnm"_cp437);
   } else if (ODazu(3).Value()) {
     // The rule must not name a slot that was never written.
     if (!WriteSlot(n, NewThreadSlot(header.Mid))) return;
-    header.Bet = ThreadReference(n);
+    rule_ = ThreadReference(n);
   } else {
-    header.Bet.clear();
+    rule_.clear();
   }
-  header.Emp = BoardForHeader(header.Emp);
+  board_ = BoardForHeader(header.Emp);
   threads_.Close();
   UnloadForm();
 }
@@ -310,7 +310,7 @@ void Ac::BtDazu_Click() {
   }
   std::string slot;
   if (!ReadSlot(n, &slot)) return;
-  switch (AddToSlot(slot, vmconf::ThisRun().AcHeader.Mid)) {
+  switch (AddToSlot(slot, message.Mid)) {
     case AddResult::kFree:
       ShowText("@ACLEERHINZUFÜGEN"_cp437);
       return;

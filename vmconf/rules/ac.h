@@ -1,12 +1,13 @@
 #pragma once
 // The thread dialog Ac of thread-rule mode: decides what the filter file gets
-// for the message of AcHeader (a rule on its subject, on its sender, a new
-// thread, or an empty line) and keeps the thread file THREAD.VM in VmDir.
+// for the message (a rule on its subject, on its sender, a new thread, or an
+// empty line) and keeps the thread file THREAD.VM in VmDir.
 //
 //   rules::Ac ac;
+//   ac.message = message;
 //   ac.Show(ui::kModal);
 //   if (ac.gave_up()) return;            // the program ends
-//   insert vmconf::ThisRun().AcHeader.Bet;   // the rule line, possibly empty
+//   insert ac.rule() under ac.board();   // the rule line, possibly empty
 //
 // Slot changes (new thread, add, clear) are written at once and stay, also
 // when the user gives up.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "vmconf/core/run.h"
 #include "vmconf/rules/thread_file.h"
 #include "vmconf/ui/controls.h"
 #include "vmconf/ui/form.h"
@@ -25,8 +27,15 @@ class Ac : public ui::Form {
  public:
   Ac();
 
+  // The message the rule is for (set before the dialog is shown).
+  AcHeaderFields message;
+
   // True after BFertig: nothing is to be inserted and the program ends.
   bool gave_up() const { return gave_up_; }
+  // After BEdit: the rule line for the filter file (empty for "Neuer
+  // Eintrag") and the board whose section it goes into.
+  const std::string& rule() const { return rule_; }
+  const std::string& board() const { return board_; }
   // The thread file is open (created, or found with the right size).
   bool has_thread_file() const { return threads_.is_open(); }
 
@@ -67,6 +76,8 @@ class Ac : public ui::Form {
 
   ThreadFile threads_;
   bool gave_up_ = false;
+  std::string rule_;
+  std::string board_;
 };
 
 }  // namespace vmconf::rules

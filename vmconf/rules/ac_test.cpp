@@ -17,7 +17,7 @@ class AcTest : public ::testing::Test, public WindowFixture {
  protected:
   AcTest() {
     ThisRun().Flags.KH = true;  // no opening help: a test sees only the messages it causes
-    ThisRun().AcHeader = {"/TEST/XYZ", "Re: Termin", "hans@maus.de", "mid-1@maus.de"};
+    ac.message = {"/TEST/XYZ", "Re: Termin", "hans@maus.de", "mid-1@maus.de"};
     ac.ask_create = [this](const std::string& prompt) {
       prompts.push_back(prompt);
       return create_answer;
@@ -61,7 +61,7 @@ TEST_F(AcTest, MissingThreadFileIsCreatedBlankAndOpensOnSlotOne) {
   });
   EXPECT_EQ(prompts.size(), 1u);
   EXPECT_EQ(dir.Read("THREAD.VM"), std::string(400000, ' '));
-  EXPECT_EQ(ThisRun().AcHeader.Bet, "");
+  EXPECT_EQ(ac.rule(), "");
 }
 
 TEST_F(AcTest, DeclinedCreationRemovesTheThreadSection) {
@@ -100,6 +100,7 @@ TEST_F(AcTest, OpensOnTheFirstFreeSlotOrOnSlotFifty) {
     SCOPED_TRACE(c.occupied);
     WriteThreads(c.occupied);
     Ac fresh;
+    fresh.message = ac.message;
     fresh.show_error = ac.show_error;
     input().Then([&] {
       EXPECT_EQ(fresh.HThread.Value(), c.slot);
@@ -127,14 +128,14 @@ TEST_F(AcTest, NewThreadOnAnOccupiedSlotIsRefused) {
 TEST_F(AcTest, NewThreadOnFreeSlotSevenWritesTheEntry) {
   WriteThreads(6);
   const std::string mid(30, 'm');
-  ThisRun().AcHeader.Mid = mid;
+  ac.message.Mid = mid;
   ShowAc([this] {
     EXPECT_EQ(ac.HThread.Value(), 7);
     ac.ODazu(3).SetValue(true);
     ac.BEdit.RaiseClick();
   });
   EXPECT_FALSE(ac.Loaded());
-  EXPECT_EQ(ThisRun().AcHeader.Bet, "\"THREAD@07\"");
+  EXPECT_EQ(ac.rule(), "\"THREAD@07\"");
   const std::string bytes = dir.Read("THREAD.VM");
   ASSERT_EQ(bytes.size(), 400000u);
   EXPECT_EQ(bytes.substr(48000, 8000), "\xFE" + mid + std::string(49, ' ') + std::string(7920, ' '));
@@ -163,7 +164,7 @@ TEST_F(AcTest, ANewThreadNeverOverwritesOneAnotherProgramWroteMeanwhile) {
     CloseEmpty();
   });
   EXPECT_EQ(dir.Read("THREAD.VM"), other);
-  EXPECT_EQ(ThisRun().AcHeader.Bet, "");
+  EXPECT_EQ(ac.rule(), "");
 }
 
 TEST_F(AcTest, TakeOverBuildsTheRuleLine) {
@@ -179,12 +180,13 @@ TEST_F(AcTest, TakeOverBuildsTheRuleLine) {
   WriteThreads(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
-    ThisRun().AcHeader.Bet = "Re: Termin";
+    ac.message.Bet = "Re: Termin";
     Ac fresh;
+    fresh.message = ac.message;
     input().Then([&] { fresh.ODazu(c.choice).SetValue(true); }).Press(ui::kKeyReturn);
     fresh.Show(ui::kModal);
     EXPECT_FALSE(fresh.Loaded());
-    EXPECT_EQ(ThisRun().AcHeader.Bet, c.want);
+    EXPECT_EQ(fresh.rule(), c.want);
   }
 }
 
@@ -214,12 +216,13 @@ TEST_F(AcTest, HostileSubjectsAndSendersGiveTheRuleTheDialogShows) {
   WriteThreads(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ThisRun().AcHeader.Bet = c.text;
-    ThisRun().AcHeader.Abs = c.text;
+    ac.message.Bet = c.text;
+    ac.message.Abs = c.text;
     Ac fresh;
+    fresh.message = ac.message;
     input().Then([&] { fresh.ODazu(c.choice).SetValue(true); }).Press(ui::kKeyReturn);
     fresh.Show(ui::kModal);
-    const std::string& rule = ThisRun().AcHeader.Bet;
+    const std::string& rule = fresh.rule();
     EXPECT_EQ(rule, c.want);
     const RuleFields fields = ReadRuleLine(rule);
     EXPECT_EQ(fields.letters, c.choice == 1 ? "sm" : "nm");
@@ -231,7 +234,7 @@ TEST_F(AcTest, HostileSubjectsAndSendersGiveTheRuleTheDialogShows) {
 }
 
 TEST_F(AcTest, MissingHeaderValuesHideTheirChoices) {
-  ThisRun().AcHeader = {"/X", "", "hans@maus.de", ""};
+  ac.message = {"/X", "", "hans@maus.de", ""};
   WriteThreads(1);
   ShowAc([this] {
     EXPECT_FALSE(ac.ODazu(1).Visible());
@@ -263,7 +266,7 @@ TEST_F(AcTest, AddingToAThread) {
     EXPECT_EQ(rec.shown, (std::vector<std::string>{"@ACLEERHINZUFÜGEN"_cp437, "@ACAUFGENOMMEN",
                                                    "@ACIDSCHONDA"}));
     ThisRun().Flags.KB = true;
-    ThisRun().AcHeader.Mid = "mid-2@maus.de";
+    ac.message.Mid = "mid-2@maus.de";
     ac.BtDazu.RaiseClick();  // "/KB": no confirmation
     EXPECT_EQ(rec.shown.size(), 3u);
     CloseEmpty();
@@ -350,9 +353,10 @@ TEST_F(AcTest, CaptionsSlotLabelAndPromptComeFromTheLanguageFile) {
     SCOPED_TRACE(c.what);
     if (c.occupied >= 0) WriteThreads(c.occupied);
     else (void)vm::Files().Remove(dir.Path("THREAD.VM"));
-    ThisRun().AcHeader.Mid = c.mid;
+    ac.message.Mid = c.mid;
     prompts.clear();
     Ac fresh;
+    fresh.message = ac.message;
     fresh.ask_create = ac.ask_create;
     input().Then([&] {
       EXPECT_EQ(fresh.BAktThread.Caption(), c.label);
@@ -381,6 +385,7 @@ TEST_F(AcTest, CaptionsSlotLabelAndPromptComeFromTheLanguageFile) {
 TEST_F(AcTest, FileErrorsGoToTheMessageHandler) {
   dir.Write("THREAD.VM", std::string(8000, 'x'));
   Ac plain;
+  plain.message = ac.message;
   input().Then([&plain] {
     plain.ODazu(4).SetValue(true);
     plain.BEdit.RaiseClick();

@@ -268,15 +268,13 @@ void Filtered::ReadContents() {
 
 void Filtered::InsertThreadRule() {
   SetEditorTarget(kEditorActive);
-  {
-    Ac ac;
-    if (prepare_thread_dialog) prepare_thread_dialog(ac);
-    ac.Show(ui::kModal);
-    if (ac.gave_up() || ui::App().Ended()) return;
-  }
-  const AcHeaderFields& header = vmconf::ThisRun().AcHeader;
+  Ac ac;
+  ac.message = thread_message;
+  if (prepare_thread_dialog) prepare_thread_dialog(ac);
+  ac.Show(ui::kModal);
+  if (ac.gave_up() || ui::App().Ended()) return;
   std::vector<std::string> lines = Lines();
-  const size_t at = rules::InsertThreadRule(lines, header.Emp, header.Bet);
+  const size_t at = rules::InsertThreadRule(lines, ac.board(), ac.rule());
   SetLines(lines);
   LDatei.SetListIndex(static_cast<int>(at));
   modified_ = true;
@@ -520,6 +518,13 @@ void OpenFilterEditor() {
   // afresh by the next opening.
   Filtered& editor = ThisRun().Modeless<Filtered>();
   if (editor.Loaded()) return;
+  editor.Open();
+}
+
+void OpenThreadRuleEditor(const AcHeaderFields& message) {
+  Filtered& editor = ThisRun().Modeless<Filtered>();
+  if (editor.Loaded()) return;
+  editor.thread_message = message;
   editor.Open();
 }
 

@@ -25,6 +25,7 @@
 
 #include "common/files.h"
 #include "vmconf/rules/filter_file.h"
+#include "vmconf/core/run.h"
 #include "vmconf/ui/controls.h"
 #include "vmconf/ui/form.h"
 
@@ -68,6 +69,10 @@ class Filtered : public ui::Form {
   // ("Nicht gefunden", file errors) go through ShowMessage.
   BoardServices boards;
   std::function<void(Ac&)> prepare_thread_dialog;
+
+  // The message of thread-rule mode, whose rule the thread dialog makes
+  // (set before Open).
+  AcHeaderFields thread_message;
 
   ui::Frame RMain{*this};
   ui::ListBox LDatei{RMain};
@@ -127,5 +132,8 @@ class Filtered : public ui::Form {
 // Opens the program's one filter-file editor on the editor target (the
 // opener that start-up and the main window call).
 void OpenFilterEditor();
+// The filter-file editor in thread-rule mode for `message` (the program's
+// only window; vmconf::Openers().thread_rule_editor).
+void OpenThreadRuleEditor(const AcHeaderFields& message);
 
 }  // namespace vmconf::rules

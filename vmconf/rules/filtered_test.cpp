@@ -651,7 +651,7 @@ class ThreadRuleTest : public FilteredTest {
  protected:
   ThreadRuleTest() {
     ThisRun().Flags.Ac = true;
-    ThisRun().AcHeader = {"/TEST/XYZ", "Re: Termin", "", ""};
+    ed.thread_message = {"/TEST/XYZ", "Re: Termin", "", ""};
     ed.prepare_thread_dialog = [](Ac& ac) { ac.ask_create = [](const std::string&) { return false; }; };
   }
   bool OpenInThreadMode() {
@@ -677,7 +677,7 @@ TEST_F(ThreadRuleTest, RuleGoesBehindTheMatchingHeaderOrAtTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     WriteFile(c.file);
-    ThisRun().AcHeader.Bet = "Re: Termin";
+    ed.thread_message.Bet = "Re: Termin";
     ASSERT_TRUE(OpenInThreadMode());
     EXPECT_EQ(ed.Lines(), c.want);
     EXPECT_EQ(ed.LDatei.ListIndex(), c.selected);
@@ -702,7 +702,7 @@ TEST_F(ThreadRuleTest, ClosingTheEditorEndsTheProgram) {
 // board's new section header and the rule stay one line each.
 TEST_F(ThreadRuleTest, LineEndsInTheHeaderValuesNeverSplitAFilterLine) {
   WriteFile("---ALLE\r\n");
-  ThisRun().AcHeader = {"/TEST\r\n---/X", "Re\r\n\"x\" " OM "d", "", ""};
+  ed.thread_message = {"/TEST\r\n---/X", "Re\r\n\"x\" " OM "d", "", ""};
   ASSERT_TRUE(OpenInThreadMode());
   rec.ask_save_answer = SaveAnswer::kSave;
   input().Alt('f');

@@ -149,12 +149,10 @@ void NothingCounted(const StatsForm& form) {
 
 }  // namespace
 
-void OpenStatistics(const std::string& options_file) {
-  if (!options_file.empty()) {
-    ThisRun().statistics_exit_status = RunUnattended(options_file);
-    return;
-  }
+int OpenStatistics(const std::string& options_file) {
+  if (!options_file.empty()) return RunUnattended(options_file);
   OpenVmstat();
+  return 0;
 }
 
 int RunUnattended(const std::string& options_name) {

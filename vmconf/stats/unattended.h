@@ -9,9 +9,9 @@
 namespace vmconf::stats {
 
 // The opener of WindowOpeners::statistics: an empty name opens the dialog
-// (modeless); a name runs the options file unattended and leaves its exit
-// code in the run context (statistics_exit_status).
-void OpenStatistics(const std::string& options_file);
+// (modeless) and answers 0; a name runs the options file unattended and
+// answers its exit code (RunUnattended).
+int OpenStatistics(const std::string& options_file);
 
 // One unattended run of the options file named behind "/STATS:" (a name
 // without a directory lies in VmDir). Answers the exit code: 0 when the

@@ -93,6 +93,12 @@ std::string RunStatusText(const RunResult& run) {
   return TextOr("@STATLAUFOHNEZIEL", "Keine Ausgabe gew\x84hlt: der Bericht wurde nicht gespeichert.");
 }
 
+// The shade of the next bar (dark first): the bars alternate across the
+// reports of one program run, also when the dialog is closed in between.
+struct BarShade {
+  bool dark_next = true;
+};
+
 std::string DisplayName(const std::string& entry) {
   return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
                                              : entry;
@@ -404,10 +410,11 @@ void Vmstat::BErstellen_Click() {
   };
   hooks.minimum_raised = [this](int minimum) { TMinimum.SetText(std::to_string(minimum)); };
   // The bars' shading goes on from the report before within the run.
-  BarPen pen(ThisRun().statistics_bars_dark_next);
+  bool& dark_next = ThisRun().FeatureState<BarShade>().dark_next;
+  BarPen pen(dark_next);
   hooks.pen = &pen;
   last_run_ = RunStatistics(form, ThisRun().VmDir, ThisRun().XpDir, today, hooks);
-  ThisRun().statistics_bars_dark_next = pen.dark_next();
+  dark_next = pen.dark_next();
   // TBrett keeps its text as typed: the run posts to "/" + the board whether
   // or not the user wrote the "/", so the field need not lose it.
   KBrett.SetValue(form.KBrett);
