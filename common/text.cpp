@@ -129,4 +129,18 @@ std::string FormatNumber(double value, std::string_view pattern) {
   return out;
 }
 
+std::vector<std::string_view> SplitLines(std::string_view text, LoneCr lone_cr) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    const bool has_lf = lf != std::string_view::npos;
+    std::string_view line = text.substr(start, (has_lf ? lf : text.size()) - start);
+    if ((has_lf || lone_cr == LoneCr::kEndsLine) && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = has_lf ? lf + 1 : text.size();
+  }
+  return lines;
+}
+
 }  // namespace vm

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm {
 
@@ -62,6 +63,19 @@ std::string FormatNumber(double value, std::string_view pattern);
 inline std::string AlignRight(std::string_view text, std::size_t width) {
   return PadLeft(text, width);
 }
+
+// What a CR at the very end of a text, with no LF after it, is when the
+// text is split into lines: the end of the last line (a file written
+// without its last LF, or cut between CR and LF), or a byte of that line.
+enum class LoneCr { kEndsLine, kBelongsToText };
+
+// The lines of text, split at LF, without their line ends: a CR right
+// before an LF goes with the line end, a CR anywhere else stays in its line,
+// except that a CR ending the text is read as lone_cr says. A last line
+// without a line end counts; an empty text has no lines, and a text ending
+// in a line end has no empty line after it.
+// SplitLines("a\r\nb\rc\n\nd\r", LoneCr::kEndsLine) == {"a", "b\rc", "", "d"}.
+std::vector<std::string_view> SplitLines(std::string_view text, LoneCr lone_cr);
 
 // True when text begins with prefix (bytes compared as they stand).
 inline bool StartsWith(std::string_view text, std::string_view prefix) {

@@ -35,6 +35,29 @@ TEST(Text, PadRightPadZero) {
   EXPECT_EQ(AlignRight("123456789", 8), "123456789");
 }
 
+TEST(Text, SplitLinesReadsACrAtTheEndAsTheCallerSays) {
+  using Lines = std::vector<std::string_view>;
+  struct Case {
+    std::string_view text;
+    Lines ends_line, belongs_to_text;
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {"a\r\nb\nc", {"a", "b", "c"}, {"a", "b", "c"}},
+      {"a\r\n\r\n", {"a", ""}, {"a", ""}},
+      {"\n\nx\n", {"", "", "x"}, {"", "", "x"}},
+      {"a\rb\r\n", {"a\rb"}, {"a\rb"}},  // a CR inside a line stays there
+      {"a\r\nb\r", {"a", "b"}, {"a", "b\r"}},
+      {"\r", {""}, {"\r"}},
+      {"a\r\r\n", {"a\r"}, {"a\r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(SplitLines(c.text, LoneCr::kEndsLine), c.ends_line);
+    EXPECT_EQ(SplitLines(c.text, LoneCr::kBelongsToText), c.belongs_to_text);
+  }
+}
+
 TEST(Text, SignedText) {
   EXPECT_EQ(SignedText(5), " 5");
   EXPECT_EQ(SignedText(0), " 0");

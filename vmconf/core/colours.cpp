@@ -39,13 +39,7 @@ void ReadGroups(std::string_view line, ColourPair* pairs, int count) {
 
 ColourSet ParseColourFile(std::string_view contents) {
   ColourSet set;
-  size_t pos = 0;
-  while (pos < contents.size()) {
-    size_t end = contents.find('\n', pos);
-    if (end == std::string_view::npos) end = contents.size();
-    std::string_view line = contents.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
+  for (std::string_view line : vm::SplitLines(contents, vm::LoneCr::kEndsLine)) {
     if (StartsWithUpper(line, "MBOX")) {
       ReadGroups(line, set.mbox, 3);
     } else if (StartsWithUpper(line, "BUTTONS")) {

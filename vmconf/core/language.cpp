@@ -7,22 +7,10 @@
 
 namespace vmconf {
 
-std::vector<std::string> SplitTextLines(std::string_view contents) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < contents.size()) {
-    size_t end = contents.find('\n', pos);
-    const bool has_end = end != std::string_view::npos;
-    if (!has_end) end = contents.size();
-    std::string_view line = contents.substr(pos, end - pos);
-    if (has_end && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    pos = has_end ? end + 1 : end;
+Language::Language(std::string_view contents) {
+  for (std::string_view line : vm::SplitLines(contents, vm::LoneCr::kBelongsToText)) {
+    lines_.emplace_back(line);
   }
-  return lines;
-}
-
-Language::Language(std::string_view contents) : lines_(SplitTextLines(contents)) {
   for (size_t i = 0; i < lines_.size(); ++i) {
     first_line_.try_emplace(vm::UpperAscii(vm::TrimView(lines_[i])), i);
   }

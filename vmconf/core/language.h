@@ -61,8 +61,4 @@ class Language {
   std::unordered_map<std::string, size_t> first_line_;
 };
 
-// The file's lines: CR LF or LF ends a line; a last line without an end
-// counts; an empty file has no lines.
-std::vector<std::string> SplitTextLines(std::string_view contents);
-
 }  // namespace vmconf

@@ -106,11 +106,5 @@ TEST(Language, CaptionPassStopsAfterItsCount) {
   EXPECT_EQ(lang.CaptionPass({"@A", "@B"}, 33).size(), 6u);
 }
 
-TEST(Language, SplitTextLinesKeepsALoneCrAndALastLineWithoutEnd) {
-  EXPECT_EQ(SplitTextLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(SplitTextLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
-  EXPECT_EQ(SplitTextLines("a\rb\r\n"), (std::vector<std::string>{"a\rb"}));
-}
-
 }  // namespace
 }  // namespace vmconf

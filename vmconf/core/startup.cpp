@@ -116,7 +116,7 @@ std::optional<AcHeaderFields> ReadAcHeader(const std::string& file) {
   std::string contents;
   if (!vm::Files().Exists(path) || !vm::Files().ReadAll(path, &contents).ok()) return std::nullopt;
   AcHeaderFields h;
-  for (const std::string& line : SplitTextLines(contents)) {
+  for (std::string_view line : vm::SplitLines(contents, vm::LoneCr::kBelongsToText)) {
     std::string_view value;
     std::string* field = nullptr;
     if (vm::MatchHeaderKeyword(line, "EMP:", &value)) field = &h.Emp;

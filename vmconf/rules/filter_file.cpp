@@ -8,14 +8,7 @@ namespace vmconf::rules {
 
 FilterFile ParseFilterFile(std::string_view bytes) {
   FilterFile out;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view line = bytes.substr(start, end - start);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = lf == std::string_view::npos ? bytes.size() : lf + 1;
-
+  for (std::string_view line : vm::SplitLines(bytes, vm::LoneCr::kBelongsToText)) {
     ClassifiedLine kind = ClassifyLine(line);
     switch (kind.kind) {
       case LineKind::kEmpty:

@@ -82,15 +82,7 @@ vm::Status ReadTextLines(const std::string& path, std::vector<std::string>* line
   std::string data;
   vm::Status status = vm::Files().ReadAll(path, &data);
   if (!status.ok()) return status;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    std::string_view line = std::string_view(data).substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines->emplace_back(line);
-    start = end + 1;
-  }
+  for (std::string_view line : vm::SplitLines(data, vm::LoneCr::kEndsLine)) lines->emplace_back(line);
   return {};
 }
 

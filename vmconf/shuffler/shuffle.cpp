@@ -264,15 +264,9 @@ vm::Status ReadChangedList(const std::string& vm_dir, std::vector<std::string>* 
   std::string data;
   status = vm::Files().ReadAll(path, &data, kChangedListLimit, vm::OpenMode::kReadPrivate);
   if (!status.ok()) return status;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    std::string_view line = std::string_view(data).substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (std::string_view line : vm::SplitLines(data, vm::LoneCr::kEndsLine)) {
     std::string trimmed = vm::Trim(line);
     if (!trimmed.empty()) mids->push_back(std::move(trimmed));
-    start = end + 1;
   }
   return {};
 }

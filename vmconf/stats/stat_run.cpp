@@ -27,20 +27,6 @@ constexpr std::string_view kCrLf = "\r\n";
 // A German text of the statistics for the user, in its message box.
 Notice RunText(std::string text) { return Notice::Text(std::move(text), "Statistik"); }
 
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string DisplayNameOf(const std::string& entry) {
   return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
                                              : entry;
@@ -340,7 +326,7 @@ std::vector<UnknownBoard> ApplyOptions(StatsForm& form, std::string_view options
   // file: a key that names no board (no recipient) asks for no message.
   bool no_board_message = false, no_unsent_message = false;
   std::vector<UnknownBoard> unknown;
-  for (const std::string& raw : TextLines(options_text)) {
+  for (std::string_view raw : vm::SplitLines(options_text, vm::LoneCr::kEndsLine)) {
     const std::string line = vm::TrimLeft(raw);
     if (line.empty() || line[0] == ';' || line[0] == '\'') continue;
     const size_t eq = line.find('=');

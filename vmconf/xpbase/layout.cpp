@@ -350,17 +350,11 @@ void AppendTallyRecord(const TallyRecord& tally, std::string& out) {
 // --- XPOINT2.CFG ----------------------------------------------------------------
 
 std::string DefaultBoxFromConfig(std::string_view config) {
-  std::size_t start = 0;
-  while (start < config.size()) {
-    std::size_t end = config.find('\n', start);
-    if (end == std::string_view::npos) end = config.size();
-    std::string_view line = config.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : vm::SplitLines(config, vm::LoneCr::kEndsLine)) {
     const std::string upper = vm::UpperAscii(line);
     if (upper.find("DEFAULTBOX=") != std::string::npos) {
       return vm::TrimLeft(std::string_view(upper).substr(upper.find('=') + 1));
     }
-    start = end + 1;
   }
   return {};
 }
