@@ -69,6 +69,16 @@ Outcome FromStatus(const vm::Status& s) {
   return o;
 }
 
+// A failure that ends a conversion, with the counts of what went before it:
+// the messages written, and those skipped with their warnings (the user
+// still learns which messages were left out).
+Outcome Carry(Outcome failed, const Outcome& so_far) {
+  failed.written = so_far.written;
+  failed.skipped = so_far.skipped;
+  failed.warnings = so_far.warnings;
+  return failed;
+}
+
 // A body length as a decimal number: digits, blanks and TABs around them
 // allowed, the line end ignored; an empty value is 0. False for anything
 // else ("abc", "-1", "0x3", "12abc") and for a number beyond 64 bits.
@@ -185,26 +195,17 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
         refused.kind = Outcome::Kind::kNotZerberus;
         refused.message = "Kein gültiger Zerberus 3.8 Puffer.\n"_cp437 + where() +
                           " beginnt mit EMP: (eine ZCONNECT-Nachricht); die Umwandlung wurde abgebrochen.";
-        refused.written = o.written;
-        return refused;
+        return Carry(refused, o);
       }
-      if (r != HeaderLineReader::Result::kLine) {
-        Outcome failed = LineFailure(in, r, where());
-        failed.written = o.written;
-        return failed;
-      }
+      if (r != HeaderLineReader::Result::kLine) return Carry(LineFailure(in, r, where()), o);
     }
     std::uint64_t length = 0;
     if (!ParseLength(lines[7], &length)) {
-      Outcome failed = NoLength(where(), lines[7]);
-      failed.written = o.written;
-      return failed;
+      return Carry(NoLength(where(), lines[7]), o);
     }
     const std::uint64_t available = in.FileSize() - in.Position();
     if (length > available) {
-      Outcome failed = BodyCutShort(where(), length, available);
-      failed.written = o.written;
-      return failed;
+      return Carry(BodyCutShort(where(), length, available), o);
     }
     header.clear();
     header.append("EMP: ").append(lines[0]);
@@ -217,12 +218,10 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
     // The length line goes over unchanged: a Zerberus line " 12" gives "LEN:  12".
     header.append("LEN: ").append(lines[7]);
     header.append(vm::kCrLf);
-    if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
+    if (vm::Status s = out.Write(header); !s.ok()) return Carry(FromStatus(s), o);
     std::uint64_t copied = 0;
     if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
-      Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s);
-      failed.written = o.written;
-      return failed;
+      return Carry(copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s), o);
     }
     ++o.written;
     ++counter;
@@ -252,22 +251,12 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
     std::size_t kept = 0;
     for (;;) {
       const HeaderLineReader::Result r = in.ReadLine(&line);
-      if (r != HeaderLineReader::Result::kLine) {
-        Outcome failed = LineFailure(in, r, where());
-        failed.written = o.written;
-        failed.skipped = o.skipped;
-        failed.warnings = o.warnings;
-        return failed;
-      }
+      if (r != HeaderLineReader::Result::kLine) return Carry(LineFailure(in, r, where()), o);
       if (line == vm::kCrLf) break;
       kept += line.size();
       if (kept > kMaxHeaderBytes) {
-        Outcome failed = Damaged(where() + ": der Nachrichtenkopf ist länger als " + std::to_string(kMaxHeaderBytes) +
-                                 " Bytes, die Quelldatei ist beschädigt; die Nachricht wurde nicht übertragen.");
-        failed.written = o.written;
-        failed.skipped = o.skipped;
-        failed.warnings = o.warnings;
-        return failed;
+        return Carry(Damaged(where() + ": der Nachrichtenkopf ist länger als " + std::to_string(kMaxHeaderBytes) +
+                                 " Bytes, die Quelldatei ist beschädigt; die Nachricht wurde nicht übertragen."), o);
       }
       std::string_view value;
       if (vm::MatchHeaderKeyword(line, "EMP:", &value)) {
@@ -290,11 +279,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
         slots[7].assign(IsBinaryType(value) ? "B\r\n" : "T\r\n");
       } else if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
         if (!ParseLength(value, &length)) {
-          Outcome failed = NoLength(where(), value);
-          failed.written = o.written;
-          failed.skipped = o.skipped;
-          failed.warnings = o.warnings;
-          return failed;
+          return Carry(NoLength(where(), value), o);
         }
         slots[8].assign(1, ' ');
         slots[8].append(value);
@@ -304,26 +289,18 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       }
     }
     if (!have_length) {
-      Outcome failed = Damaged(where() + " hat keine LEN:-Zeile; ohne Länge ist das Ende der Nachricht unbekannt, "
-                                       "die Umwandlung wurde abgebrochen.");
-      failed.written = o.written;
-      failed.skipped = o.skipped;
-      failed.warnings = o.warnings;
-      return failed;
+      return Carry(Damaged(where() + " hat keine LEN:-Zeile; ohne Länge ist das Ende der Nachricht unbekannt, "
+                                       "die Umwandlung wurde abgebrochen."), o);
     }
     const std::uint64_t body_start = in.Position();
     const std::uint64_t available = in.FileSize() - body_start;
     if (length > available) {
-      Outcome failed = BodyCutShort(where(), length, available);
-      failed.written = o.written;
-      failed.skipped = o.skipped;
-      failed.warnings = o.warnings;
-      return failed;
+      return Carry(BodyCutShort(where(), length, available), o);
     }
     if (recipient_count == 0) {
       ++o.skipped;
       o.warnings += Cp437(where() + " hat keinen Empfänger (EMP:) und wurde übersprungen.\n");
-      if (vm::Status s = in.Seek(body_start + length); !s.ok()) return FromStatus(s);
+      if (vm::Status s = in.Seek(body_start + length); !s.ok()) return Carry(FromStatus(s), o);
       continue;
     }
     if (slots[7].empty()) slots[7].assign("T\r\n");
@@ -334,16 +311,14 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
     for (std::size_t k = 0; k < recipient_count; ++k) {
       // Every recipient's copy carries the same body.
       if (k > 0) {
-        if (vm::Status s = in.Seek(body_start); !s.ok()) return FromStatus(s);
+        if (vm::Status s = in.Seek(body_start); !s.ok()) return Carry(FromStatus(s), o);
       }
       header.assign(recipients[k]);
       for (int i = 2; i <= 8; ++i) header += slots[i];
-      if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
+      if (vm::Status s = out.Write(header); !s.ok()) return Carry(FromStatus(s), o);
       std::uint64_t copied = 0;
       if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
-        Outcome failed = copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s);
-        failed.written = o.written;
-        return failed;
+        return Carry(copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s), o);
       }
       ++o.written;
       ++counter;

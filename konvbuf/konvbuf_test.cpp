@@ -231,6 +231,42 @@ TEST(KonvBufZconnect, AMessageWithoutRecipientIsSkippedAndReported) {
   EXPECT_EQ(c.target, "u\r\n\r\n\r\n\r\n\r\n\r\nT\r\n 1\r\nc");
 }
 
+// A target that takes its first `good` writes and refuses the others, as a
+// full disk does.
+class FullAfter : public vm::Sink {
+ public:
+  explicit FullAfter(int good) : good_(good) {}
+  vm::Status Write(std::string_view data) override {
+    if (good_-- <= 0) return vm::Status::Error("Datenträger voll", ENOSPC);
+    data_.append(data);
+    return {};
+  }
+
+ private:
+  int good_;
+  std::string data_;
+};
+
+// Whatever ends a conversion early keeps the counts of what went before:
+// the messages left out without a recipient are still reported.
+TEST(KonvBufZconnect, AFailureAfterASkippedMessageStillReportsIt) {
+  const std::string source = Zc({"EMP: u", "LEN: 1"}, "a") + Zc({"BET: niemand", "LEN: 2"}, "ab") +
+                             Zc({"EMP: v", "LEN: 3"}, "abc");
+  // Write 1: the first header; 2: its body; 3: the third header; 4: its body.
+  for (int good : {2, 3}) {
+    SCOPED_TRACE(good);
+    vm::MemoryFile file(source);
+    vm::HeaderLineReader reader(file, vm::HeaderLineReader::LineEnds::kKeep, vm::kConverterBlock);
+    FullAfter sink(good);
+    CounterLog log;
+    const Outcome o = ZconnectToZerberus(reader, sink, log);
+    EXPECT_EQ(o.kind, Outcome::Kind::kFileError);
+    EXPECT_EQ(o.written, 1u);
+    EXPECT_EQ(o.skipped, 1u);
+    EXPECT_NE(vm::Cp437ToUtf8(o.warnings).find("Nachricht 2 der Quelldatei"), std::string::npos) << o.warnings;
+  }
+}
+
 TEST(KonvBuf, DamagedSourcesStopAfterTheLastCompleteMessage) {
   const std::string z_ok = Z38({"a", "s", "x", "940101", "", "m", "T", " 1"}, "y");
   const std::string zc_ok = Zc({"EMP: u", "LEN: 1"}, "y");
