@@ -313,7 +313,8 @@ Outcome RunStats(Attempt& a, StatsOutput output) {
   form.KBrett = post;
   form.KVersenden = post;
   form.TEmp = "Otto";
-  if (auto failure = vmconf::stats::CheckForm(form, vm_dir)) return {false, failure->key};
+  form = vmconf::stats::FormToRun(form, vm_dir);
+  if (auto failure = vmconf::stats::CheckForm(form)) return {false, failure->key};
   vmconf::stats::BarPen pen;
   vmconf::stats::RunHooks hooks;
   hooks.pen = &pen;

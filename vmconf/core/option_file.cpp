@@ -36,7 +36,7 @@ std::string ListName(std::string_view value) {
 
 struct Switch;
 using ReadValue = void (*)(const Switch& row, std::string_view value, OptionValues& v);
-using WriteValue = std::optional<std::string> (*)(const Switch& row, OptionValues& v);
+using WriteValue = std::optional<std::string> (*)(const Switch& row, const OptionValues& v);
 using Condition = bool (*)(const OptionValues& v);
 
 struct Switch {
@@ -50,7 +50,7 @@ struct Switch {
 
 void ReadTick(const Switch& row, std::string_view, OptionValues& v) { v.*row.box = true; }
 
-std::optional<std::string> WriteTicked(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteTicked(const Switch& row, const OptionValues& v) {
   if (!(v.*row.box)) return std::nullopt;
   return std::string();
 }
@@ -59,13 +59,13 @@ void ReadTrimmed(const Switch& row, std::string_view value, OptionValues& v) {
   v.*row.text = vm::Trim(value);
 }
 
-std::optional<std::string> WriteIfNotEmpty(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteIfNotEmpty(const Switch& row, const OptionValues& v) {
   if ((v.*row.text).empty()) return std::nullopt;
   return v.*row.text;
 }
 
 // The name opens every option string, even when empty.
-std::optional<std::string> WriteAlways(const Switch& row, OptionValues& v) { return v.*row.text; }
+std::optional<std::string> WriteAlways(const Switch& row, const OptionValues& v) { return v.*row.text; }
 
 void ReadListName(const Switch& row, std::string_view value, OptionValues& v) {
   v.*row.text = ListName(value);
@@ -77,7 +77,7 @@ void ReadFilterFile(const Switch& row, std::string_view value, OptionValues& v) 
 }
 
 // The lists and the filter file are named without their extension ".TXT".
-std::optional<std::string> WriteTxtFile(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteTxtFile(const Switch& row, const OptionValues& v) {
   if ((v.*row.text).empty()) return std::nullopt;
   return vm::TrimRight(v.*row.text) + ".TXT";
 }
@@ -92,18 +92,14 @@ void ReadArea(const Switch& row, std::string_view value, OptionValues& v) {
   if (!area.empty()) v.*row.text = area;
 }
 
-std::optional<std::string> WriteArea(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteArea(const Switch& row, const OptionValues& v) {
   if (!(v.*row.box)) return std::nullopt;
   return vm::TrimRight(v.*row.text);
 }
 
-// A value cannot hold "/", so the address is written with "*" in its place,
-// and the window's field changes with it.
-std::optional<std::string> WriteAddress(const Switch& row, OptionValues& v) {
-  std::string& address = v.*row.text;
-  if (address.empty()) return std::nullopt;
-  ReplaceAll(address, '/', '*');
-  return address;
+std::optional<std::string> WriteAddress(const Switch& row, const OptionValues& v) {
+  if ((v.*row.text).empty()) return std::nullopt;
+  return AddressAsWritten(v.*row.text);
 }
 
 // The rest of the reply frame is written only behind an address.
@@ -111,7 +107,7 @@ bool HasAddress(const OptionValues& v) { return !v.TAdresse.empty(); }
 
 // Trailing blanks only decide whether the switch is written; the value goes
 // out as typed, like the name or the box name.
-std::optional<std::string> WriteAlsPuffer(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteAlsPuffer(const Switch& row, const OptionValues& v) {
   if (vm::TrimRight(v.*row.text).empty()) return std::nullopt;
   return v.*row.text;
 }
@@ -121,13 +117,13 @@ void ReadMask(const Switch& row, std::string_view value, OptionValues& v) {
   v.*row.text = vm::UpperAscii(vm::Trim(value));
 }
 
-std::optional<std::string> WriteMask(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteMask(const Switch& row, const OptionValues& v) {
   if (!(v.*row.box)) return std::nullopt;
   return vm::Trim(v.*row.text);
 }
 
 // The buffer size is always written; an empty field stands for 7500 bytes.
-std::optional<std::string> WriteBufferSize(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteBufferSize(const Switch& row, const OptionValues& v) {
   if ((v.*row.text).empty()) return "7500";
   return vm::TrimLeft(v.*row.text);
 }
@@ -139,7 +135,7 @@ void ReadBoard(const Switch& row, std::string_view value, OptionValues& v) {
 }
 
 // The filter's own board is left out.
-std::optional<std::string> WriteBoard(const Switch& row, OptionValues& v) {
+std::optional<std::string> WriteBoard(const Switch& row, const OptionValues& v) {
   std::string board = v.*row.text;
   ReplaceAll(board, '/', '\\');
   if (board.empty() || board == "\\\xAFVelmoranthicus") return std::nullopt;
@@ -223,7 +219,13 @@ void ApplyOptionString(std::string_view s, OptionValues& v) {
   if (v.TFilterDatei.size() >= 4) v.TFilterDatei.resize(v.TFilterDatei.size() - 4);
 }
 
-std::string BuildOptionString(OptionValues& v) {
+std::string AddressAsWritten(std::string_view address) {
+  std::string written(address);
+  ReplaceAll(written, '/', '*');
+  return written;
+}
+
+std::string BuildOptionString(const OptionValues& v) {
   std::string s;
   for (const Switch& row : kSwitches) {
     if (row.written_when != nullptr && !row.written_when(v)) continue;

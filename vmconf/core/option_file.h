@@ -51,10 +51,13 @@ struct OptionValues {
 // "/»Velmoranthicus", and the ".TXT" behind the filter file is removed.
 void ApplyOptionString(std::string_view option_string, OptionValues& values);
 
-// Builds the option string in the writer's fixed order. Writing replaces
-// every "/" of TAdresse by "*" (a value cannot hold "/"), in `values` too, as
-// the window's field changes with it.
-std::string BuildOptionString(OptionValues& values);
+// Builds the option string in the writer's fixed order; TAdresse goes in as
+// AddressAsWritten gives it.
+std::string BuildOptionString(const OptionValues& values);
+
+// The reply address as the option string holds it: "*" for every "/", since
+// a value cannot hold "/". The window's field shows it so once saved.
+std::string AddressAsWritten(std::string_view address);
 
 // The option string of a file's contents: its last line (lines end at CR LF,
 // LF or a lone CR); an empty file gives an empty string.

@@ -180,7 +180,7 @@ TEST(OptionFile, WritingChangesTheReplyAddressField) {
   OptionValues v;
   v.TAdresse = "ich/du@box"s;
   const std::string s = BuildOptionString(v);
-  EXPECT_EQ(v.TAdresse, "ich*du@box");
+  EXPECT_EQ(AddressAsWritten(v.TAdresse), "ich*du@box");
   EXPECT_EQ(Read(s).TAdresse, "ich*du@box");
 }
 

@@ -273,9 +273,9 @@ OptionValues VMCMain::Values() const { return kit::FromControls(*this, kMainBind
 void VMCMain::SetValues(const OptionValues& v) { kit::ToControls(*this, kMainBindings, v); }
 
 bool VMCMain::WriteOptionFile() {
-  OptionValues v = Values();
+  const OptionValues v = Values();
   const std::string line = BuildOptionString(v);
-  TAdresse.SetText(v.TAdresse);
+  TAdresse.SetText(AddressAsWritten(v.TAdresse));
   RunContext& run = ThisRun();
   switch (SaveEditedFile(run.ConfigPath, line + "\r\n", &run.ConfigStamp, ReopenProgramHint())) {
     case SaveOutcome::kSaved:

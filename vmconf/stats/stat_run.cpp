@@ -394,15 +394,17 @@ std::vector<UnknownBoard> ApplyOptions(StatsForm& form, std::string_view options
   return unknown;
 }
 
-std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir) {
+StatsForm FormToRun(StatsForm form, const std::string& vm_dir) {
+  if (!form.KDatei && !form.KBrett && !form.KVersenden) form.TDatei = vm::JoinPath(vm_dir, kWorkFileName);
+  return form;
+}
+
+std::optional<CheckFailure> CheckForm(const StatsForm& form) {
   // A field of blanks is as empty as an empty one (TEmp keeps a trailing
   // blank once it has had the focus).
   if (form.KDatei && Blank(form.TDatei)) return CheckFailure{"@STATANGABEFEHLT", FormField::kTDatei};
   if (form.KBrett && Blank(form.TBrett)) return CheckFailure{"@STATANGABEFEHLT", FormField::kTBrett};
   if (form.KVersenden && Blank(form.TEmp)) return CheckFailure{"@STATANGABEFEHLT", FormField::kTEmp};
-  if (!form.KDatei && !form.KBrett && !form.KVersenden) {
-    form.TDatei = vm::JoinPath(vm_dir, kWorkFileName);
-  }
   if (DateToDayNumber(form.TAnfangsDatum) == 0) {
     return CheckFailure{"@STATDATUMANGEBEN", FormField::kTAnfangsDatum};
   }

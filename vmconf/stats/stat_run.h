@@ -4,9 +4,9 @@
 // "/STATS:" run, the checks before a run, the run itself (scan, tally,
 // report, outputs) and the outputs into CrossPoint's AUTOEXEC directory.
 //
-// The dialog copies its controls into a StatsForm, calls CheckForm and
-// RunStatistics, and copies back what the run changed (the raised minimum,
-// TBrett without its leading "/", TDatei when nothing was ticked). The
+// The dialog copies its controls into a StatsForm, takes it as FormToRun
+// gives it, calls CheckForm and RunStatistics, and copies back what it must
+// show (TDatei when nothing was ticked, the raised minimum). The
 // unattended run without a terminal does the same with no window at all.
 
 #include <cstdint>
@@ -85,9 +85,12 @@ struct CheckFailure {
   FormField field;
 };
 
-// The checks before a run, in their order. With no output ticked, TDatei
-// goes back to the work file (the report is then written and removed again).
-std::optional<CheckFailure> CheckForm(StatsForm& form, const std::string& vm_dir);
+// The form as a run takes it: with no output ticked, TDatei is the work
+// file (the report is then written and removed again).
+StatsForm FormToRun(StatsForm form, const std::string& vm_dir);
+
+// The checks before a run, in their order.
+std::optional<CheckFailure> CheckForm(const StatsForm& form);
 
 // What the dialog does while a run goes on.
 struct RunHooks {

@@ -124,7 +124,8 @@ class StatsRunTest : public ::testing::Test {
     hooks.pen = &pen_;
     hooks.status = [this](const std::string& s) { status_.push_back(s); };
     hooks.before_report = before_report_;
-    EXPECT_FALSE(CheckForm(form_, vm_dir_).has_value());
+    form_ = FormToRun(form_, vm_dir_);
+    EXPECT_FALSE(CheckForm(form_).has_value());
     return RunStatistics(form_, vm_dir_, xp_dir_, DateToDayNumber("09.03.1996"), hooks);
   }
 
@@ -424,7 +425,7 @@ TEST_F(StatsRunTest, ABaseLaidOutAsCrossPointsOwnFiles) {
   form_.KBrett = false;
   form_.KDatei = true;
   form_.TDatei = dir_.Path("bericht.txt");
-  ASSERT_FALSE(CheckForm(form_, vm_dir_).has_value());
+  ASSERT_FALSE(CheckForm(form_).has_value());
   RunHooks hooks;
   hooks.pen = &pen_;
   const RunResult result = RunStatistics(form_, vm_dir_, xp_dir_, today, hooks);
@@ -453,7 +454,7 @@ TEST(StatsChecks, InTheirOrder) {
   form.TBrett = "";
   form.KVersenden = true;
   form.TEmp = " ";
-  auto check = [&] { return CheckForm(form, "/vm/"); };
+  auto check = [&] { return CheckForm(form); };
   EXPECT_EQ(check()->field, FormField::kTDatei);
   form.TDatei = "x.txt";
   EXPECT_EQ(check()->field, FormField::kTBrett);

@@ -189,7 +189,8 @@ int RunUnattended(const std::string& options_name) {
   const std::vector<UnknownBoard> unknown = ApplyOptions(form, options);
   for (const UnknownBoard& board : unknown) PrintError(UnknownBoardMessage(board, path, xp_dir));
   if (!unknown.empty()) return 1;
-  if (const auto failure = CheckForm(form, vm_dir)) {
+  form = FormToRun(std::move(form), vm_dir);
+  if (const auto failure = CheckForm(form)) {
     PrintError(CheckMessage(failure->field, form, path));
     return 1;
   }

@@ -387,9 +387,9 @@ void Vmstat::LeaveRunning(bool user_mode) {
 
 void Vmstat::BErstellen_Click() {
   if (running_) return;
-  StatsForm form = FromControls();
+  StatsForm form = FormToRun(FromControls(), ThisRun().VmDir);
   const bool nothing_ticked = !form.KDatei && !form.KBrett && !form.KVersenden;
-  const auto failure = CheckForm(form, ThisRun().VmDir);
+  const auto failure = CheckForm(form);
   if (nothing_ticked && form.TDatei != TDatei.Text()) {
     TDatei.SetText(form.TDatei);
     KDatei.SetValue(false);
