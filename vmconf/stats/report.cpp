@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/cp437.h"
 #include "common/text.h"
 #include "common/worker_pool.h"
 #include "vmconf/core/run.h"
@@ -11,6 +12,8 @@
 #include "vmconf/stats/tally.h"
 
 namespace vmconf::stats {
+
+using namespace vm::literals;
 
 namespace {
 
@@ -779,10 +782,13 @@ std::string Bar(BarPen& pen, int width, int share, int reference) {
   return bar;
 }
 
+// The key of the board line's caption ("für Brett").
+constexpr std::string_view kFuerBrettKey = "@FÜRBRETT"_cp437;
+
 // The keys of the caption pass at the start of a report, and how many
 // entries it takes at most.
 const std::vector<std::string_view> kReportCaptionKeys = {
-    "@STATERST", "@STATUSER", "@STATBET", "@F\x9ARBRETT", "@ZEITRAUM", "@MSGSIMBRETT",
+    "@STATERST", "@STATUSER", "@STATBET", kFuerBrettKey, "@ZEITRAUM", "@MSGSIMBRETT",
     "@USERIMBRETT", "@BETIMBRETT", "@MO", "@DI", "@MI", "@DO", "@FR", "@SA", "@SO"};
 constexpr std::size_t kReportCaptionEntries = 15;
 
@@ -794,7 +800,7 @@ std::string FirstMissingReportKey(const Language& language, StatMode mode) {
   };
   static const Needed kNeeded[] = {
       {"@STATBET", true, false, true},          {"@STATUSER", true, true, false},
-      {"@F\x9ARBRETT", true, true, true},       {"@ZEITRAUM", true, true, true},
+      {kFuerBrettKey, true, true, true},       {"@ZEITRAUM", true, true, true},
       {"@MSGSIMBRETT", true, true, true},       {"@USERIMBRETT", true, true, false},
       {"@BETIMBRETT", true, false, true},       {"@MO", true, true, true},
       {"@DI", true, true, true},                {"@MI", true, true, true},
@@ -831,7 +837,7 @@ ReportTexts LoadReportTexts() {
       if (key == "@STATERST") t.erst = text;
       else if (key == "@STATUSER") t.user = text;
       else if (key == "@STATBET") t.bet = text;
-      else if (key == "@F\x9ARBRETT") t.fuer_brett = text;
+      else if (key == kFuerBrettKey) t.fuer_brett = text;
       else if (key == "@ZEITRAUM") t.zeitraum = text;
       else if (key == "@MSGSIMBRETT") t.msgs_im_brett = text;
       else if (key == "@USERIMBRETT") t.user_im_brett = text;

@@ -12,7 +12,6 @@
 #include "vmconf/core/run.h"
 #include "vmconf/stats/day_number.h"
 #include "vmconf/stats/scan.h"
-#include "vmconf/ui/screen.h"
 #include "vmconf/xpbase/message_base.h"
 
 namespace vmconf::stats {
@@ -27,11 +26,6 @@ constexpr std::string_view kCrLf = "\r\n";
 // A German text of the statistics for the user, in its message box.
 Notice RunText(std::string text) { return Notice::Text(std::move(text), "Statistik"); }
 
-std::string DisplayNameOf(const std::string& entry) {
-  return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
-                                             : entry;
-}
-
 // The board entry of `entries` that a BRETT= value chooses: the value as
 // written (in capitals) followed by the TAB of the entry; an entry whose
 // whole name is the value wins over one that only ends with it
@@ -39,7 +33,7 @@ std::string DisplayNameOf(const std::string& entry) {
 std::vector<std::string>::iterator FindOptionsBoard(std::vector<std::string>& entries,
                                                     const std::string& value) {
   auto chosen = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-    return vm::UpperCp437(DisplayNameOf(e)) == value;
+    return vm::UpperCp437(xp::BoardEntryDisplayName(e)) == value;
   });
   if (chosen != entries.end()) return chosen;
   return std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
@@ -212,7 +206,7 @@ ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanR
   input.days = static_cast<std::int64_t>(request.last_day) - request.first_day + 1;
   input.weekdays = scan.weekdays;
   input.hours = scan.hours;
-  for (const std::string& entry : form.LWahl) input.boards.push_back(DisplayNameOf(entry));
+  for (const std::string& entry : form.LWahl) input.boards.push_back(xp::BoardEntryDisplayName(entry));
   input.first_date = form.TAnfangsDatum;
   input.last_date = form.TEndDatum;
   input.minimum = FieldNumber(form.TMinimum);
@@ -345,7 +339,7 @@ std::vector<UnknownBoard> ApplyOptions(StatsForm& form, std::string_view options
         for (std::vector<std::string>* list : {&form.LBrett, &form.LWahl}) {
           const auto other = FindOptionsBoard(*list, upper);
           if (upper != value && other != list->end() && other_case.empty()) {
-            other_case = DisplayNameOf(*other);
+            other_case = xp::BoardEntryDisplayName(*other);
           }
         }
         unknown.push_back({value, other_case});
@@ -365,7 +359,7 @@ std::vector<UnknownBoard> ApplyOptions(StatsForm& form, std::string_view options
     } else if (key == "DATEINAME") {
       form.TDatei = value;
       form.KDatei = true;
-    } else if (key == "EMPF\x8ENGER" || key == "EMPFAENGER") {
+    } else if (key == "EMPFÄNGER"_cp437 || key == "EMPFAENGER") {
       if (vm::Trim(value).empty()) {
         no_unsent_message = true;
         continue;

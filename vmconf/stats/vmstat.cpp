@@ -99,11 +99,6 @@ struct BarShade {
   bool dark_next = true;
 };
 
-std::string DisplayName(const std::string& entry) {
-  return entry.size() >= xp::kBoardEntryTail ? entry.substr(0, entry.size() - xp::kBoardEntryTail)
-                                             : entry;
-}
-
 // The board entries of `all` that do not stand in `chosen`.
 std::vector<std::string> WithoutChosen(std::vector<std::string> all,
                                        const std::vector<std::string>& chosen) {
@@ -471,7 +466,7 @@ void Vmstat::Move(ui::ListBox& from, ui::ListBox& to) {
 
 void Vmstat::LBrett_Choose() {
   if (vm::Trim(TEmp.Text()).empty() && LBrett.ListIndex() >= 0) {
-    TEmp.SetText(DisplayName(LBrett.List(LBrett.ListIndex())));
+    TEmp.SetText(xp::BoardEntryDisplayName(LBrett.List(LBrett.ListIndex())));
   }
   Move(LBrett, LWahl);
 }
@@ -480,7 +475,7 @@ void Vmstat::LWahl_Choose() { Move(LWahl, LBrett); }
 
 void Vmstat::LWahl_Click() {
   if (vm::Trim(TEmp.Text()).empty() && LWahl.ListIndex() >= 0) {
-    TEmp.SetText(DisplayName(LWahl.List(LWahl.ListIndex())));
+    TEmp.SetText(xp::BoardEntryDisplayName(LWahl.List(LWahl.ListIndex())));
   }
 }
 

@@ -300,6 +300,11 @@ bool SplitBoardEntry(std::string_view entry, std::string& display_name, BoardNum
   return true;
 }
 
+std::string BoardEntryDisplayName(std::string_view entry) {
+  return std::string(entry.size() >= kBoardEntryTail ? entry.substr(0, entry.size() - kBoardEntryTail)
+                                                     : entry);
+}
+
 // --- tally record -------------------------------------------------------------
 
 std::int16_t ClampTally(std::int64_t value) {

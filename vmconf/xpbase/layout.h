@@ -276,6 +276,10 @@ std::string MakeBoardEntry(std::string_view display_name, BoardNumber number);
 bool SplitBoardEntry(std::string_view entry, std::string& display_name,
                      BoardNumber& number);
 
+// The display name of an entry: the entry without its 8-byte tail (a text
+// shorter than the tail stands as it is).
+std::string BoardEntryDisplayName(std::string_view entry);
+
 // ---------------------------------------------------------------------------
 // Tally record (USRMAIL.QVZ in VmDir): 30 bytes, no file header, appended.
 //
