@@ -23,21 +23,9 @@ constexpr int kNothingCounted = 2;
 // The options file is written by hand; anything this large is not one.
 constexpr std::uint64_t kOptionsFileLimit = 1024 * 1024;
 
-// Built-in wording of the messages, for runs without a language file (the
-// language file's answer would only say that it is missing).
-std::string FallbackText(std::string_view key) {
-  if (key == "@STATANGABEFEHLT") return "Eine Angabe fehlt."_cp437;
-  if (key == "@STATDATUMANGEBEN") return "Bitte ein gültiges Datum (TT.MM.JJJJ) angeben."_cp437;
-  if (key == "@NOBRETTERDB1") {
-    return "Die Datenbank von CrossPoint (BRETTER.DB1, MSGS.DB1) wurde nicht gefunden."_cp437;
-  }
-  return std::string(key);
-}
-
 // The text of a language key as standard error shows it (line ends of the
 // language file's text as LF).
 std::string KeyText(std::string_view key) {
-  if (!ThisRun().LanguageFile) return FallbackText(key);
   std::string text = LookupText(key).text;
   for (char& c : text) {
     if (c == '\r') c = '\n';

@@ -72,7 +72,7 @@ class UnattendedTest : public ::testing::Test {
   vm::TempDir dir_;
 };
 
-TEST_F(UnattendedTest, WritesTheSameReportAsTheDialog) {
+TEST_F(UnattendedTest, WritesTheReportAndPostsIt) {
   const std::string options = "; nachts\r\nBRETT=/Z-NETZ/TEST\r\nUSERSTATISTIK=JA\r\n"
                               "ANFANG=01.03.1996\r\nENDE=09.03.1996\r\nDATEINAME=";
   dir_.Write("vm/STAT.INI", options + dir_.Path("cron.txt") + "\r\n");
@@ -84,23 +84,6 @@ TEST_F(UnattendedTest, WritesTheSameReportAsTheDialog) {
   EXPECT_TRUE(dir_.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
   EXPECT_FALSE(dir_.Exists("vm/USRMAIL.QVZ"));
   EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
-
-  // The same options through the dialog on a screen, timer-driven.
-  dir_.Write("vm/STAT2.INI", options + dir_.Path("dialog.txt") + "\r\n");
-  RecordedServices recorded;
-  ScopedRun run(recorded.Handlers());
-  ThisRun().VmDir = dir_.Path("vm") + "/";
-  ThisRun().XpDir = dir_.Path("xp") + "/";
-  ThisRun().LanguageFile = std::make_shared<const Language>(dir_.Read("vm/VMCONF.LNG"));
-  ui::HeadlessTerminal term;
-  ui::Application app(term.screen, term.input, term.clock);
-  Vmstat dialog;
-  dialog.options_file = "STAT2.INI";
-  dialog.Show();
-  term.input.Advance(100);
-  app.Run();
-  EXPECT_EQ(dir_.Read("dialog.txt"), cron);
-  EXPECT_TRUE(recorded.shown.empty());
 }
 
 TEST_F(UnattendedTest, FailuresEndWithAnExitCodeAndAGermanMessage) {

@@ -194,7 +194,6 @@ Vmstat::Vmstat() {
   BErstellen.Click = [this] { BErstellen_Click(); };
   BEnde.Click = [this] { BEnde_Click(); };
   BStatAbbruch.Click = [this] { BStatAbbruch_Click(); };
-  ZStatErstellen.Timer = [this] { ZStatErstellen_Timer(); };
   TEmp.Change = [this] { KVersenden.SetValue(true); };
   TServer.Change = [this] { KVersenden.SetValue(true); };
   TBetreff.Change = [this] { KVersenden.SetValue(true); };
@@ -281,25 +280,6 @@ void Vmstat::Form_Load() {
   ToControls(opening);
   if (LBrett.ListCount() > 0) LBrett.SetListIndex(0);
   RStatus.SetVisible(false);
-
-  if (!options_file.empty()) {
-    const std::string path = OptionsFilePath(options_file, ThisRun().VmDir);
-    std::string text;
-    if (path.empty() || !vm::Files().Exists(path) ||
-        !vm::Files().ReadAll(path, &text, 1024 * 1024).ok()) {
-      // A box without a title, then the program ends.
-      vmconf::Show(Notice::Text(vm::PathText(options_file) + " nicht gefunden.", ""));
-      UnloadForm();
-      ui::App().End();
-      return;
-    }
-    StatsForm form = FromControls();
-    ApplyOptions(form, text);
-    ToControls(form);
-    ui::App().DoEvents();
-    ZStatErstellen.SetInterval(100);
-    ZStatErstellen.SetEnabled(true);
-  }
 }
 
 StatsForm Vmstat::FromControls() const {
@@ -434,15 +414,6 @@ void Vmstat::BEnde_Click() {
 }
 
 void Vmstat::BStatAbbruch_Click() { stop_ = true; }
-
-void Vmstat::ZStatErstellen_Timer() {
-  ZStatErstellen.SetEnabled(false);
-  BErstellen_Click();
-  Hide();
-  ui::App().DoEvents();
-  UnloadForm();
-  ui::App().End();
-}
 
 void Vmstat::TEmp_Focus() {
   const bool ticked = KVersenden.Value();

@@ -16,9 +16,6 @@ class Vmstat : public ui::Form {
  public:
   Vmstat();
 
-  // Set before the form is loaded: the options file of an unattended run
-  // ("/STATS:"); the load then reads it and starts ZStatErstellen.
-  std::string options_file;
   // The day number the dialog takes as today (the system clock by default).
   std::int32_t today = 0;
   // True while a run goes on.
@@ -27,7 +24,6 @@ class Vmstat : public ui::Form {
   const RunResult& last_run() const { return last_run_; }
 
   ui::Frame RMain{*this};
-  ui::FormTimer ZStatErstellen{*this};
   ui::ListBox Liste{RMain};
   ui::Label BPaint{RMain};
   ui::Frame RStatus{RMain};
@@ -72,7 +68,6 @@ class Vmstat : public ui::Form {
   void BErstellen_Click();
   void BEnde_Click();
   void BStatAbbruch_Click();
-  void ZStatErstellen_Timer();
   void TEmp_Focus();
   void PickRecipient();
   void LBrett_Choose();

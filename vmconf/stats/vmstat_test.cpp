@@ -246,23 +246,6 @@ TEST_F(VmstatTest, PickerCancelKeepsTheRecipientOkPutsTheBoard) {
   EXPECT_EQ(dialog_.TEmp.Text(), "/ALPHA");
 }
 
-TEST_F(VmstatTest, TimerRunsTheOptionsFileAndEnds) {
-  WriteBase(5);
-  dir.Write("vm/STAT.INI", "BRETT=/TEST\r\nANFANG=01.03.1996\r\nENDE=09.03.1996\r\n"
-                            "DATEINAME=" + dir.Path("nacht.txt") + "\r\n");
-  dialog_.options_file = "STAT.INI";
-  Open();
-  EXPECT_EQ(dialog_.LWahl.ListCount(), 1);
-  EXPECT_TRUE(dialog_.KDatei.Value());
-  EXPECT_EQ(dialog_.ZStatErstellen.Interval(), 100);
-  term.input.Advance(100);
-  app.Run();
-  EXPECT_FALSE(dialog_.Loaded());
-  EXPECT_TRUE(app.Ended());
-  EXPECT_NE(dir.Read("nacht.txt").find("Velmoranthicus!"), std::string::npos);
-  EXPECT_TRUE(dir.Exists("xp/AUTOEXEC/VSTAT1.ZER"));
-}
-
 // Every field as the dialog opens, beyond those the test above checks.
 TEST_F(VmstatTest, OpeningValuesOfTheOtherFields) {
   WriteBase(1);
@@ -332,16 +315,6 @@ TEST_F(VmstatTest, ARunsMessageIsShownAsItsText) {
                                 dir.Path("xp/MSGS.DB1") +
                                 ", die die Statistik liest; sie wird nicht \x81" "berschrieben.");
   EXPECT_FALSE(dialog_.running());
-}
-
-TEST_F(VmstatTest, AMissingOptionsFileIsNamedAndEndsTheProgram) {
-  WriteBase(1);
-  dialog_.options_file = "FEHLT.INI";
-  Open();
-  EXPECT_EQ(rec.notices, std::vector<std::string>{"FEHLT.INI nicht gefunden."});
-  EXPECT_TRUE(rec.shown.empty());
-  EXPECT_FALSE(dialog_.Loaded());
-  EXPECT_TRUE(app.Ended());
 }
 
 }  // namespace
