@@ -98,15 +98,16 @@ struct MoveKeys {
 
 // Text fields: Enter and Down to next, Up to previous on the press, F1 on
 // the release, nothing with a shift key held.
-inline const MoveKeys kFieldMoves{true, false, true, false, {}};
+inline const MoveKeys kFieldMoves{.arrows = true, .help_on_release = true};
 // Check boxes and buttons: only Enter moves; F1 on the press.
-inline const MoveKeys kBoxMoves{false, false, false, false, {}};
+inline const MoveKeys kBoxMoves{.arrows = false};
 // Text fields whose arrows and F1 act on release, with any shift key held;
 // Enter still moves on the press.
-inline const MoveKeys kFieldMovesOnRelease{true, true, true, true, {}};
+inline const MoveKeys kFieldMovesOnRelease{
+    .arrows = true, .arrows_on_release = true, .help_on_release = true, .any_shift = true};
 // Check boxes and option buttons: only Enter moves, F1 on the press, with
 // any shift key held.
-inline const MoveKeys kBoxMovesAnyShift{false, false, false, true, {}};
+inline const MoveKeys kBoxMovesAnyShift{.arrows = false, .any_shift = true};
 
 // Wires every row of the table (AddKeyDown / AddKeyUp).
 void WireMoves(std::span<const Move> moves, const MoveKeys& keys);
