@@ -15,7 +15,7 @@ RunContext*& Current() {
 
 using RegisteredRequest = RunContext::RegisteredCloseRequest;
 
-std::vector<RegisteredRequest>& Requests() { return ThisRun().close_requests; }
+std::vector<RegisteredRequest>& Requests() { return ThisRun().CloseRequests; }
 
 bool IsRegistered(const ui::Form* window) {
   const auto& requests = Requests();
@@ -39,7 +39,7 @@ void RunContext::CloseWindows() {
 
 ScopedRun::ScopedRun(ServiceHandlers services)
     : previous_(Current()), run_(std::make_unique<RunContext>()) {
-  run_->services = std::move(services);
+  run_->Services = std::move(services);
   Current() = run_.get();
 }
 
@@ -48,19 +48,19 @@ ScopedRun::~ScopedRun() {
   Current() = previous_;
 }
 
-const std::string& EditorTarget() { return ThisRun().editor_target; }
+const std::string& EditorTarget() { return ThisRun().EditorTag; }
 
 void SetEditorTarget(const std::string& target) {
   RunContext& run = ThisRun();
-  run.editor_target = target;
-  if (run.editor_target_listener) run.editor_target_listener(target);
+  run.EditorTag = target;
+  if (run.EditorTagListener) run.EditorTagListener(target);
 }
 
 void SetEditorTargetListener(std::function<void(const std::string&)> listener) {
-  ThisRun().editor_target_listener = std::move(listener);
+  ThisRun().EditorTagListener = std::move(listener);
 }
 
-WindowOpeners& Openers() { return ThisRun().openers; }
+WindowOpeners& Openers() { return ThisRun().Openers; }
 
 void AddCloseRequest(const ui::Form* window, CloseRequest request) {
   RemoveCloseRequest(window);

@@ -121,22 +121,22 @@ struct RunContext {
 
   // --- what connects the windows ---
   // See EditorTarget() below; the listener hears every change.
-  std::string editor_target;
-  std::function<void(const std::string&)> editor_target_listener;
+  std::string EditorTag;
+  std::function<void(const std::string&)> EditorTagListener;
   // The windows of the feature folders.
-  WindowOpeners openers;
+  WindowOpeners Openers;
   // The close requests of the editors open beside the main window, in the
   // order they registered.
   struct RegisteredCloseRequest {
     const ui::Form* window;
     CloseRequest request;
   };
-  std::vector<RegisteredCloseRequest> close_requests;
+  std::vector<RegisteredCloseRequest> CloseRequests;
   // Replacements for the windows behind the message services (services.h).
-  ServiceHandlers services;
+  ServiceHandlers Services;
   // The main window while it exists (it lives on start-up's stack and
   // registers itself); null otherwise.
-  VMCMain* main_window = nullptr;
+  VMCMain* MainWindow = nullptr;
 
   // The one window of type Window that stays open beside the main window
   // (an editor, the statistics dialog, the board picker): made at its first

@@ -51,7 +51,7 @@ TEST(RunContext, ModelessWindowsAreOnePerKindAndGoWithTheRun) {
   EXPECT_EQ(ThisRun().VmDir, "/vor/") << "the run before comes back";
   EXPECT_EQ(EditorTarget(), "");
   EXPECT_FALSE(Openers().shuffler);
-  EXPECT_TRUE(ThisRun().close_requests.empty());
+  EXPECT_TRUE(ThisRun().CloseRequests.empty());
 }
 
 

@@ -15,7 +15,7 @@ using namespace vm::literals;
 
 namespace {
 
-ServiceHandlers& Handlers() { return ThisRun().services; }
+ServiceHandlers& Handlers() { return ThisRun().Services; }
 
 }  // namespace
 

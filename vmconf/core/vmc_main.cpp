@@ -128,10 +128,10 @@ std::string Cut8Upper(const std::string& text) { return vm::UpperAscii(text.subs
 
 }  // namespace
 
-VMCMain* MainWindow() { return ThisRun().main_window; }
+VMCMain* MainWindow() { return ThisRun().MainWindow; }
 
 VMCMain::VMCMain() {
-  ThisRun().main_window = this;
+  ThisRun().MainWindow = this;
   Layout();
   WireEvents();
   SetEditorTargetListener([this](const std::string& target) {
@@ -148,7 +148,7 @@ VMCMain::VMCMain() {
 
 VMCMain::~VMCMain() {
   SetEditorTargetListener(nullptr);
-  if (ThisRun().main_window == this) ThisRun().main_window = nullptr;
+  if (ThisRun().MainWindow == this) ThisRun().MainWindow = nullptr;
 }
 
 void VMCMain::Layout() {
