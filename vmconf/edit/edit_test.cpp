@@ -14,6 +14,7 @@
 #include "vmconf/core/save.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/vmc_main.h"
+#include "vmconf/core/editor_fixture.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/ui/ui.h"
 
@@ -338,72 +339,25 @@ TEST_F(EditTest, LayoutIsCentredWithTheTitle) {
 // its answer decides for the file and for the program; without changes the
 // program ends at once.
 TEST_F(EditTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
-  struct Row {
-    bool change;
-    char answer;  // hot key pressed in the prompt; 0: no prompt expected
-    bool ended;
-    std::string file;
-  } rows[] = {
-      {true, 's', true, "alt\r\nneu"},
-      {true, 'n', true, "alt\r\n"},
-      {true, 'a', false, "alt\r\n"},
-      {false, 0, true, "alt\r\n"},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(std::string("answer ") + (r.answer ? r.answer : '-'));
-    dir.Write("X.TXT", "alt\r\n");
-    rec.shown.clear();
-    int prompts = 0;
-    ServiceHandlers real_prompt = rec.Handlers();
-    real_prompt.ask_save = [&prompts] {
-      ++prompts;
-      return ShowSavePrompt();
-    };
-    ScopedServiceHandlers scoped(real_prompt);
-    ui::HeadlessTerminal t;
-    ui::Application a(t.screen, t.input, t.clock);
-    VMCMain main;
-    main.Show();
-    ThisRun().Modified = false;
-    Edit ed;
+  std::unique_ptr<Edit> ed;
+  OpenEditorKind kind;
+  kind.original = "alt\r\n";
+  kind.changed = "alt\r\nneu";
+  kind.write_file = [this](const std::string& bytes) { dir.Write("X.TXT", bytes); };
+  kind.read_file = [this] { return dir.Read("X.TXT"); };
+  kind.open = [&ed]() -> ui::Form& {
+    ed = std::make_unique<Edit>();
     SetEditorTarget(ThisRun().VmDir + "X.TXT");
-    ed.Open(false);
-    ASSERT_TRUE(ed.Visible());
-
-    bool prompt_over_editor = false;
-    if (r.change) t.input.Press(ui::kKeyEnd, ui::kCtrlMask).Type("neu");
-    t.input.Press(ui::kKeyF6, ui::kCtrlMask);  // over to the main window
-    t.input.Then([&] { EXPECT_EQ(a.ActiveForm(), &main); });
-    t.input.Press(ui::kKeyEscape);  // its end button
-    if (r.answer != 0) {
-      t.input.Then([&] {
-        const std::vector<ui::Form*>& z = a.ZOrder();
-        prompt_over_editor =
-            z.size() >= 2 && z.back()->Caption() == "Save" && z[z.size() - 2] == &ed;
-        a.Refresh();
-        EXPECT_GE(t.screen.FindRow("Nicht speichern"), 0) << t.screen.Dump();
-      });
-      t.input.Alt(r.answer);
-    }
-    a.Run();
-
-    EXPECT_EQ(prompts, r.answer != 0 ? 1 : 0);
-    EXPECT_EQ(prompt_over_editor, r.answer != 0) << "the prompt comes up over the editor it asks for";
-    EXPECT_EQ(a.Ended(), r.ended);
-    EXPECT_EQ(dir.Read("X.TXT"), r.file);
-    EXPECT_EQ(ed.Loaded(), !r.ended);
-    EXPECT_EQ(main.Visible(), !r.ended);
-    EXPECT_EQ(rec.shown, r.answer == 's' ? std::vector<std::string>{"@DATEISAVED"}
-                                             : std::vector<std::string>{});
-    if (!r.ended) {
-      EXPECT_TRUE(ed.Visible());
-      EXPECT_EQ(a.ActiveForm(), &ed);
-      EXPECT_TRUE(ed.Modified());
-      EXPECT_EQ(ed.TEditor.Text(), "alt\r\nneu") << "the changes are still in the editor";
-      EXPECT_EQ(EditorTarget(), kEditorActive);
-    }
-    ed.UnloadForm();
-  }
+    ed->Open(false);
+    return *ed;
+  };
+  kind.change = [](ui::ScriptInput& input) { input.Press(ui::kKeyEnd, ui::kCtrlMask).Type("neu"); };
+  kind.still_open = [&ed] {
+    EXPECT_TRUE(ed->Modified());
+    EXPECT_EQ(ed->TEditor.Text(), "alt\r\nneu") << "the changes are still in the editor";
+  };
+  kind.close = [&ed] { ed.reset(); };
+  ExpectEndingAsksForTheOpenEditorsChanges(*this, kind);
 }
 
 }  // namespace

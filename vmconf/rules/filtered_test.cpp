@@ -19,6 +19,7 @@
 #include "vmconf/core/save.h"
 #include "vmconf/core/vmc_main.h"
 #include "vmconf/core/window_kit.h"
+#include "vmconf/core/editor_fixture.h"
 #include "vmconf/core/window_fixture.h"
 #include "vmconf/rules/ac.h"
 #include "vmconf/rules/eddi2.h"
@@ -578,71 +579,26 @@ TEST_F(FilteredTest, CaptionsComeFromTheLanguageFile) {
 // answer decides for the file and for the program; without changes the
 // program ends at once.
 TEST_F(FilteredTest, EndingTheProgramAsksForTheOpenEditorsChanges) {
-  struct Row {
-    bool change;
-    char answer;  // hot key pressed in the prompt; 0: no prompt expected
-    bool ended;
-    std::string file;
-  } rows[] = {
-      {true, 's', true, "r2\r\n"},
-      {true, 'n', true, "r1\r\nr2\r\n"},
-      {true, 'a', false, "r1\r\nr2\r\n"},
-      {false, 0, true, "r1\r\nr2\r\n"},
+  OpenEditorKind kind;
+  kind.original = "r1\r\nr2\r\n";
+  kind.changed = "r2\r\n";
+  kind.write_file = [this](const std::string& bytes) { WriteFile(bytes); };
+  kind.read_file = [this] { return ReadFile(); };
+  kind.open = [this]() -> ui::Form& {
+    EXPECT_TRUE(OpenEditor());
+    return ed;
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(std::string("answer ") + (r.answer ? r.answer : '-'));
-    WriteFile("r1\r\nr2\r\n");
-    rec.shown.clear();
-    int prompts = 0;
-    ServiceHandlers real_prompt = rec.Handlers();
-    real_prompt.ask_save = [&prompts] {
-      ++prompts;
-      return ShowSavePrompt();
-    };
-    ScopedServiceHandlers scoped(real_prompt);
-    ui::HeadlessTerminal t;
-    ui::Application a(t.screen, t.input, t.clock);
-    VMCMain main;
-    main.Show();
-    ThisRun().Modified = false;
-    ASSERT_TRUE(OpenEditor());
-
-    bool prompt_over_editor = false;
-    if (r.change) t.input.Press(ui::kKeyDelete);  // the first line goes
-    t.input.Press(ui::kKeyF6, ui::kCtrlMask);     // over to the main window
-    t.input.Then([&] { EXPECT_EQ(a.ActiveForm(), &main); });
-    t.input.Press(ui::kKeyEscape);  // its end button
-    if (r.answer != 0) {
-      t.input.Then([&] {
-        const std::vector<ui::Form*>& z = a.ZOrder();
-        prompt_over_editor =
-            z.size() >= 2 && z.back()->Caption() == "Save" && z[z.size() - 2] == &ed;
-        a.Refresh();
-        EXPECT_GE(t.screen.FindRow("Nicht speichern"), 0) << t.screen.Dump();
-      });
-      t.input.Alt(r.answer);
-    }
-    a.Run();
-
-    EXPECT_EQ(prompts, r.answer != 0 ? 1 : 0);
-    EXPECT_EQ(prompt_over_editor, r.answer != 0) << "the prompt comes up over the editor it asks for";
-    EXPECT_EQ(a.Ended(), r.ended);
-    EXPECT_EQ(ReadFile(), r.file);
-    EXPECT_EQ(ed.Loaded(), !r.ended);
-    EXPECT_EQ(main.Visible(), !r.ended);
-    EXPECT_EQ(Shown("@DATEISAVED"), r.answer == 's');
+  kind.change = [](ui::ScriptInput& input) { input.Press(ui::kKeyDelete); };  // the first line goes
+  kind.still_open = [this] {
     EXPECT_TRUE(messages.empty());
-    if (!r.ended) {
-      EXPECT_TRUE(ed.Visible());
-      EXPECT_EQ(a.ActiveForm(), &ed);
-      EXPECT_TRUE(ed.modified());
-      EXPECT_EQ(ed.Lines(), (Lines{"r2", ""})) << "the changes are still in the editor";
-      EXPECT_EQ(EditorTarget(), kEditorActive);
-    } else {
-      EXPECT_EQ(EditorTarget(), FilePath() + "|FilterEd");
-    }
-    ed.UnloadForm();
-  }
+    EXPECT_TRUE(ed.modified());
+    EXPECT_EQ(ed.Lines(), (Lines{"r2", ""})) << "the changes are still in the editor";
+  };
+  kind.gone = [this] {
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(EditorTarget(), FilePath() + "|FilterEd");
+  };
+  ExpectEndingAsksForTheOpenEditorsChanges(*this, kind);
 }
 
 // Thread-rule mode: the thread dialog comes first, its rule goes into the
