@@ -160,6 +160,14 @@ void HelpOnF1(ui::Control& control, std::string key) {
   });
 }
 
+void LayOut(std::span<const Placement> table) {
+  for (const Placement& p : table) {
+    p.control->Place(p.row, p.col, p.height, p.width);
+    if (!p.caption.empty()) SetCaption(*p.control, std::string(p.caption));
+    if (p.tab) p.control->SetTabIndex(*p.tab);
+  }
+}
+
 void SetCaption(ui::Control& control, std::string text) {
   if (auto* c = dynamic_cast<ui::Label*>(&control)) c->SetCaption(std::move(text));
   else if (auto* f = dynamic_cast<ui::Frame*>(&control)) f->SetCaption(std::move(text));

@@ -11,6 +11,8 @@
 //     listed once, and the captions set from the language file's matches;
 //   - help tables {control, help key} for windows whose F1 acts on the press
 //     on every control, without moves;
+//   - layout tables {control, row, column, height, width, caption, tab}: a
+//     window lays itself out from one table instead of a call per setting;
 //   - key handlers that stack: AddKeyDown / AddKeyUp put a handler in front
 //     of whatever the control had (or, for one that takes every key left,
 //     behind all), so the order of wiring does not matter as long as the
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +63,23 @@ void Paint(ui::Control& control, Role role);
 // overrides, else its default role.
 void PaintRoles(ui::Form& form, std::initializer_list<RoleOf> overrides = {},
                 Role form_role = Role::kBox);
+
+// --- layout ---
+
+// One row of a layout table: where the control sits in its parent (row,
+// column, height, width), the caption it starts with (a text field's text;
+// none: as the control was made), and its place in the tab order (none: as
+// made).
+struct Placement {
+  ui::Control* control;
+  int row, col, height, width;
+  std::string_view caption = {};
+  std::optional<int> tab = std::nullopt;
+};
+
+// Places each row's control, then sets its caption and its tab index, in
+// the order of the table.
+void LayOut(std::span<const Placement> table);
 
 // --- key handlers ---
 

@@ -108,64 +108,50 @@ const LanguageKeys& Eddi2Keys() {
 Eddi2::Eddi2() {
   pick_board = [] { return vmconf::PickBoard(); };
   today = Today;
+  Layout();
+  WireEvents();
+}
 
+void Eddi2::Layout() {
   Place(2, 0, kFullHeight, 80);
-  RMain.Place(0, 0, kFullHeight, 80);
-  RMain.SetCaption("VMConf Duzir");
-
-  BBegriff.Place(0, 0, 1, 19);
-  BBegriff.SetCaption("Filterbegriff...");
-  BBrett.Place(1, 0, 1, 19);
-  BBrett.SetCaption("Zielbrett...");
-  BFeinsuche.Place(2, 0, 1, 19);
-  BFeinsuche.SetCaption("Feinsuche...");
-  BSonstOpt.Place(3, 1, 1, 18);
-  BSonstOpt.SetCaption("sonstige Felder...");
-  BDatum.Place(4, 0, 1, 19);
-  BDatum.SetCaption("Datum...");
-  for (ui::Label* l : {&BBegriff, &BBrett, &BFeinsuche, &BSonstOpt, &BDatum}) l->SetUseMnemonic(false);
-
-  TBegriff.Place(0, 19, 1, 40);
-  TBrett.Place(1, 19, 1, 23);
-  TOptionen.Place(2, 19, 1, 14);
-  TSonstOpt.Place(3, 19, 1, 40);
-  TDatum.Place(4, 19, 1, 14);
-  BAutomatisch.Place(4, 34, 1, 14);
-  BAutomatisch.SetCaption("Standard");
-
   for (int i = 0; i < 2; ++i) {
     BPfeil[i] = std::make_unique<ui::Label>(RMain);
     BPfeil[i]->SetIndex(i);
-    BPfeil[i]->SetCaption("↓"_cp437);
-    BPfeil[i]->SetUseMnemonic(false);
   }
-  BPfeil[0]->Place(0, 59, 1, 1);
-  BPfeil[1]->Place(1, 42, 1, 1);
-
-  BOk.Place(0, 62, 3, 16);
-  BOk.SetCaption("Ok");
-  BOk.SetDefault(true);
-  BAbbruch.Place(3, 62, 3, 16);
-  BAbbruch.SetCaption("Abbruch");
-  BAbbruch.SetCancel(true);
-  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe},
-                          {"F2", kit::KeyWord::kBretter, &TBegriff},
-                          {"F2", kit::KeyWord::kBretter, &TBrett},
-                          {"Esc", kit::KeyWord::kAbbruch}});
-
-  RAktionen.Place(6, 0, 8, 24);
-  RAktionen.SetCaption("Feinsuche - Aktionen");
   for (int n = 0; n < kActionCount; ++n) {
     OAktion_[n] = std::make_unique<ui::OptionButton>(RAktionen);
     OAktion_[n]->SetIndex(n + 1);
+  }
+  const kit::Placement layout[] = {
+      {&RMain, 0, 0, kFullHeight, 80, "VMConf Duzir"},
+      {&BBegriff, 0, 0, 1, 19, "Filterbegriff..."},
+      {&BBrett, 1, 0, 1, 19, "Zielbrett..."},
+      {&BFeinsuche, 2, 0, 1, 19, "Feinsuche..."},
+      {&BSonstOpt, 3, 1, 1, 18, "sonstige Felder..."},
+      {&BDatum, 4, 0, 1, 19, "Datum..."},
+      {&TBegriff, 0, 19, 1, 40},
+      {&TBrett, 1, 19, 1, 23},
+      {&TOptionen, 2, 19, 1, 14},
+      {&TSonstOpt, 3, 19, 1, 40},
+      {&TDatum, 4, 19, 1, 14},
+      {&BAutomatisch, 4, 34, 1, 14, "Standard"},
+      {BPfeil[0].get(), 0, 59, 1, 1, "↓"_cp437},
+      {BPfeil[1].get(), 1, 42, 1, 1, "↓"_cp437},
+      {&BOk, 0, 62, 3, 16, "Ok"},
+      {&BAbbruch, 3, 62, 3, 16, "Abbruch"},
+      {&RAktionen, 6, 0, 8, 24, "Feinsuche - Aktionen"},
+      {&ROptionen, 6, 24, 8, 54, "Feinsuche-Optionen"},
+      {&RStatus, 14, 24, 4, 54, "Feinsuche - Status"},
+      {&BGesperrt, 1, 0, 3, 59},
+  };
+  kit::LayOut(layout);
+  for (ui::Label* l : {&BBegriff, &BBrett, &BFeinsuche, &BSonstOpt, &BDatum, BPfeil[0].get(), BPfeil[1].get()}) {
+    l->SetUseMnemonic(false);
+  }
+  for (int n = 0; n < kActionCount; ++n) {
     OAktion_[n]->Place(n, 0, 1, 22);
     OAktion_[n]->SetCaption(kActions[n].caption);
   }
-
-  ROptionen.Place(6, 24, 8, 54);
-  ROptionen.SetCaption("Feinsuche-Optionen");
-  RStatus.Place(14, 24, 4, 54);
-  RStatus.SetCaption("Feinsuche - Status");
   boxes_ = {&KAbsender, &KBetreff, &KBEmpf,   &KVolltext, &KinListe,
             &KAbbruch,  &Kcasesen, &KgWort,   &Kinvers,   &KAnalyse,
             &KISO,      &KGelesen, &KHalten,  &KHervorheben, &KLoeschen};
@@ -179,10 +165,13 @@ Eddi2::Eddi2() {
     boxes_[i]->Place(spots[i].row, spots[i].col, 1, 26);
     boxes_[i]->SetCaption(kCheckBoxes[i].caption);
   }
-
-  BGesperrt.Place(1, 0, 3, 59);
+  BOk.SetDefault(true);
+  BAbbruch.SetCancel(true);
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe},
+                          {"F2", kit::KeyWord::kBretter, &TBegriff},
+                          {"F2", kit::KeyWord::kBretter, &TBrett},
+                          {"Esc", kit::KeyWord::kAbbruch}});
   BGesperrt.SetVisible(false);
-
   ZEditAnpassen.SetInterval(1);
   ZEditAnpassen.SetEnabled(false);
 
@@ -193,7 +182,9 @@ Eddi2::Eddi2() {
   for (ui::CheckBox* b : boxes_) order.push_back(b);
   order.insert(order.end(), {&BOk, &BAbbruch, &OAktion(5), &OAktion(6)});
   for (size_t i = 0; i < order.size(); ++i) order[i]->SetTabIndex(static_cast<int>(i));
+}
 
+void Eddi2::WireEvents() {
   kit::WireHelp(*this, Eddi2Help());
   Load = [this] { Form_Load(); };
   ZEditAnpassen.Timer = [this] { ZEditAnpassen_Timer(); };

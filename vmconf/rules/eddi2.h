@@ -69,6 +69,8 @@ class Eddi2 : public ui::Form {
   ui::CheckBox& Box(int i) { return *boxes_.at(i); }
 
  private:
+  void Layout();
+  void WireEvents();
   void Form_Load();
   void ZEditAnpassen_Timer();
   void TBegriff_Change();

@@ -111,85 +111,66 @@ std::vector<std::string> WithoutChosen(std::vector<std::string> all,
 }  // namespace
 
 Vmstat::Vmstat() {
+  Layout();
+  WireEvents();
+}
+
+void Vmstat::Layout() {
   Place(0, 0, 25, 80);
   SetCaption("Velmoranthicus Statistik");
-  RMain.Place(0, 0, 25, 80);
+  // Tab order: the lists, the options from top to bottom, the buttons, and
+  // the stop button of a running statistics last.
+  const kit::Placement layout[] = {
+      {&RMain, 0, 0, 25, 80},
+      {&BPaint, 1, 0, 19, 78},
+      {&RStatus, 20, 0, 3, 78},
+      {&BStatAbbruch, 0, 62, 1, 13, "&Abbruch", 20},
+      {&BStatus, 0, 0, 1, 61},
+      {&BEnde, 20, 39, 3, 39, "&Ende", 19},
+      {&BErstellen, 20, 0, 3, 39, "&Statistik erstellen", 18},
+      {&OUser, 0, 39, 1, 21, "&User", 3},
+      {&OBetreff, 0, 60, 1, 18, "&Betreff", 4},
+      {&BBrett, 0, 0, 1, 39, "Brett auswählen..."_cp437},
+      {&BWahl, 12, 0, 1, 39, "Statistik erstellen für Bretter..."_cp437},
+      {&LBrett, 1, 0, 11, 39, {}, 1},
+      {&LWahl, 13, 0, 7, 39, {}, 2},
+      {&ROptionen, 1, 39, 19, 39},
+      {&BAnfangsDatum, 0, 1, 1, 16, "Anfangs-Datum:"},
+      {&TAnfangsDatum, 0, 17, 1, 15, {}, 5},
+      {&BEndDatum, 1, 1, 1, 16, "End-Datum:"},
+      {&TEndDatum, 1, 17, 1, 15, {}, 6},
+      {&BMinimum, 4, 1, 1, 22, "angezeigtes Minimum:"},
+      {&TMinimum, 4, 23, 1, 8, {}, 7},
+      {&BVonOben, 5, 1, 1, 22, "Anzeigen von oben..."},
+      {&TVonOben, 5, 23, 1, 8, {}, 8},
+      {&BVonUnten, 6, 1, 1, 21, "Anzeigen von unten..."},
+      {&TVonUnten, 6, 23, 1, 8, {}, 9},
+      {&KDatei, 9, 1, 1, 14, "in Datei:", 10},
+      {&TDatei, 9, 15, 1, 22, "STATS.TXT", 11},
+      {&KBrett, 11, 1, 1, 14, "in Brett:", 12},
+      {&TBrett, 11, 15, 1, 22, {}, 13},
+      {&KVersenden, 13, 1, 1, 36, "unversandte Nachricht", 14},
+      {&BEmp, 14, 5, 1, 10, "Empfänger:"_cp437},
+      {&TEmp, 14, 16, 1, 20, {}, 15},
+      {&BPfeil, 14, 36, 1, 1, "↓"_cp437},
+      {&BServer, 15, 5, 1, 10, "Server:"},
+      {&TServer, 15, 16, 1, 15, {}, 16},
+      {&BBetreff, 16, 5, 1, 10, "Betreff"},
+      {&TBetreff, 16, 16, 1, 21, {}, 17},
+  };
+  kit::LayOut(layout);
   Liste.SetSorted(true);
   Liste.SetVisible(false);
   Liste.SetTabStop(false);
-  BPaint.Place(1, 0, 19, 78);
-  RStatus.Place(20, 0, 3, 78);
   RStatus.SetVisible(false);
-  BStatAbbruch.Place(0, 62, 1, 13);
-  BStatAbbruch.SetCaption("&Abbruch");
-  BStatus.Place(0, 0, 1, 61);
-  BEnde.Place(20, 39, 3, 39);
-  BEnde.SetCaption("&Ende");
   BEnde.SetCancel(true);
   SetIdleKeyLine();
-  BErstellen.Place(20, 0, 3, 39);
-  BErstellen.SetCaption("&Statistik erstellen");
-  OUser.Place(0, 39, 1, 21);
-  OUser.SetCaption("&User");
-  OBetreff.Place(0, 60, 1, 18);
-  OBetreff.SetCaption("&Betreff");
-  BBrett.Place(0, 0, 1, 39);
-  BBrett.SetCaption("Brett auswählen..."_cp437);
-  BWahl.Place(12, 0, 1, 39);
-  BWahl.SetCaption("Statistik erstellen für Bretter..."_cp437);
-  LBrett.Place(1, 0, 11, 39);
   LBrett.SetSorted(true);
-  LWahl.Place(13, 0, 7, 39);
-  ROptionen.Place(1, 39, 19, 39);
-  BAnfangsDatum.Place(0, 1, 1, 16);
-  BAnfangsDatum.SetCaption("Anfangs-Datum:");
-  TAnfangsDatum.Place(0, 17, 1, 15);
-  BEndDatum.Place(1, 1, 1, 16);
-  BEndDatum.SetCaption("End-Datum:");
-  TEndDatum.Place(1, 17, 1, 15);
-  BMinimum.Place(4, 1, 1, 22);
-  BMinimum.SetCaption("angezeigtes Minimum:");
-  TMinimum.Place(4, 23, 1, 8);
-  BVonOben.Place(5, 1, 1, 22);
-  BVonOben.SetCaption("Anzeigen von oben...");
-  TVonOben.Place(5, 23, 1, 8);
-  BVonUnten.Place(6, 1, 1, 21);
-  BVonUnten.SetCaption("Anzeigen von unten...");
-  TVonUnten.Place(6, 23, 1, 8);
-  KDatei.Place(9, 1, 1, 14);
-  KDatei.SetCaption("in Datei:");
-  TDatei.Place(9, 15, 1, 22);
-  TDatei.SetText("STATS.TXT");
-  KBrett.Place(11, 1, 1, 14);
-  KBrett.SetCaption("in Brett:");
   KBrett.SetValue(true);
-  TBrett.Place(11, 15, 1, 22);
-  KVersenden.Place(13, 1, 1, 36);
-  KVersenden.SetCaption("unversandte Nachricht");
-  BEmp.Place(14, 5, 1, 10);
-  BEmp.SetCaption("Empfänger:"_cp437);
-  TEmp.Place(14, 16, 1, 20);
-  BPfeil.Place(14, 36, 1, 1);
-  BPfeil.SetCaption("↓"_cp437);
-  BServer.Place(15, 5, 1, 10);
-  BServer.SetCaption("Server:");
-  TServer.Place(15, 16, 1, 15);
-  BBetreff.Place(16, 5, 1, 10);
-  BBetreff.SetCaption("Betreff");
-  TBetreff.Place(16, 16, 1, 21);
   OBetreff.SetValue(true);
+}
 
-  // Tab order: the lists, the options from top to bottom, the buttons, and
-  // the stop button of a running statistics last.
-  int tab = 0;
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &LBrett, &LWahl, &OUser, &OBetreff, &TAnfangsDatum, &TEndDatum, &TMinimum, &TVonOben,
-           &TVonUnten, &KDatei, &TDatei, &KBrett, &TBrett, &KVersenden, &TEmp, &TServer, &TBetreff,
-           &BErstellen, &BEnde}) {
-    c->SetTabIndex(++tab);
-  }
-  BStatAbbruch.SetTabIndex(++tab);
-
+void Vmstat::WireEvents() {
   Load = [this] { Form_Load(); };
   BErstellen.Click = [this] { BErstellen_Click(); };
   BEnde.Click = [this] { BEnde_Click(); };

@@ -62,6 +62,8 @@ class Vmstat : public ui::Form {
   ui::TextBox TBetreff{ROptionen};
 
  private:
+  void Layout();
+  void WireEvents();
   void Form_Load();
   void ApplyCaptions();
   void LoadBoards(const std::vector<std::string>& entries);
