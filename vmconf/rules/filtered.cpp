@@ -76,52 +76,45 @@ Filtered::Filtered() {
   boards.queue_creation = [](const std::string& name) { vmconf::QueueBoardCreation(name); };
   boards.show_text = [](const std::string& key) { vmconf::ShowText(key); };
 
+  Layout();
+  WireEvents();
+}
+
+void Filtered::Layout() {
   Place(0, 0, 25, 80);
-  RMain.Place(0, 0, 25, 80);
-  RMain.SetCaption("VMConfEd");
-  LDatei.Place(0, 0, 23, 61);
-  RStandard.Place(0, 61, 5, 17);
-  RStandard.SetCaption("Standard");
-  TStBrett.Place(0, 0, 1, 15);
-  TStDatum.Place(1, 0, 1, 15);
-  TKennzeichen.Place(2, 0, 1, 4);
-  TStOptionen.Place(2, 4, 1, 11);
-  RSuchen.Place(5, 61, 6, 17);
-  RSuchen.SetCaption("Suchen...");
-  TSuchen.Place(0, 0, 1, 15);
-  BSuchEs.Place(1, 0, 3, 15);
-  BSuchEs.SetCaption("S&uchen");
-  BEinfuegen.Place(11, 62, 1, 15);
-  BEinfuegen.SetCaption("&Einfügen"_cp437);
-  BLoeschen.Place(12, 62, 1, 15);
-  BLoeschen.SetCaption("&Löschen"_cp437);
-  BBretterAnlegen.Place(13, 62, 1, 15);
-  BBretterAnlegen.SetCaption("&Bretter anlegen");
-  BEditieren.Place(14, 62, 3, 15);
-  BEditieren.SetCaption("&Editieren");
-  BEditieren.SetDefault(true);
-  BSpeichern.Place(17, 62, 3, 15);
-  BSpeichern.SetCaption("&Speichern");
-  BEnde.Place(20, 62, 3, 15);
-  BEnde.SetCaption("&Fertig");
-  BEnde.SetCancel(true);
-  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
   // The strips beside the buttons; the other elements draw nothing.
   for (int i = 0; i < 5; ++i) {
     BPaint[i] = std::make_unique<ui::Label>(RMain);
     BPaint[i]->SetIndex(i + 1);
     BPaint[i]->Place(0, 0, 0, 0);
   }
-  BPaint[0]->Place(11, 61, 12, 1);
-  BPaint[1]->Place(11, 77, 12, 1);
+  const kit::Placement layout[] = {
+      {&RMain, 0, 0, 25, 80, "VMConfEd"},
+      {&LDatei, 0, 0, 23, 61, {}, 0},
+      {&RStandard, 0, 61, 5, 17, "Standard"},
+      {&TStBrett, 0, 0, 1, 15, {}, 1},
+      {&TStDatum, 1, 0, 1, 15, {}, 2},
+      {&TKennzeichen, 2, 0, 1, 4, {}, 3},
+      {&TStOptionen, 2, 4, 1, 11, {}, 4},
+      {&RSuchen, 5, 61, 6, 17, "Suchen..."},
+      {&TSuchen, 0, 0, 1, 15, {}, 11},
+      {&BSuchEs, 1, 0, 3, 15, "S&uchen", 12},
+      {&BEinfuegen, 11, 62, 1, 15, "&Einfügen"_cp437, 5},
+      {&BLoeschen, 12, 62, 1, 15, "&Löschen"_cp437, 6},
+      {&BBretterAnlegen, 13, 62, 1, 15, "&Bretter anlegen", 7},
+      {&BEditieren, 14, 62, 3, 15, "&Editieren", 10},
+      {&BSpeichern, 17, 62, 3, 15, "&Speichern", 8},
+      {&BEnde, 20, 62, 3, 15, "&Fertig", 9},
+      {BPaint[0].get(), 11, 61, 12, 1},
+      {BPaint[1].get(), 11, 77, 12, 1},
+  };
+  kit::LayOut(layout);
+  BEditieren.SetDefault(true);
+  BEnde.SetCancel(true);
+  kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
+}
 
-  int tab = 0;
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &LDatei, &TStBrett, &TStDatum, &TKennzeichen, &TStOptionen, &BEinfuegen, &BLoeschen,
-           &BBretterAnlegen, &BSpeichern, &BEnde, &BEditieren, &TSuchen, &BSuchEs}) {
-    c->SetTabIndex(tab++);
-  }
-
+void Filtered::WireEvents() {
   kit::WireHelp(*this, kFilteredHelp);
   Load = [this] { Form_Load(); };
   Unload = [this] { RemoveCloseRequest(this); };
@@ -130,24 +123,15 @@ Filtered::Filtered() {
   for (ui::TextBox* t : {&TStBrett, &TStDatum, &TKennzeichen, &TStOptionen}) {
     kit::AddKeyDown(*t, [this, t](int& key, int) { StandardField_KeyDown(*t, key); });
     // The standard field with the focus shows the colours inverted.
-    t->GotFocus = [t] {
-      const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
-      t->SetColors(one.bg, one.fg);
-    };
+    t->GotFocus = [t] { kit::Paint(*t, kit::Role::kField); };
   }
   for (ui::TextBox* t : {&TStBrett, &TStDatum, &TStOptionen}) {
-    t->LostFocus = [t] {
-      const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
-      t->SetColors(one.fg, one.bg);
-    };
+    t->LostFocus = [t] { kit::Paint(*t, kit::Role::kBox); };
   }
-  TSuchen.KeyDown = [this](int& key, int) {
-    // As in every text field: Enter and Down go on, Up goes back.
-    if (key == ui::kKeyReturn || key == ui::kKeyDown) BSuchEs.SetFocus();
-    else if (key == ui::kKeyUp) BEditieren.SetFocus();
-    else return;
-    key = 0;
-  };
+  // As in every text field: Enter and Down go on, Up goes back (with any
+  // shift key held too; F1 is the help table's).
+  const kit::Move search_moves[] = {{&TSuchen, &BSuchEs, &BEditieren, {}}};
+  kit::WireMoves(search_moves, kit::MoveKeys{.any_shift = true});
   TStBrett.Change = [this] { modified_ = true; };
   TStDatum.Change = [this] { modified_ = true; };
   TKennzeichen.KeyPress = [this](int& key) { TKennzeichen_KeyPress(key); };

@@ -88,6 +88,8 @@ class Filtered : public ui::Form {
   std::array<std::unique_ptr<ui::Label>, 5> BPaint;
 
  private:
+  void Layout();
+  void WireEvents();
   void Form_Load();
   void LDatei_GotFocus();
   void LDatei_KeyDown(int& key, int shift);
