@@ -156,103 +156,81 @@ void VMCMain::Layout() {
   RTitelZeile.Place(0, 0, 21, 78);
   RTitelZeile.SetCaption("VMConf 2.60 - Konfigurationsprogramm für Velmoranthicus"_cp437);
 
-  struct Placement {
-    ui::Control* control;
-    int row, col, height, width, order;  // order -1: not in the tab order
-  };
-  const Placement placements[] = {
-      {&BKonfdatei, 0, 0, 1, 76, -1},      {&BName, 1, 0, 1, 9, -1},
-      {&TName, 1, 9, 1, 29, 0},            {&BBoxname, 2, 0, 1, 9, -1},
-      {&TBoxname, 2, 9, 1, 29, 1},         {&RFilter, 3, 0, 6, 26, -1},
-      {&BDatei, 0, 4, 1, 6, -1},           {&TFilterDatei, 0, 11, 1, 8, 2},
-      {&KREsEntfernen, 1, 0, 1, 20, 3},    {&KInfoZeile, 2, 0, 1, 19, 4},
-      {&RSonder, 3, 26, 6, 25, -1},        {&KDebug, 0, 0, 1, 23, 5},
-      {&KTerminkalender, 1, 0, 1, 23, 6},  {&TTearEdit, 3, 0, 1, 23, 7},
-      {&RReply, 3, 51, 6, 25, -1},         {&BAdresse, 0, 0, 1, 9, -1},
-      {&TAdresse, 0, 9, 1, 14, 8},         {&KReplyLog, 1, 0, 1, 23, 9},
-      {&BAlsPuffer, 2, 4, 1, 11, -1},      {&TAlsPuffer, 2, 16, 1, 5, 10},
-      {&KEchoMail, 3, 0, 1, 23, 11},       {&RZeZivi, 9, 0, 7, 26, -1},
-      {&KZeZivi, 0, 0, 1, 24, 12},         {&BZeZiviArea, 1, 4, 1, 5, -1},
-      {&TZeZivi, 1, 10, 1, 13, 13},        {&BInclude, 2, 4, 1, 8, -1},
-      {&TInclude, 2, 12, 1, 7, 14},        {&BExclude, 3, 4, 1, 8, -1},
-      {&TExclude, 3, 12, 1, 7, 15},        {&RSonst, 9, 26, 7, 50, -1},
-      {&KBrettStatistik, 0, 0, 1, 24, 16}, {&KKleineStatistik, 1, 0, 1, 24, 17},
-      {&BVMBrett, 2, 4, 1, 20, -1},        {&TVMBrett, 3, 4, 1, 20, 18},
-      {&KandereNetze, 4, 0, 1, 24, 19},    {&BTrenn, 0, 24, 5, 1, -1},
-      {&KXPost, 0, 26, 1, 22, 20},         {&KTop5, 1, 26, 1, 22, 21},
-      {&TTop5, 2, 30, 1, 18, 22},          {&BPuffer, 3, 26, 1, 7, -1},
-      {&TPuffer, 3, 34, 1, 7, 23},         {&BMinAnzMSGs, 4, 26, 1, 17, -1},
-      {&TMinAnzMSGs, 4, 43, 1, 5, 24},     {&BSpeichern, 16, 0, 3, 15, 45},
-      {&BAbbruch, 16, 15, 3, 15, 46},      {&BShuffler, 16, 34, 3, 14, 47},
-      {&BEditor, 16, 48, 3, 14, 51},       {&BStatistik, 16, 62, 3, 14, 52},
-  };
-  for (const Placement& p : placements) {
-    p.control->Place(p.row, p.col, p.height, p.width);
-    if (p.order >= 0) p.control->SetTabIndex(p.order);
+  // The paint labels in the frames; 2 and 5 lie under the buttons and are
+  // never seen.
+  ui::Frame* const paint_frames[8] = {&RTitelZeile, &RZeZivi, &RTitelZeile, &RZeZivi,
+                                      &RSonst,      &RTitelZeile, &RFilter, &RTitelZeile};
+  for (int i = 0; i < 8; ++i) {
+    BPaint[i] = std::make_unique<ui::Label>(*paint_frames[i]);
+    BPaint[i]->SetIndex(i);
   }
-
-  BKonfdatei.SetCaption("Konfigurationsdatei: ");
-  BName.SetCaption("Name:");
-  BBoxname.SetCaption("Boxname:");
-  RFilter.SetCaption("Filter:");
-  BDatei.SetCaption("Datei:");
-  KREsEntfernen.SetCaption("REs entfernen");
-  KInfoZeile.SetCaption("Info-Zeile");
-  RSonder.SetCaption("Sonderfunktionen:");
-  KDebug.SetCaption("Debug-Modus");
-  KTerminkalender.SetCaption("Terminkalender");
-  TTearEdit.SetText(std::string(kTearEditText));
+  const kit::Placement layout[] = {
+      {&BKonfdatei, 0, 0, 1, 76, "Konfigurationsdatei: "},
+      {&BName, 1, 0, 1, 9, "Name:"},
+      {&TName, 1, 9, 1, 29, {}, 0},
+      {&BBoxname, 2, 0, 1, 9, "Boxname:"},
+      {&TBoxname, 2, 9, 1, 29, {}, 1},
+      {&RFilter, 3, 0, 6, 26, "Filter:"},
+      {&BDatei, 0, 4, 1, 6, "Datei:"},
+      {&TFilterDatei, 0, 11, 1, 8, {}, 2},
+      {&KREsEntfernen, 1, 0, 1, 20, "REs entfernen", 3},
+      {&KInfoZeile, 2, 0, 1, 19, "Info-Zeile", 4},
+      {&RSonder, 3, 26, 6, 25, "Sonderfunktionen:"},
+      {&KDebug, 0, 0, 1, 23, "Debug-Modus", 5},
+      {&KTerminkalender, 1, 0, 1, 23, "Terminkalender", 6},
+      {&TTearEdit, 3, 0, 1, 23, kTearEditText, 7},
+      {&RReply, 3, 51, 6, 25, "Reply-Funktion:"},
+      {&BAdresse, 0, 0, 1, 9, "Adresse:"},
+      {&TAdresse, 0, 9, 1, 14, {}, 8},
+      {&KReplyLog, 1, 0, 1, 23, "Reply-Log löschen"_cp437, 9},
+      {&BAlsPuffer, 2, 4, 1, 11, "als Puffer:"},
+      {&TAlsPuffer, 2, 16, 1, 5, {}, 10},
+      {&KEchoMail, 3, 0, 1, 23, "Echomail", 11},
+      {&RZeZivi, 9, 0, 7, 26, "ZeZivi"},
+      {&KZeZivi, 0, 0, 1, 24, "ZeZivi aktivieren", 12},
+      {&BZeZiviArea, 1, 4, 1, 5, "Area:"},
+      {&TZeZivi, 1, 10, 1, 13, {}, 13},
+      {&BInclude, 2, 4, 1, 8, "Include:"},
+      {&TInclude, 2, 12, 1, 7, {}, 14},
+      {&BExclude, 3, 4, 1, 8, "Exclude:"},
+      {&TExclude, 3, 12, 1, 7, {}, 15},
+      {&RSonst, 9, 26, 7, 50, "Sonstiges"},
+      {&KBrettStatistik, 0, 0, 1, 24, "Brett-Statistik", 16},
+      {&KKleineStatistik, 1, 0, 1, 24, "kleine Statistik", 17},
+      {&BVMBrett, 2, 4, 1, 20, "VM-Statistik-Brett:"},
+      {&TVMBrett, 3, 4, 1, 20, {}, 18},
+      {&KandereNetze, 4, 0, 1, 24, "andere Netze", 19},
+      {&BTrenn, 0, 24, 5, 1},
+      {&KXPost, 0, 26, 1, 22, "XPosts entfernen", 20},
+      {&KTop5, 1, 26, 1, 22, "Top 5", 21},
+      {&TTop5, 2, 30, 1, 18, kDefaultTop5, 22},
+      {&BPuffer, 3, 26, 1, 7, "Puffer:"},
+      {&TPuffer, 3, 34, 1, 7, {}, 23},
+      {&BMinAnzMSGs, 4, 26, 1, 17, "Min. Anz. Nachr.:"},
+      {&TMinAnzMSGs, 4, 43, 1, 5, {}, 24},
+      {&BSpeichern, 16, 0, 3, 15, "&Speichern", 45},
+      {&BAbbruch, 16, 15, 3, 15, "&Ende", 46},
+      {&BShuffler, 16, 34, 3, 14, "&Shuffler", 47},
+      {&BEditor, 16, 48, 3, 14, "&Editor", 51},
+      {&BStatistik, 16, 62, 3, 14, "&Statistik", 52},
+      {BPaint[0].get(), 1, 38, 2, 38},
+      {BPaint[1].get(), 2, 19, 1, 4, ".TXT"},
+      {BPaint[2].get(), 16, 74, 3, 2},
+      {BPaint[3].get(), 3, 19, 1, 4, ".TXT"},
+      {BPaint[4].get(), 3, 42, 1, 5, "Bytes"},
+      {BPaint[5].get(), 16, 0, 3, 2},
+      {BPaint[6].get(), 0, 19, 1, 5, ".TXT"},
+      {BPaint[7].get(), 16, 30, 3, 4},
+  };
+  kit::LayOut(layout);
+  BPaint[2]->SetVisible(false);
+  BPaint[5]->SetVisible(false);
   TTearEdit.SetLocked(true);
-  RReply.SetCaption("Reply-Funktion:");
-  BAdresse.SetCaption("Adresse:");
-  KReplyLog.SetCaption("Reply-Log löschen"_cp437);
-  BAlsPuffer.SetCaption("als Puffer:");
-  KEchoMail.SetCaption("Echomail");
-  RZeZivi.SetCaption("ZeZivi");
-  KZeZivi.SetCaption("ZeZivi aktivieren");
-  BZeZiviArea.SetCaption("Area:");
-  BInclude.SetCaption("Include:");
-  BExclude.SetCaption("Exclude:");
-  RSonst.SetCaption("Sonstiges");
-  KBrettStatistik.SetCaption("Brett-Statistik");
-  KKleineStatistik.SetCaption("kleine Statistik");
-  BVMBrett.SetCaption("VM-Statistik-Brett:");
-  KandereNetze.SetCaption("andere Netze");
-  KXPost.SetCaption("XPosts entfernen");
-  KTop5.SetCaption("Top 5");
-  TTop5.SetText(std::string(kDefaultTop5));
-  BPuffer.SetCaption("Puffer:");
-  BMinAnzMSGs.SetCaption("Min. Anz. Nachr.:");
-  BSpeichern.SetCaption("&Speichern");
-  BAbbruch.SetCaption("&Ende");
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
-  BShuffler.SetCaption("&Shuffler");
-  BEditor.SetCaption("&Editor");
   BEditor.SetEnabled(false);
-  BStatistik.SetCaption("&Statistik");
   // Labels show "&" as it stands except where a caption marks a hot key.
   for (ui::Label* l : {&BKonfdatei, &BTrenn}) l->SetUseMnemonic(false);
-
-  struct Paint {
-    ui::Frame* in;
-    int row, col, height, width;
-    const char* text;
-    bool visible;  // 5 and 2 lie under the buttons and are never seen
-  };
-  const Paint paints[8] = {
-      {&RTitelZeile, 1, 38, 2, 38, "", true}, {&RZeZivi, 2, 19, 1, 4, ".TXT", true},
-      {&RTitelZeile, 16, 74, 3, 2, "", false}, {&RZeZivi, 3, 19, 1, 4, ".TXT", true},
-      {&RSonst, 3, 42, 1, 5, "Bytes", true},  {&RTitelZeile, 16, 0, 3, 2, "", false},
-      {&RFilter, 0, 19, 1, 5, ".TXT", true},  {&RTitelZeile, 16, 30, 3, 4, "", true},
-  };
-  for (int i = 0; i < 8; ++i) {
-    BPaint[i] = std::make_unique<ui::Label>(*paints[i].in);
-    BPaint[i]->SetIndex(i);
-    BPaint[i]->Place(paints[i].row, paints[i].col, paints[i].height, paints[i].width);
-    BPaint[i]->SetCaption(paints[i].text);
-    BPaint[i]->SetVisible(paints[i].visible);
-  }
 }
 
 void VMCMain::ApplyCaptions(const std::vector<std::pair<std::string, std::string>>& captions) {
