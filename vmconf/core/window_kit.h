@@ -125,6 +125,11 @@ inline const MoveKeys kBoxMoves{.arrows = false};
 // Enter still moves on the press.
 inline const MoveKeys kFieldMovesOnRelease{
     .arrows = true, .arrows_on_release = true, .help_on_release = true, .any_shift = true};
+// Fields that keep every other key for themselves (a multi-line editor, a
+// field with its own Enter): only F1, on the release, with any shift key
+// held; its press is swallowed.
+inline const MoveKeys kHelpOnRelease{
+    .arrows = false, .arrows_on_release = true, .help_on_release = true, .any_shift = true};
 // Check boxes and option buttons: only Enter moves, F1 on the press, with
 // any shift key held.
 inline const MoveKeys kBoxMovesAnyShift{.arrows = false, .any_shift = true};

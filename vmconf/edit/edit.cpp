@@ -62,33 +62,24 @@ std::string SideFileBytes(std::string_view text, std::string_view board) {
 Edit::Edit() {
   Place(4, 3, 17, 74);
   SetCaption("Edit");
-  REditor.Place(0, 0, 17, 74);
-  REditor.SetCaption("VMConfEd - Editieren von");
-  RTextFeld.Place(0, 0, 15, 59);
-  TEditor.Place(0, 0, 13, 57);
+  const kit::Placement layout[] = {
+      {&REditor, 0, 0, 17, 74, "VMConfEd - Editieren von"},
+      {&RTextFeld, 0, 0, 15, 59, {}, 3},
+      {&TEditor, 0, 0, 13, 57, {}, 1},
+      {&BSpeichern, 0, 59, 3, 13, "&Speichern", 5},
+      {&BEnde, 3, 59, 3, 13, "&Beenden", 2},
+      {&BPaint, 6, 59, 9, 13, {}, 4},
+      {&RTKBrett, 12, 59, 3, 13, "TK-Brett", 6},
+      {&TTKBrett, 0, 0, 1, 11, {}, 7},
+  };
+  kit::LayOut(layout);
   TEditor.SetMultiLine(true);
   TEditor.SetScrollBars(ui::ScrollBars::kBoth);
   // Typing stops where the file would become too large to open again.
   TEditor.SetMaxLength(int(kMaxSideFileBytes));
-  BSpeichern.Place(0, 59, 3, 13);
-  BSpeichern.SetCaption("&Speichern");
-  BEnde.Place(3, 59, 3, 13);
-  BEnde.SetCaption("&Beenden");
   BEnde.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
-  BPaint.Place(6, 59, 9, 13);
-  BPaint.SetCaption("");
-  RTKBrett.Place(12, 59, 3, 13);
-  RTKBrett.SetCaption("TK-Brett");
   RTKBrett.SetVisible(false);
-  TTKBrett.Place(0, 0, 1, 11);
-  TEditor.SetTabIndex(1);
-  BEnde.SetTabIndex(2);
-  RTextFeld.SetTabIndex(3);
-  BPaint.SetTabIndex(4);
-  BSpeichern.SetTabIndex(5);
-  RTKBrett.SetTabIndex(6);
-  TTKBrett.SetTabIndex(7);
 
   Load = [this] { Form_Load(); };
   Unload = [this] { RemoveCloseRequest(this); };
@@ -96,11 +87,13 @@ Edit::Edit() {
   BEnde.Click = [this] { BEnde_Click(); };
   TEditor.Change = [this] { modified_ = true; };
   TTKBrett.Change = [this] { modified_ = true; };
-  TEditor.KeyDown = [this](int& key, int shift) { TEditor_KeyDown(key, shift); };
-  TEditor.KeyUp = [this](int& key, int shift) { TEditor_KeyUp(key, shift); };
-  TTKBrett.KeyDown = [this](int& key, int shift) { TTKBrett_KeyDown(key, shift); };
   TTKBrett.KeyPress = [this](int& key) { TTKBrett_KeyPress(key); };
-  TTKBrett.KeyUp = [this](int& key, int shift) { TTKBrett_KeyUp(key, shift); };
+  // F1 shows the help when the key is released.
+  const kit::Move help[] = {
+      {&TEditor, nullptr, nullptr, "@HILFEEDITOR"},
+      {&TTKBrett, nullptr, nullptr, "@HILFETKBRETT"},
+  };
+  kit::WireMoves(help, kit::kHelpOnRelease);
 }
 
 Edit::~Edit() { RemoveCloseRequest(this); }
@@ -161,7 +154,6 @@ void Edit::Form_Load() {
   AddCloseRequest(this, [this] { return RequestClose(); });
   REditor.SetCaption(title + " " + path_);
   modified_ = false;
-  f1_pending_ = false;
   TEditor.SetFocus();
 }
 
@@ -210,39 +202,10 @@ bool Edit::RequestClose() {
   return !Loaded();
 }
 
-// F1 shows the help when the key is released.
-void Edit::TEditor_KeyDown(int& key, int) {
-  if (key == ui::kKeyF1) {
-    f1_pending_ = true;
-    key = 0;
-  }
-}
-
-void Edit::TEditor_KeyUp(int& key, int) {
-  if (key == ui::kKeyF1 && f1_pending_) {
-    f1_pending_ = false;
-    ShowText("@HILFEEDITOR");
-  }
-}
-
-void Edit::TTKBrett_KeyDown(int& key, int) {
-  if (key == ui::kKeyF1) {
-    f1_pending_ = true;
-    key = 0;
-  }
-}
-
 void Edit::TTKBrett_KeyPress(int& key) {
   if (key == ui::kKeyReturn) {
     key = 0;
     TEditor.SetFocus();
-  }
-}
-
-void Edit::TTKBrett_KeyUp(int& key, int) {
-  if (key == ui::kKeyF1 && f1_pending_) {
-    f1_pending_ = false;
-    ShowText("@HILFETKBRETT");
   }
 }
 

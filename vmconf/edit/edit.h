@@ -56,11 +56,7 @@ class Edit : public ui::Form {
   // the end button's logic, the window brought to the front when it asks.
   // True when the window closed.
   bool RequestClose();
-  void TEditor_KeyDown(int& key, int shift);
-  void TEditor_KeyUp(int& key, int shift);
-  void TTKBrett_KeyDown(int& key, int shift);
   void TTKBrett_KeyPress(int& key);
-  void TTKBrett_KeyUp(int& key, int shift);
   // Writes the file; false (with the reason shown) when that failed, and
   // then the old file is unchanged. The file is replaced only while it is
   // still what the window read or last saved: after another program changed
@@ -74,7 +70,6 @@ class Edit : public ui::Form {
   bool appointment_ = false;
   bool te_mode_ = false;
   bool modified_ = false;
-  bool f1_pending_ = false;
 };
 
 // The opener for Openers().side_editor: the one editor window of the run.
