@@ -25,44 +25,45 @@ constexpr std::string_view kTearlineFile = "TEARLINE.TXT";
 Change::Change(Session& session, std::string entry)
     : session_(session), entry_(std::move(entry)) {
   Place(0, 2, 25, 76);
-  Rahmen1.Place(0, 0, 25, 76);
-  Rahmen1.SetCaption("VM Shuffler Deluxe :)");
-  TMSG.Place(0, 0, 17, 74);
+  const kit::Placement layout[] = {
+      {&Rahmen1, 0, 0, 25, 76, "VM Shuffler Deluxe :)"},
+      {&TMSG, 0, 0, 17, 74},
+      {&BPaint1, 17, 0, 1, 12, "Tearline..."},
+      {&TTearline, 17, 12, 1, 38},
+      {&BTAusDatei, 17, 51, 1, 11, "aus Datei"},
+      {&BTZufall, 17, 63, 1, 11, "zufällig"_cp437},
+      {&BPaint0, 18, 0, 1, 12, "Origin..."},
+      {&TOrigin, 18, 12, 1, 38},
+      {&BOAusDatei, 18, 51, 1, 11, "aus Datei"},
+      {&BOZufall, 18, 63, 1, 11, "zufällig"_cp437},
+      {&BOk, 20, 20, 3, 16},
+      {&BAbbruch, 20, 38, 3, 16},
+      {&BPaint2, 19, 0, 1, 74},
+      {&BPaint3, 17, 50, 2, 1},
+      {&BPaint4, 17, 62, 2, 1},
+      {&BPaint5, 20, 0, 3, 20},
+      {&BPaint6, 20, 54, 3, 20},
+  };
+  kit::LayOut(layout);
   TMSG.SetMultiLine(true);
   TMSG.SetLocked(true);
   TMSG.SetScrollBars(ui::ScrollBars::kVertical);
-  BPaint1.Place(17, 0, 1, 12);
-  BPaint1.SetCaption("Tearline...");
-  TTearline.Place(17, 12, 1, 38);
   TTearline.SetMaxLength(static_cast<int>(kTearlineMax));
-  BTAusDatei.Place(17, 51, 1, 11);
-  BTAusDatei.SetCaption("aus Datei");
-  BTZufall.Place(17, 63, 1, 11);
-  BTZufall.SetCaption("zufällig"_cp437);
-  BPaint0.Place(18, 0, 1, 12);
-  BPaint0.SetCaption("Origin...");
-  TOrigin.Place(18, 12, 1, 38);
   TOrigin.SetMaxLength(static_cast<int>(kOriginTypedMax));
-  BOAusDatei.Place(18, 51, 1, 11);
-  BOAusDatei.SetCaption("aus Datei");
-  BOZufall.Place(18, 63, 1, 11);
-  BOZufall.SetCaption("zufällig"_cp437);
-  BOk.Place(20, 20, 3, 16);
-  BAbbruch.Place(20, 38, 3, 16);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kAbbruch}});
-  BPaint2.Place(19, 0, 1, 74);
-  BPaint3.Place(17, 50, 2, 1);
-  BPaint4.Place(17, 62, 2, 1);
-  BPaint5.Place(20, 0, 3, 20);
-  BPaint6.Place(20, 54, 3, 20);
-  for (ui::Label* paint : {&BPaint2, &BPaint3, &BPaint4, &BPaint5, &BPaint6}) paint->SetCaption("");
 
   Load = [this] { Form_Load(); };
-  TMSG.KeyDown = [this](int& key, int shift) { TMSG_KeyDown(key, shift); };
-  TTearline.KeyDown = [this](int& key, int shift) { TTearline_KeyDown(key, shift); };
-  TOrigin.KeyDown = [this](int& key, int shift) { TOrigin_KeyDown(key, shift); };
+  // The message moves on with Enter alone (its arrows scroll it); every
+  // key acts on the press, with any shift key held.
+  const kit::Move message_moves[] = {{&TMSG, &TTearline, nullptr, "@HILFEMSGLISTER"}};
+  kit::WireMoves(message_moves, kit::kBoxMovesAnyShift);
+  const kit::Move field_moves[] = {
+      {&TTearline, &TOrigin, &TMSG, "@HILFETEARLINE"},
+      {&TOrigin, &BOk, &TTearline, "@HILFEORIGIN"},
+  };
+  kit::WireMoves(field_moves, kit::MoveKeys{.any_shift = true});
   TTearline.Change = [this] { modified_ = modified_ || !loading_; };
   TOrigin.Change = [this] { modified_ = modified_ || !loading_; };
   BTAusDatei.Click = [this] { BTAusDatei_Click(); };
@@ -117,42 +118,6 @@ void Change::Form_Load() {
   modified_ = false;
   loading_ = false;
   TMSG.SetFocus();
-}
-
-void Change::TMSG_KeyDown(int& key, int /*shift*/) {
-  if (key == ui::kKeyReturn) {
-    key = 0;
-    TTearline.SetFocus();
-  } else if (key == ui::kKeyF1) {
-    key = 0;
-    ShowText("@HILFEMSGLISTER");
-  }
-}
-
-void Change::TTearline_KeyDown(int& key, int /*shift*/) {
-  if (key == ui::kKeyReturn || key == ui::kKeyDown) {
-    key = 0;
-    TOrigin.SetFocus();
-  } else if (key == ui::kKeyUp) {
-    key = 0;
-    TMSG.SetFocus();
-  } else if (key == ui::kKeyF1) {
-    key = 0;
-    ShowText("@HILFETEARLINE");
-  }
-}
-
-void Change::TOrigin_KeyDown(int& key, int /*shift*/) {
-  if (key == ui::kKeyReturn || key == ui::kKeyDown) {
-    key = 0;
-    BOk.SetFocus();
-  } else if (key == ui::kKeyUp) {
-    key = 0;
-    TTearline.SetFocus();
-  } else if (key == ui::kKeyF1) {
-    key = 0;
-    ShowText("@HILFEORIGIN");
-  }
 }
 
 void Change::BTAusDatei_Click() {

@@ -45,9 +45,6 @@ class Change : public ui::Form {
  private:
   void Form_Load();
   void SetCaptionsFromLanguageFile();
-  void TMSG_KeyDown(int& key, int shift);
-  void TTearline_KeyDown(int& key, int shift);
-  void TOrigin_KeyDown(int& key, int shift);
   void BTAusDatei_Click();
   void BTZufall_Click();
   void BOAusDatei_Click();
