@@ -9,12 +9,10 @@
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
 #include "vmconf/ui/application.h"
+#include "vmconf/ui/screen.h"
 
 namespace vmconf {
 namespace {
-
-constexpr int kScreenCols = 80;
-constexpr int kScreenRows = 25;
 
 void ToStderr(const std::string& cp437) {
   std::string text = cp437;
@@ -33,8 +31,8 @@ HilfeLayout HilfeLayoutFor(int width, int lines, int ok_width) {
   l.text_height = n + 2;
   // A window that would stick out (the title bar needs the row above) is
   // moved back onto the screen.
-  l.left = std::clamp(41 - l.width / 2, 0, kScreenCols - l.width);
-  l.top = std::clamp(12 - l.height / 2, 1, kScreenRows - l.height);
+  l.left = std::clamp(41 - l.width / 2, 0, ui::kScreenCols - l.width);
+  l.top = std::clamp(12 - l.height / 2, 1, ui::kScreenRows - l.height);
   l.ok_top = l.height - 3;
   // A narrow text makes the window narrower than the button: the button then
   // starts at the left edge instead of outside it.

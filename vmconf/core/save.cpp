@@ -13,13 +13,13 @@ const LanguageKeys kSaveKeys("core/save", {"@SPEICHERN", "@NICHTSPEICHERN", "@AB
 Save::Save() {
   Place(0, 0, 5, 59);
   SetCaption("Save");
-  Rahmen.Place(0, 0, 5, 59);
-  BSpeichern.Place(0, 0, 3, 19);
-  BNichtSpeichern.Place(0, 19, 3, 19);
-  BAbbruch.Place(0, 38, 3, 19);
-  BSpeichern.SetCaption("&Speichern");
-  BNichtSpeichern.SetCaption("&Nicht speichern");
-  BAbbruch.SetCaption("&Abbruch");
+  const kit::Placement layout[] = {
+      {&Rahmen, 0, 0, 5, 59},
+      {&BSpeichern, 0, 0, 3, 19, "&Speichern"},
+      {&BNichtSpeichern, 0, 19, 3, 19, "&Nicht speichern"},
+      {&BAbbruch, 0, 38, 3, 19, "&Abbruch"},
+  };
+  kit::LayOut(layout);
   BSpeichern.SetDefault(true);
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"Esc", kit::KeyWord::kAbbruch}});
@@ -30,19 +30,13 @@ Save::Save() {
 }
 
 void Save::Form_Load() {
-  SetCol(40 - Width() / 2);
-  SetRow(25 / 2 - Height() / 2);
+  kit::Centre(*this);
   if (ThisRun().LanguageFile) {
     BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
     BNichtSpeichern.SetCaption(LookupText("@NICHTSPEICHERN").text);
     BAbbruch.SetCaption(LookupText("@ABBRUCH").text);
   }
-  const ColourSet& c = ThisRun().Colours;
-  SetColors(c.mbox[0].fg, c.mbox[0].bg);
-  Rahmen.SetColors(c.mbox[0].fg, c.mbox[0].bg);
-  for (ui::CommandButton* b : {&BSpeichern, &BNichtSpeichern, &BAbbruch}) {
-    b->SetBackColor(c.button1.bg);
-  }
+  kit::PaintRoles(*this);
   answer_ = SaveAnswer::kDiscard;
   BSpeichern.SetFocus();
 }

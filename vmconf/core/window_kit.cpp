@@ -5,6 +5,7 @@
 
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
+#include "vmconf/ui/screen.h"
 
 namespace vmconf::kit {
 
@@ -166,6 +167,11 @@ void LayOut(std::span<const Placement> table) {
     if (!p.caption.empty()) SetCaption(*p.control, std::string(p.caption));
     if (p.tab) p.control->SetTabIndex(*p.tab);
   }
+}
+
+void Centre(ui::Form& form) {
+  form.SetCol(ui::kScreenCols / 2 - form.Width() / 2);
+  form.SetRow(ui::kScreenRows / 2 - form.Height() / 2);
 }
 
 void SetCaption(ui::Control& control, std::string text) {

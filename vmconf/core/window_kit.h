@@ -81,6 +81,10 @@ struct Placement {
 // the order of the table.
 void LayOut(std::span<const Placement> table);
 
+// Puts the form in the middle of the screen: half its width left of the
+// middle column, half its height above the middle row.
+void Centre(ui::Form& form);
+
 // --- key handlers ---
 
 using KeyHandler = std::function<void(int& key, int shift)>;
