@@ -23,13 +23,14 @@ constexpr kit::Help<F2> kF2HelpRows[] = {
 F2::F2() {
   Place(3, 17, 17, 40);
   SetCaption("Brett w\x84hlen");
-  LBretter.Place(0, 0, 14, 40);
+  const kit::Placement layout[] = {
+      {&LBretter, 0, 0, 14, 40},
+      {&BOk, 14, 0, 3, 20, "Ok"},
+      {&BAbbruch, 14, 20, 3, 20, "Abbruch"},
+  };
+  kit::LayOut(layout);
   LBretter.SetSorted(true);
-  BOk.Place(14, 0, 3, 20);
-  BOk.SetCaption("Ok");
   BOk.SetDefault(true);
-  BAbbruch.Place(14, 20, 3, 20);
-  BAbbruch.SetCaption("Abbruch");
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kAbbruch}});
   kit::WireHelp<F2>(*this, kF2HelpRows);

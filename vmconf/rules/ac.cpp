@@ -126,44 +126,34 @@ Ac::Ac() {
   show_error = ShowErrorInMessageBox;
 
   Place(4, 27, kFullHeight, 28);
-  RMain.Place(0, 0, 6, 28);
-  RMain.SetCaption("Hinzufügen..."_cp437);
   for (int n = 0; n < 4; ++n) {
     ODazu_[n] = std::make_unique<ui::OptionButton>(RMain);
     ODazu_[n]->SetIndex(n + 1);
-    ODazu_[n]->Place(n, 0, 1, 26);
-    ODazu_[n]->SetCaption(kODazuCaptions[n]);
   }
-  RThreads.Place(6, 0, 7, 28);
-  RThreads.SetCaption("Threads bearbeiten...");
-  BAktThread.Place(0, 1, 1, 11);
-  BAktThread.SetCaption("Thread: 8");
+  const kit::Placement layout[] = {
+      {&RMain, 0, 0, 6, 28, "Hinzufügen..."_cp437},
+      {&ODazu(1), 0, 0, 1, 26, kODazuCaptions[0], 0},
+      {&ODazu(2), 1, 0, 1, 26, kODazuCaptions[1], 1},
+      {&ODazu(3), 2, 0, 1, 26, kODazuCaptions[2], 2},
+      {&ODazu(4), 3, 0, 1, 26, kODazuCaptions[3], 3},
+      {&RThreads, 6, 0, 7, 28, "Threads bearbeiten..."},
+      {&BAktThread, 0, 1, 1, 11, "Thread: 8"},
+      {&BBelegt, 0, 12, 1, 13, "BELEGT"},
+      {&HThread, 1, 0, 1, 26, {}, 6},
+      {&BLoeschen, 2, 1, 3, 12, "Löschen"_cp437, 7},
+      {&BtDazu, 2, 13, 3, 12, "Hinzufügen"_cp437, 8},
+      {&BEdit, 13, 0, 3, 14, "Editieren", 4},
+      {&BFertig, 13, 14, 3, 14, "Fertig", 5},
+  };
+  kit::LayOut(layout);
   BAktThread.SetUseMnemonic(false);
-  BBelegt.Place(0, 12, 1, 13);
-  BBelegt.SetCaption("BELEGT");
   BBelegt.SetVisible(false);
-  HThread.Place(1, 0, 1, 26);
   HThread.SetMin(1);
   HThread.SetMax(kThreadSlots);
   HThread.SetValue(1);
-  BLoeschen.Place(2, 1, 3, 12);
-  BLoeschen.SetCaption("Löschen"_cp437);
-  BtDazu.Place(2, 13, 3, 12);
-  BtDazu.SetCaption("Hinzufügen"_cp437);
-  BEdit.Place(13, 0, 3, 14);
-  BEdit.SetCaption("Editieren");
   BEdit.SetDefault(true);
-  BFertig.Place(13, 14, 3, 14);
-  BFertig.SetCaption("Fertig");
   BFertig.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
-
-  int tab = 0;
-  for (int n = 1; n <= 4; ++n) ODazu(n).SetTabIndex(tab++);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&BEdit, &BFertig, &HThread,
-                                                           &BLoeschen, &BtDazu}) {
-    c->SetTabIndex(tab++);
-  }
 
   kit::WireHelp(*this, kAcHelp);
   Load = [this] { Form_Load(); };
