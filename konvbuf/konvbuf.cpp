@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "common/cp437.h"
 #include "common/files.h"
@@ -127,6 +128,19 @@ bool IsBinaryType(std::string_view value) {
   return vm::UpperAscii(type) != "TRANSPARENT";
 }
 
+// Writes one converted message: its header, then `length` bytes of body
+// from the reader. A failure comes back as the outcome to end with; where()
+// names the message in it.
+template <class Where>
+std::optional<Outcome> WriteMessage(HeaderLineReader& in, vm::Sink& out, std::string_view header,
+                                    std::uint64_t length, const Where& where) {
+  if (vm::Status s = out.Write(header); !s.ok()) return FromStatus(s);
+  std::uint64_t copied = 0;
+  const vm::Status s = vm::CopyBody(in, out, length, &copied);
+  if (s.ok()) return std::nullopt;
+  return copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s);
+}
+
 // A Zerberus date carries a two-digit year; 80 and above are 19xx.
 std::string CenturyPrefix(std::string_view date_line) {
   if (StartsWith(date_line, "19") || StartsWith(date_line, "20")) return {};
@@ -218,11 +232,7 @@ Outcome ZerberusToZconnect(HeaderLineReader& in, vm::Sink& out, Progress& progre
     // The length line goes over unchanged: a Zerberus line " 12" gives "LEN:  12".
     header.append("LEN: ").append(lines[7]);
     header.append(vm::kCrLf);
-    if (vm::Status s = out.Write(header); !s.ok()) return Carry(FromStatus(s), o);
-    std::uint64_t copied = 0;
-    if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
-      return Carry(copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s), o);
-    }
+    if (auto failed = WriteMessage(in, out, header, length, where)) return Carry(*failed, o);
     ++o.written;
     ++counter;
   }
@@ -315,11 +325,7 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
       }
       header.assign(recipients[k]);
       for (int i = 2; i <= 8; ++i) header += slots[i];
-      if (vm::Status s = out.Write(header); !s.ok()) return Carry(FromStatus(s), o);
-      std::uint64_t copied = 0;
-      if (vm::Status s = vm::CopyBody(in, out, length, &copied); !s.ok()) {
-        return Carry(copied < length && s.error_number() == 0 ? BodyCutShort(where(), length, copied) : FromStatus(s), o);
-      }
+      if (auto failed = WriteMessage(in, out, header, length, where)) return Carry(*failed, o);
       ++o.written;
       ++counter;
     }
