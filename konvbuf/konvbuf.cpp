@@ -400,6 +400,47 @@ std::string MessagesKept(std::uint64_t written) {
                             : "Die Zieldatei enthält " + std::to_string(written) + " vollständige Nachrichten.\n");
 }
 
+// Converts from the reader into a new target that replaces the old one only
+// when the conversion kept something; tells the outcome on screen and
+// answers the exit code. unchanged: what the screen says when the target
+// stays as it was.
+int ConvertInto(vm::FileSystem& fs, const std::string& target_path, Direction direction,
+                HeaderLineReader& reader, const std::string& unchanged, Screen& screen) {
+  std::unique_ptr<vm::AtomicWriter> target;
+  if (vm::Status s = fs.CreateAtomic(target_path, &target); !s.ok()) {
+    screen.Report(s.message() + "\n" + unchanged);
+    return kExitFileError;
+  }
+  // The source stays untouched, so the target can always be made again:
+  // the rename keeps it whole, a flush to the disk would only cost time.
+  target->set_sync(false);
+  ScreenProgress progress(screen);
+  vm::BufferedSink sink(*target, 256 * 1024);
+  Outcome outcome = direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
+                                                                    : ZconnectToZerberus(reader, sink, progress);
+  const bool complete = outcome.kind == Outcome::Kind::kDone && outcome.skipped == 0;
+  // A run that fails before its first message leaves the target as it was.
+  const bool keep = outcome.kind != Outcome::Kind::kFileError && (complete || outcome.written > 0);
+  vm::Status saved;
+  if (keep) {
+    saved = sink.Flush();
+    if (saved.ok()) saved = target->Commit();
+  }
+  progress.Final(keep && saved.ok() ? outcome.written : 0);
+  if (outcome.kind == Outcome::Kind::kFileError || !saved.ok()) {
+    target->Abandon();
+    screen.Report((saved.ok() ? outcome.message : saved.message()) + "\n");
+    screen.Report(unchanged);
+    return kExitFileError;
+  }
+  if (!keep) target->Abandon();
+  screen.Report(outcome.warnings);
+  if (outcome.kind != Outcome::Kind::kDone) screen.Report(outcome.message + "\n");
+  if (!complete) screen.Report(keep ? MessagesKept(outcome.written) : unchanged);
+  if (outcome.kind == Outcome::Kind::kNotZerberus) return kExitNotZerberus;
+  return complete ? kExitOk : kExitDamaged;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -469,39 +510,7 @@ int Run(const std::vector<std::string>& args, Screen& screen, std::string_view s
     screen.Report(reader.error().message() + "\n" + unchanged);
     return kExitFileError;
   }
-  std::unique_ptr<vm::AtomicWriter> target;
-  if (vm::Status s = fs.CreateAtomic(target_path, &target); !s.ok()) {
-    screen.Report(s.message() + "\n" + unchanged);
-    return kExitFileError;
-  }
-  // The source stays untouched, so the target can always be made again:
-  // the rename keeps it whole, a flush to the disk would only cost time.
-  target->set_sync(false);
-  ScreenProgress progress(screen);
-  vm::BufferedSink sink(*target, 256 * 1024);
-  Outcome outcome = cl.direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
-                                                                    : ZconnectToZerberus(reader, sink, progress);
-  const bool complete = outcome.kind == Outcome::Kind::kDone && outcome.skipped == 0;
-  // A run that fails before its first message leaves the target as it was.
-  const bool keep = outcome.kind != Outcome::Kind::kFileError && (complete || outcome.written > 0);
-  vm::Status saved;
-  if (keep) {
-    saved = sink.Flush();
-    if (saved.ok()) saved = target->Commit();
-  }
-  progress.Final(keep && saved.ok() ? outcome.written : 0);
-  if (outcome.kind == Outcome::Kind::kFileError || !saved.ok()) {
-    target->Abandon();
-    screen.Report((saved.ok() ? outcome.message : saved.message()) + "\n");
-    screen.Report(unchanged);
-    return kExitFileError;
-  }
-  if (!keep) target->Abandon();
-  screen.Report(outcome.warnings);
-  if (outcome.kind != Outcome::Kind::kDone) screen.Report(outcome.message + "\n");
-  if (!complete) screen.Report(keep ? MessagesKept(outcome.written) : unchanged);
-  if (outcome.kind == Outcome::Kind::kNotZerberus) return kExitNotZerberus;
-  return complete ? kExitOk : kExitDamaged;
+  return ConvertInto(fs, target_path, cl.direction, reader, unchanged, screen);
 }
 
 }  // namespace konvbuf
