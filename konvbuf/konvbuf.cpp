@@ -164,6 +164,61 @@ void AssignDate(std::string& slot, std::string_view text) {
   slot.append(ending);
 }
 
+// One ZCONNECT header as the eight Zerberus lines take it; reused from
+// message to message, so that the memory of its strings is too.
+struct ZconnectHeader {
+  std::string slots[9];  // 2..8 used; index = Zerberus line number
+  std::vector<std::string> recipients;  // the first recipient_count are this message's
+  std::size_t recipient_count = 0;
+  bool have_length = false;
+  std::uint64_t length = 0;
+
+  void Clear() {
+    for (std::string& slot : slots) slot.clear();
+    recipient_count = 0;
+    have_length = false;
+    length = 0;
+  }
+
+  enum class Line { kTaken, kDropped, kNoLength };
+  // Takes one header line (with its line end) into its place: kDropped for
+  // a line that the Zerberus form leaves out, kNoLength for a LEN: line that
+  // is no length (*bad_length: its value).
+  Line Take(const std::string& line, std::string_view* bad_length) {
+    std::string_view value;
+    if (vm::MatchHeaderKeyword(line, "EMP:", &value)) {
+      // The line end stays with the recipient; an empty one names nobody.
+      if (!vm::StripCrLf(value).empty()) {
+        if (recipient_count == recipients.size()) recipients.emplace_back();
+        recipients[recipient_count++].assign(value);
+      }
+    } else if (vm::MatchHeaderKeyword(line, "BET:", &value)) {
+      slots[2].assign(value);
+    } else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) {
+      slots[3].assign(value);
+    } else if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
+      AssignDate(slots[4], ZerberusDate(value));
+    } else if (vm::MatchHeaderKeyword(line, "ROT:", &value)) {
+      slots[5].assign(value);
+    } else if (vm::MatchHeaderKeyword(line, "MID:", &value)) {
+      slots[6].assign(value);
+    } else if (vm::MatchHeaderKeyword(line, "TYP:", &value)) {
+      slots[7].assign(IsBinaryType(value) ? "B\r\n" : "T\r\n");
+    } else if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
+      if (!ParseLength(value, &length)) {
+        *bad_length = value;
+        return Line::kNoLength;
+      }
+      slots[8].assign(1, ' ');
+      slots[8].append(value);
+      have_length = true;
+    } else {
+      return Line::kDropped;
+    }
+    return Line::kTaken;
+  }
+};
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -244,20 +299,14 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
   std::uint64_t counter = 1;
   std::uint64_t index = 0;
   std::string line;
-  std::string slots[9];  // 2..8 used; index = Zerberus line number
-  // Reused from message to message, so that their memory is too.
-  std::vector<std::string> recipients;
-  std::size_t recipient_count = 0;
+  ZconnectHeader head;
   std::string header;
   while (in.Position() < in.FileSize()) {
     progress.Counter(counter);
     const std::uint64_t start = in.Position();
     ++index;
     const auto where = [&] { return SourceMessage(index, start); };
-    for (std::string& slot : slots) slot.clear();
-    recipient_count = 0;
-    bool have_length = false;
-    std::uint64_t length = 0;
+    head.Clear();
     std::size_t kept = 0;
     for (;;) {
       const HeaderLineReader::Result r = in.ReadLine(&line);
@@ -268,63 +317,41 @@ Outcome ZconnectToZerberus(HeaderLineReader& in, vm::Sink& out, Progress& progre
         return Carry(Damaged(where() + ": der Nachrichtenkopf ist länger als " + std::to_string(kMaxHeaderBytes) +
                                  " Bytes, die Quelldatei ist beschädigt; die Nachricht wurde nicht übertragen."), o);
       }
-      std::string_view value;
-      if (vm::MatchHeaderKeyword(line, "EMP:", &value)) {
-        // The line end stays with the recipient; an empty one names nobody.
-        if (!vm::StripCrLf(value).empty()) {
-          if (recipient_count == recipients.size()) recipients.emplace_back();
-          recipients[recipient_count++].assign(value);
-        }
-      } else if (vm::MatchHeaderKeyword(line, "BET:", &value)) {
-        slots[2].assign(value);
-      } else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) {
-        slots[3].assign(value);
-      } else if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
-        AssignDate(slots[4], ZerberusDate(value));
-      } else if (vm::MatchHeaderKeyword(line, "ROT:", &value)) {
-        slots[5].assign(value);
-      } else if (vm::MatchHeaderKeyword(line, "MID:", &value)) {
-        slots[6].assign(value);
-      } else if (vm::MatchHeaderKeyword(line, "TYP:", &value)) {
-        slots[7].assign(IsBinaryType(value) ? "B\r\n" : "T\r\n");
-      } else if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
-        if (!ParseLength(value, &length)) {
-          return Carry(NoLength(where(), value), o);
-        }
-        slots[8].assign(1, ' ');
-        slots[8].append(value);
-        have_length = true;
-      } else {
-        kept -= line.size();  // dropped lines are not kept
+      std::string_view bad_length;
+      switch (head.Take(line, &bad_length)) {
+        case ZconnectHeader::Line::kTaken: break;
+        case ZconnectHeader::Line::kDropped: kept -= line.size(); break;  // dropped lines are not kept
+        case ZconnectHeader::Line::kNoLength: return Carry(NoLength(where(), bad_length), o);
       }
     }
-    if (!have_length) {
+    if (!head.have_length) {
       return Carry(Damaged(where() + " hat keine LEN:-Zeile; ohne Länge ist das Ende der Nachricht unbekannt, "
                                        "die Umwandlung wurde abgebrochen."), o);
     }
     const std::uint64_t body_start = in.Position();
+    const std::uint64_t length = head.length;
     const std::uint64_t available = in.FileSize() - body_start;
     if (length > available) {
       return Carry(BodyCutShort(where(), length, available), o);
     }
-    if (recipient_count == 0) {
+    if (head.recipient_count == 0) {
       ++o.skipped;
       o.warnings += Cp437(where() + " hat keinen Empfänger (EMP:) und wurde übersprungen.\n");
       if (vm::Status s = in.Seek(body_start + length); !s.ok()) return Carry(FromStatus(s), o);
       continue;
     }
-    if (slots[7].empty()) slots[7].assign("T\r\n");
+    if (head.slots[7].empty()) head.slots[7].assign("T\r\n");
     // The eight lines have fixed places: a missing one stays an empty line.
     for (int i = 2; i <= 8; ++i) {
-      if (slots[i].empty()) slots[i].assign(vm::kCrLf);
+      if (head.slots[i].empty()) head.slots[i].assign(vm::kCrLf);
     }
-    for (std::size_t k = 0; k < recipient_count; ++k) {
+    for (std::size_t k = 0; k < head.recipient_count; ++k) {
       // Every recipient's copy carries the same body.
       if (k > 0) {
         if (vm::Status s = in.Seek(body_start); !s.ok()) return Carry(FromStatus(s), o);
       }
-      header.assign(recipients[k]);
-      for (int i = 2; i <= 8; ++i) header += slots[i];
+      header.assign(head.recipients[k]);
+      for (int i = 2; i <= 8; ++i) header += head.slots[i];
       if (auto failed = WriteMessage(in, out, header, length, where)) return Carry(*failed, o);
       ++o.written;
       ++counter;
