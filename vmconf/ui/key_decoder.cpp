@@ -115,57 +115,69 @@ bool KeyDecoder::TryUtf8(size_t start, size_t& used, int& byte, bool& valid) con
   return true;
 }
 
+// pending_ starts with ESC [ <: an SGR mouse report ESC [ < b ; x ; y M|m.
+bool KeyDecoder::TrySgrMouse(bool paused, size_t& used) {
+  const std::string& p = pending_;
+  size_t j = 3;
+  while (j < p.size() && (std::isdigit(static_cast<unsigned char>(p[j])) || p[j] == ';')) ++j;
+  if (j >= p.size()) {
+    if (!paused && j < 40) return false;
+    used = j;
+    return true;  // broken report: dropped
+  }
+  used = j + 1;
+  std::vector<int> v{0};
+  for (size_t k = 3; k < j; ++k) {
+    if (p[k] == ';') v.push_back(0);
+    else v.back() = v.back() * 10 + (p[k] - '0');
+  }
+  if (v.size() < 3 || p[j] != 'M') return true;
+  int b = v[0], col = v[1] - 1, row = v[2] - 1;
+  if (b & 32) return true;  // motion
+  int button = b & ~(4 | 8 | 16);
+  if (button == 0) Emit(InputEvent::Mouse(row, col));
+  if (button == 64) Emit({InputEvent::Kind::kWheelUp, 0, 0, row, col});
+  if (button == 65) Emit({InputEvent::Kind::kWheelDown, 0, 0, row, col});
+  return true;
+}
+
+// pending_ starts with ESC [ M: an X10 mouse report ESC [ M b x y.
+bool KeyDecoder::TryX10Mouse(bool paused, size_t& used) {
+  const std::string& p = pending_;
+  if (p.size() < 6) {
+    if (!paused) return false;
+    used = p.size();
+    return true;
+  }
+  used = 6;
+  int b = static_cast<unsigned char>(p[3]) - 32;
+  int col = static_cast<unsigned char>(p[4]) - 33, row = static_cast<unsigned char>(p[5]) - 33;
+  if ((b & 3) == 0 && !(b & 32) && !(b & 64)) Emit(InputEvent::Mouse(row, col));
+  if ((b & 64) && (b & 3) == 0) Emit({InputEvent::Kind::kWheelUp, 0, 0, row, col});
+  if ((b & 64) && (b & 3) == 1) Emit({InputEvent::Kind::kWheelDown, 0, 0, row, col});
+  return true;
+}
+
+// pending_ starts with ESC [ [: the Linux console's ESC [ [ A..E = F1..F5.
+bool KeyDecoder::TryConsoleF(bool paused, size_t& used) {
+  const std::string& p = pending_;
+  if (p.size() < 4) {
+    if (!paused) return false;
+    used = p.size();
+    return true;
+  }
+  used = 4;
+  if (p[3] >= 'A' && p[3] <= 'E') Emit(InputEvent::KeyOf(kKeyF1 + (p[3] - 'A')));
+  return true;
+}
+
 // pending_ starts with ESC '['. Returns false when more bytes are needed.
 bool KeyDecoder::TryCsi(bool paused, size_t& used) {
   const std::string& p = pending_;
   size_t i = 2;
-  if (i < p.size() && p[i] == '<') {  // SGR mouse: ESC [ < b ; x ; y M|m
-    size_t j = i + 1;
-    while (j < p.size() && (std::isdigit(static_cast<unsigned char>(p[j])) || p[j] == ';')) ++j;
-    if (j >= p.size()) {
-      if (!paused && j < 40) return false;
-      used = j;
-      return true;  // broken report: dropped
-    }
-    used = j + 1;
-    std::vector<int> v{0};
-    for (size_t k = i + 1; k < j; ++k) {
-      if (p[k] == ';') v.push_back(0);
-      else v.back() = v.back() * 10 + (p[k] - '0');
-    }
-    if (v.size() < 3 || p[j] != 'M') return true;
-    int b = v[0], col = v[1] - 1, row = v[2] - 1;
-    if (b & 32) return true;  // motion
-    int button = b & ~(4 | 8 | 16);
-    if (button == 0) Emit(InputEvent::Mouse(row, col));
-    if (button == 64) Emit({InputEvent::Kind::kWheelUp, 0, 0, row, col});
-    if (button == 65) Emit({InputEvent::Kind::kWheelDown, 0, 0, row, col});
-    return true;
-  }
-  if (i < p.size() && p[i] == 'M') {  // X10 mouse: ESC [ M b x y
-    if (p.size() < 6) {
-      if (!paused) return false;
-      used = p.size();
-      return true;
-    }
-    used = 6;
-    int b = static_cast<unsigned char>(p[3]) - 32;
-    int col = static_cast<unsigned char>(p[4]) - 33, row = static_cast<unsigned char>(p[5]) - 33;
-    if ((b & 3) == 0 && !(b & 32) && !(b & 64)) Emit(InputEvent::Mouse(row, col));
-    if ((b & 64) && (b & 3) == 0) Emit({InputEvent::Kind::kWheelUp, 0, 0, row, col});
-    if ((b & 64) && (b & 3) == 1) Emit({InputEvent::Kind::kWheelDown, 0, 0, row, col});
-    return true;
-  }
-  if (i < p.size() && p[i] == '[') {  // Linux console: ESC [ [ A..E = F1..F5
-    if (p.size() < 4) {
-      if (!paused) return false;
-      used = p.size();
-      return true;
-    }
-    used = 4;
-    if (p[3] >= 'A' && p[3] <= 'E') Emit(InputEvent::KeyOf(kKeyF1 + (p[3] - 'A')));
-    return true;
-  }
+  if (i < p.size() && p[i] == '<') return TrySgrMouse(paused, used);
+  if (i < p.size() && p[i] == 'M') return TryX10Mouse(paused, used);
+  if (i < p.size() && p[i] == '[') return TryConsoleF(paused, used);
   size_t j = i;
   while (j < p.size() && static_cast<unsigned char>(p[j]) >= 0x30 &&
          static_cast<unsigned char>(p[j]) <= 0x3F)
@@ -208,43 +220,101 @@ bool KeyDecoder::TryCsi(bool paused, size_t& used) {
   return true;
 }
 
+// pending_ starts with ESC: a sequence of the terminfo table, exact, or the
+// start of a longer one that may still come.
+KeyDecoder::TableMatch KeyDecoder::TryTable(bool paused) {
+  bool prefix = false;
+  for (auto it = table_.lower_bound(pending_.substr(0, 1)); it != table_.end(); ++it) {
+    const std::string& k = it->first;
+    if (k[0] != pending_[0]) break;
+    if (pending_.compare(0, k.size(), k) == 0) {
+      Emit(InputEvent::KeyOf(it->second.first, it->second.second));
+      pending_.erase(0, k.size());
+      return TableMatch::kTaken;
+    }
+    if (k.size() > pending_.size() && k.compare(0, pending_.size(), pending_) == 0) prefix = true;
+  }
+  return prefix && !paused ? TableMatch::kWait : TableMatch::kNone;
+}
+
+// pending_ starts with a byte that is not ESC: ASCII, or a UTF-8 character
+// that code page 437 has. False when more bytes are needed.
+bool KeyDecoder::TakePlain(bool paused) {
+  const unsigned char b = pending_[0];
+  if (b < 0x80) {
+    Emit(KeyOfAscii(b, 0));
+    pending_.erase(0, 1);
+    return true;
+  }
+  size_t used;
+  int byte = 0;
+  bool valid;
+  if (!TryUtf8(0, used, byte, valid)) {
+    if (!paused) return false;
+    used = pending_.size();
+    valid = false;
+  }
+  Emit(valid ? InputEvent::KeyOf(byte) : InputEvent{InputEvent::Kind::kRefused});
+  pending_.erase(0, used);
+  return true;
+}
+
+// pending_ starts with ESC O: SS3, a key with an optional modifier number.
+// False when more bytes are needed.
+bool KeyDecoder::TakeSs3(bool paused) {
+  if (pending_.size() < 3) {
+    if (!paused) return false;
+    Emit(InputEvent::KeyOf('O', kAltMask));
+    pending_.clear();
+    return true;
+  }
+  size_t j = 2;
+  int mod = 0;
+  while (j < pending_.size() && std::isdigit(static_cast<unsigned char>(pending_[j])))
+    mod = mod * 10 + (pending_[j++] - '0');
+  if (j >= pending_.size()) {
+    if (!paused) return false;
+    pending_.clear();
+    return true;
+  }
+  int key = KeyOfFinal(pending_[j]);
+  if (key) Emit(InputEvent::KeyOf(key, ShiftFromModifier(mod)));
+  pending_.erase(0, j + 1);
+  return true;
+}
+
+// pending_ starts with ESC and a character that is no sequence: Alt with
+// that character. False when more bytes are needed.
+bool KeyDecoder::TakeAlt(bool paused) {
+  const unsigned char s = pending_[1];
+  if (s < 0x80) {
+    Emit(KeyOfAscii(s, kAltMask));
+    pending_.erase(0, 2);
+    return true;
+  }
+  size_t used;
+  int byte = 0;
+  bool valid;
+  if (!TryUtf8(1, used, byte, valid)) {
+    if (!paused) return false;
+    used = pending_.size() - 1;
+    valid = false;
+  }
+  Emit(valid ? InputEvent::KeyOf(byte, kAltMask) : InputEvent{InputEvent::Kind::kRefused});
+  pending_.erase(0, 1 + used);
+  return true;
+}
+
 void KeyDecoder::Decode(bool paused) {
   while (!pending_.empty()) {
     // Sequences from terminfo first: exact, or wait while a longer one may come.
     if (!table_.empty() && static_cast<unsigned char>(pending_[0]) == kEsc) {
-      bool matched = false, prefix = false;
-      for (auto it = table_.lower_bound(pending_.substr(0, 1)); it != table_.end(); ++it) {
-        const std::string& k = it->first;
-        if (k[0] != pending_[0]) break;
-        if (pending_.compare(0, k.size(), k) == 0) {
-          Emit(InputEvent::KeyOf(it->second.first, it->second.second));
-          pending_.erase(0, k.size());
-          matched = true;
-          break;
-        }
-        if (k.size() > pending_.size() && k.compare(0, pending_.size(), pending_) == 0)
-          prefix = true;
-      }
-      if (matched) continue;
-      if (prefix && !paused) return;
+      const TableMatch match = TryTable(paused);
+      if (match == TableMatch::kTaken) continue;
+      if (match == TableMatch::kWait) return;
     }
-    unsigned char b = pending_[0];
-    if (b != kEsc) {
-      if (b < 0x80) {
-        Emit(KeyOfAscii(b, 0));
-        pending_.erase(0, 1);
-        continue;
-      }
-      size_t used;
-      int byte = 0;
-      bool valid;
-      if (!TryUtf8(0, used, byte, valid)) {
-        if (!paused) return;
-        used = pending_.size();
-        valid = false;
-      }
-      Emit(valid ? InputEvent::KeyOf(byte) : InputEvent{InputEvent::Kind::kRefused});
-      pending_.erase(0, used);
+    if (static_cast<unsigned char>(pending_[0]) != kEsc) {
+      if (!TakePlain(paused)) return;
       continue;
     }
     if (pending_.size() == 1) {
@@ -253,54 +323,19 @@ void KeyDecoder::Decode(bool paused) {
       pending_.clear();
       return;
     }
-    unsigned char s = pending_[1];
+    const unsigned char s = pending_[1];
     if (s == '[') {
       size_t used = 0;
       if (!TryCsi(paused, used)) return;
       pending_.erase(0, used);
-      continue;
-    }
-    if (s == 'O') {
-      if (pending_.size() < 3) {
-        if (!paused) return;
-        Emit(InputEvent::KeyOf('O', kAltMask));
-        pending_.clear();
-        return;
-      }
-      size_t j = 2;
-      int mod = 0;
-      while (j < pending_.size() && std::isdigit(static_cast<unsigned char>(pending_[j])))
-        mod = mod * 10 + (pending_[j++] - '0');
-      if (j >= pending_.size()) {
-        if (!paused) return;
-        pending_.clear();
-        return;
-      }
-      int key = KeyOfFinal(pending_[j]);
-      if (key) Emit(InputEvent::KeyOf(key, ShiftFromModifier(mod)));
-      pending_.erase(0, j + 1);
-      continue;
-    }
-    if (s == kEsc) {  // Esc pressed twice, or Alt with a sequence behind
+    } else if (s == 'O') {
+      if (!TakeSs3(paused)) return;
+    } else if (s == kEsc) {  // Esc pressed twice, or Alt with a sequence behind
       Emit(InputEvent::KeyOf(kKeyEscape));
       pending_.erase(0, 1);
-      continue;
+    } else if (!TakeAlt(paused)) {
+      return;
     }
-    if (s < 0x80) {
-      Emit(KeyOfAscii(s, kAltMask));
-      pending_.erase(0, 2);
-      continue;
-    }
-    size_t used;
-    int byte = 0;
-    bool valid;
-    if (!TryUtf8(1, used, byte, valid)) {
-      if (!paused) return;
-      used = pending_.size() - 1;
-      valid = false;
-    }
-    Emit(valid ? InputEvent::KeyOf(byte, kAltMask) : InputEvent{InputEvent::Kind::kRefused});
-    pending_.erase(0, 1 + used);
   }
 }
 

@@ -31,8 +31,18 @@ class KeyDecoder {
   std::optional<InputEvent> Take();
 
  private:
+  // What the terminfo table makes of the pending bytes.
+  enum class TableMatch { kNone, kTaken, kWait };
+
   void Decode(bool paused);
+  TableMatch TryTable(bool paused);
+  bool TakePlain(bool paused);
+  bool TakeSs3(bool paused);
+  bool TakeAlt(bool paused);
   bool TryCsi(bool paused, size_t& used);
+  bool TrySgrMouse(bool paused, size_t& used);
+  bool TryX10Mouse(bool paused, size_t& used);
+  bool TryConsoleF(bool paused, size_t& used);
   bool TryUtf8(size_t start, size_t& used, int& byte, bool& valid) const;
   void Emit(InputEvent e) { out_.push_back(e); }
 
