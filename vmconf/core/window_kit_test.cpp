@@ -60,6 +60,37 @@ class WindowKitTest : public ::testing::Test {
   Small form_;
 };
 
+// A layout table places each control, gives it the starting caption of its
+// kind (a text field its text), and its tab place; what a row leaves out
+// stays as the control was made.
+TEST_F(WindowKitTest, LayOutPlacesCaptionsAndOrdersFromOneTable) {
+  form_.L.SetCaption("alt");
+  const int k_tab = form_.K.TabIndex();
+  const Placement layout[] = {
+      {&form_.A, 4, 2, 1, 12, "Text", 7},
+      {&form_.K, 5, 3, 1, 20, "Haken"},
+      {&form_.L, 6, 1, 1, 9},
+      {&form_.P, 7, 0, 3, 14, "&Los", 0},
+  };
+  LayOut(layout);
+  EXPECT_EQ(form_.A.Row(), 4);
+  EXPECT_EQ(form_.A.Col(), 2);
+  EXPECT_EQ(form_.A.Height(), 1);
+  EXPECT_EQ(form_.A.Width(), 12);
+  EXPECT_EQ(form_.A.Text(), "Text");
+  EXPECT_EQ(form_.A.TabIndex(), 7);
+  EXPECT_EQ(form_.K.Caption(), "Haken");
+  EXPECT_EQ(form_.K.TabIndex(), k_tab);
+  EXPECT_EQ(form_.L.Caption(), "alt");
+  EXPECT_EQ(form_.L.Width(), 9);
+  EXPECT_EQ(form_.P.Caption(), "&Los");
+  EXPECT_EQ(form_.P.TabIndex(), 0);
+
+  Centre(form_);  // 40 x 10 on 80 x 25
+  EXPECT_EQ(form_.Col(), 20);
+  EXPECT_EQ(form_.Row(), 7);
+}
+
 TEST_F(WindowKitTest, MoveTablesMoveAndServeHelpOnceInEveryStyle) {
   struct Case {
     const char* style;

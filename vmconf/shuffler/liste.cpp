@@ -11,11 +11,12 @@ Liste::Liste(const Session& session, std::string pick_text, std::string title)
     : pick_text_(std::move(pick_text)) {
   Place(5, 18, 15, 46);
   SetCaption(std::move(title));
-  LAuswahl.Place(1, 1, 10, 44);
-  BOk.Place(12, 6, 3, 15);
-  BAbbruch.Place(12, 25, 3, 15);
-  BOk.SetCaption(session.ok_caption);
-  BAbbruch.SetCaption(session.cancel_caption);
+  const kit::Placement layout[] = {
+      {&LAuswahl, 1, 1, 10, 44},
+      {&BOk, 12, 6, 3, 15, session.ok_caption},
+      {&BAbbruch, 12, 25, 3, 15, session.cancel_caption},
+  };
+  kit::LayOut(layout);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"Esc", kit::KeyWord::kAbbruch}});
