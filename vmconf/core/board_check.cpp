@@ -74,7 +74,7 @@ std::string NextMidNumber() {
 }
 
 int FindBoard(std::string_view name) {
-  const xp::BoardLookup lookup = xp::LookUpBoard(ThisRun().XpDir, name);
+  const xp::BoardLookup lookup = xp::LookUpBoard(Settings().XpDir, name);
   switch (lookup.outcome) {
     case xp::LookupOutcome::kFound:
       return kBoardFound;
@@ -109,7 +109,7 @@ bool QueueBoardCreation(std::string_view name) {
     return false;
   }
   vm::FileSystem& files = vm::Files();
-  const std::string autoexec = vm::JoinPath(ThisRun().XpDir, "AUTOEXEC");
+  const std::string autoexec = vm::JoinPath(Settings().XpDir, "AUTOEXEC");
   // CrossPoint keeps this folder; without it the message would be lost, and
   // creating folders in CrossPoint's directory is not ours to do.
   if (!files.IsDirectory(autoexec)) {

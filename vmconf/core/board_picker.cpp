@@ -40,7 +40,7 @@ F2::F2() {
 }
 
 void F2::Form_Load() {
-  if (ThisRun().LanguageFile) {
+  if (Settings().LanguageFile) {
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
   }
@@ -49,7 +49,7 @@ void F2::Form_Load() {
   kit::PaintRoles(*this, {{&LBretter, kit::Role::kBox}});
 
   // Read once per program run: a board created later shows after a restart.
-  const xp::BoardList list = xp::LoadBoardList(ThisRun().XpDir);
+  const xp::BoardList list = xp::LoadBoardList(Settings().XpDir);
   switch (list.outcome) {
     case xp::DbOutcome::kMissing:
       ShowText("@NOBRETTERDB1");

@@ -7,8 +7,8 @@
 // until the program ends.
 //
 //   #include "vmconf/core/run.h"
-//   const std::string path = vmconf::ThisRun().VmDir + "TERMIN.TXT";
-//   if (!vmconf::ThisRun().Flags.KB) vmconf::ShowText("@DATEISAVED");
+//   const std::string path = vmconf::Settings().VmDir + "TERMIN.TXT";
+//   if (!vmconf::Settings().Flags.KB) vmconf::ShowText("@DATEISAVED");
 //
 // A test starts a fresh run with a vmconf::ScopedRun: every field, opener,
 // handler and window of the run before it is put back when it goes out of
@@ -89,8 +89,8 @@ struct WindowOpeners {
 // stays open (the user cancelled the prompt, or saving failed).
 using CloseRequest = std::function<bool()>;
 
-struct RunContext {
-  // --- settings of the run ---
+// What start-up reads once and the windows only read (through Settings()).
+struct RunSettings {
   // The filter's directory and CrossPoint's directory, each ending with "/".
   // Every file of the filter (option, filter and side files, VMCONF.LNG) lies
   // in VmDir; CrossPoint's files lie in XpDir.
@@ -98,16 +98,6 @@ struct RunContext {
   std::string XpDir;
   // Full path of the option file that the main window edits.
   std::string ConfigPath;
-  // What ConfigPath was when start-up read it (a default stamp: it did not
-  // exist). The main window's save replaces the file only while it is still
-  // that file, and takes the stamp of what it wrote.
-  vm::FileStamp ConfigStamp;
-  // Set when a window closed with changes that a conflict had kept from
-  // being saved (another program changed the file or held its lock): the run
-  // then ends with status 1, so a caller sees that nothing was written.
-  bool UnsavedAfterConflict = false;
-  // The main window's unsaved-changes flag.
-  bool Modified = false;
   // Colours read from XPOINT.COL (defaults when it is missing), "/BT" applied.
   ColourSet Colours;
   // The switches of the command line ("/KB", "/3D", "/BT", "/KH", ...).
@@ -118,6 +108,20 @@ struct RunContext {
   // The file LanguageFile was read from: VmDir's VMCONF.LNG or the
   // installed one; empty when there is none.
   std::string LanguagePath;
+};
+
+struct RunContext : RunSettings {
+  // --- the state of the run beside its settings ---
+  // What ConfigPath was when start-up read it (a default stamp: it did not
+  // exist). The main window's save replaces the file only while it is still
+  // that file, and takes the stamp of what it wrote.
+  vm::FileStamp ConfigStamp;
+  // Set when a window closed with changes that a conflict had kept from
+  // being saved (another program changed the file or held its lock): the run
+  // then ends with status 1, so a caller sees that nothing was written.
+  bool UnsavedAfterConflict = false;
+  // The main window's unsaved-changes flag.
+  bool Modified = false;
 
   // --- what connects the windows ---
   // See EditorTarget() below; the listener hears every change.
@@ -191,6 +195,8 @@ struct RunContext {
 
 // The context of this run.
 RunContext& ThisRun();
+// Its settings, for the windows, which only read them.
+inline const RunSettings& Settings() { return ThisRun(); }
 
 // Starts a fresh run context for the lifetime of the object (tests): the
 // previous one is put back when it goes out of scope, after the windows of

@@ -31,7 +31,7 @@ Save::Save() {
 
 void Save::Form_Load() {
   kit::Centre(*this);
-  if (ThisRun().LanguageFile) {
+  if (Settings().LanguageFile) {
     BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
     BNichtSpeichern.SetCaption(LookupText("@NICHTSPEICHERN").text);
     BAbbruch.SetCaption(LookupText("@ABBRUCH").text);

@@ -20,7 +20,7 @@ ServiceHandlers& Handlers() { return ThisRun().Services; }
 }  // namespace
 
 LangText LookupText(std::string_view key) {
-  const RunContext& run = ThisRun();
+  const RunSettings& run = Settings();
   if (!run.LanguageFile) {
     LangText missing;
     missing.text = vm::PathText(run.VmDir) + "VMCONF.LNG not found.";
@@ -136,7 +136,7 @@ SaveOutcome SaveEditedFile(std::string_view path, std::string_view bytes, vm::Fi
   // rename gap were carried into it, and the next save reports them as a
   // change rather than replace them unseen.
   *stamp = written;
-  if (!ThisRun().Flags.KB) ShowText("@DATEISAVED");
+  if (!Settings().Flags.KB) ShowText("@DATEISAVED");
   return SaveOutcome::kSaved;
 }
 

@@ -75,8 +75,8 @@ void ShowMessage(std::string_view text);
 // ("<what> ist in dieser Version noch nicht verfügbar."), in a message box.
 void ShowNotAvailable(std::string_view what);
 
-// Reads the colour set from ThisRun().XpDir + "XPOINT.COL" into ThisRun().Colours
-// ("/BT" of ThisRun().Flags applied); without the file the default colours.
+// Reads the colour set from Settings().XpDir + "XPOINT.COL" into Settings().Colours
+// ("/BT" of Settings().Flags applied); without the file the default colours.
 void ReadColours();
 
 // Copies source to target byte for byte in blocks of 4096 bytes. The target

@@ -392,7 +392,7 @@ void VMCMain::WireEditorTarget() {
     field->GotFocus = [this, field, got_focus_mode] {
       if (field->Text().empty()) return;
       const std::string name = field->Text() + ".TXT";
-      PointEditorAt(ThisRun().VmDir + name + got_focus_mode, name);
+      PointEditorAt(Settings().VmDir + name + got_focus_mode, name);
     };
     field->Change = [this, field, change_mode] {
       ThisRun().Modified = true;
@@ -401,29 +401,29 @@ void VMCMain::WireEditorTarget() {
         return;
       }
       const std::string name = field->Text() + ".TXT";
-      PointEditorAt(ThisRun().VmDir + name + change_mode, name);
+      PointEditorAt(Settings().VmDir + name + change_mode, name);
     };
   }
   TAdresse.GotFocus = [this] {
-    if (!TAdresse.Text().empty()) PointEditorAt(ThisRun().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
+    if (!TAdresse.Text().empty()) PointEditorAt(Settings().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
   };
   TAdresse.Change = [this] {
     ThisRun().Modified = true;
     if (TAdresse.Text().empty()) {
       DisableEditor();
     } else {
-      PointEditorAt(ThisRun().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
+      PointEditorAt(Settings().VmDir + "REPLYDAT.TXT", "REPLYDAT.TXT");
     }
   };
   auto termin = [this] {
-    if (KTerminkalender.Value()) PointEditorAt(ThisRun().VmDir + "TERMIN.TXT", "TERMIN.TXT");
+    if (KTerminkalender.Value()) PointEditorAt(Settings().VmDir + "TERMIN.TXT", "TERMIN.TXT");
   };
   KTerminkalender.GotFocus = termin;
   KTerminkalender.Click = [termin] {
     ThisRun().Modified = true;
     termin();
   };
-  TTearEdit.GotFocus = [this] { PointEditorAt(ThisRun().VmDir + "TEARLINE.TXT", "TEARLINE.TXT"); };
+  TTearEdit.GotFocus = [this] { PointEditorAt(Settings().VmDir + "TEARLINE.TXT", "TEARLINE.TXT"); };
 }
 
 void VMCMain::WireChecks() {
@@ -468,7 +468,7 @@ void VMCMain::TMinAnzMSGs_LostFocus() {
 }
 
 void VMCMain::TAdresse_LostFocus() {
-  if (adresse_moves_itself_ || TAdresse.Text().empty() || ThisRun().Flags.KH) return;
+  if (adresse_moves_itself_ || TAdresse.Text().empty() || Settings().Flags.KH) return;
   ShowText("@REPLYAKTIV");
 }
 

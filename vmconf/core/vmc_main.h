@@ -35,13 +35,13 @@ class VMCMain : public ui::Form {
   // Sets the captions from the language file's caption pass (its matches in
   // file order: the later of two wins).
   void ApplyCaptions(const std::vector<std::pair<std::string, std::string>>& captions);
-  // Control colours from ThisRun().Colours, and the separator line.
+  // Control colours from Settings().Colours, and the separator line.
   void ApplyColours();
   // The option values shown in the window, and putting values into it.
   OptionValues Values() const;
   void SetValues(const OptionValues& values);
   // Builds the option string from the window (the reply address field gets
-  // "*" for "/") and saves it as ThisRun().ConfigPath with SaveEditedFile
+  // "*" for "/") and saves it as Settings().ConfigPath with SaveEditedFile
   // (services.h): replaced atomically, but only while the file is still what
   // ThisRun().ConfigStamp says (what start-up read, or what the last save
   // wrote), then confirmed with "@DATEISAVED" unless "/KB". True when

@@ -23,7 +23,7 @@ namespace {
 // The colours of a role that is a pair: fore first. False for kButton and
 // kKeep.
 bool PairOf(Role role, int* fore, int* back) {
-  const ColourSet& colours = ThisRun().Colours;
+  const ColourSet& colours = Settings().Colours;
   switch (role) {
     case Role::kBox: *fore = colours.mbox[0].fg, *back = colours.mbox[0].bg; return true;
     case Role::kTitle: *fore = colours.mbox[1].fg, *back = colours.mbox[1].bg; return true;
@@ -43,7 +43,7 @@ void Paint(ui::Control& control, Role role) {
     control.SetColors(fore, back);
   } else if (role == Role::kButton) {
     if (auto* button = dynamic_cast<ui::CommandButton*>(&control)) {
-      button->SetBackColor(ThisRun().Colours.button1.bg);
+      button->SetBackColor(Settings().Colours.button1.bg);
     }
   }
 }

@@ -2,7 +2,7 @@
 // What every vmconf window shares, so that a window's source reads as its
 // layout, its tables and its handlers:
 //
-//   - colour roles: every control painted by its kind from ThisRun().Colours,
+//   - colour roles: every control painted by its kind from Settings().Colours,
 //     single controls given another role;
 //   - move tables {field, next, previous, help}: Enter (and the arrow keys)
 //     move the focus, F1 shows the field's help, each served once, on the

@@ -107,7 +107,7 @@ void Edit::Form_Load() {
   SetCol(40 - Width() / 2);
   SetRow(ui::kScreenRows / 2 - Height() / 2);
   std::string title = "VMConfEd - Editieren von";
-  if (ThisRun().LanguageFile) {
+  if (Settings().LanguageFile) {
     BSpeichern.SetCaption(LookupText("@SPEICHERN").text);
     BEnde.SetCaption(LookupText("@ENTE").text);
     title = "VMConfEd - " + LookupText("@EDITIEREN").text;

@@ -172,7 +172,7 @@ void Ac::ApplyColours() {
 
 void Ac::Form_Load() {
   ApplyColours();
-  const RunContext& app = vmconf::ThisRun();
+  const RunSettings& app = vmconf::Settings();
   if (app.LanguageFile) {
     static const std::vector<std::string_view> keys = kit::CaptionKeys(kAcCaptions);
     kit::ApplyCaptions<Ac>(*this, kAcCaptions, app.LanguageFile->CaptionPass(keys, keys.size()));
@@ -311,7 +311,7 @@ void Ac::BtDazu_Click() {
       break;
   }
   if (!WriteSlot(n, slot)) return;
-  if (!vmconf::ThisRun().Flags.KB) ShowText("@ACAUFGENOMMEN");
+  if (!vmconf::Settings().Flags.KB) ShowText("@ACAUFGENOMMEN");
 }
 
 void Ac::BLoeschen_Click() {

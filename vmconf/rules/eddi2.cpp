@@ -224,7 +224,7 @@ std::optional<std::string> Eddi2::Edit(const std::string& line, const std::strin
 
 void Eddi2::Form_Load() {
   ApplyColours();
-  if (const auto& lang = vmconf::ThisRun().LanguageFile) {
+  if (const auto& lang = vmconf::Settings().LanguageFile) {
     static const std::vector<std::string_view> keys = kit::CaptionKeys(Eddi2Captions());
     kit::ApplyCaptions(*this, Eddi2Captions(), lang->CaptionPass(keys, kCaptionEntries));
   }
@@ -241,7 +241,7 @@ void Eddi2::ApplyColours() {
 }
 
 void Eddi2::Recolour(ui::Control& c, bool on) {
-  const ColourPair pair = vmconf::ThisRun().Colours.mbox[on ? 2 : 0];
+  const ColourPair pair = vmconf::Settings().Colours.mbox[on ? 2 : 0];
   c.SetColors(pair.fg, pair.bg);
 }
 

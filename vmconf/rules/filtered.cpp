@@ -168,7 +168,7 @@ void Filtered::SetLines(const std::vector<std::string>& lines) {
 bool Filtered::Open() {
   const std::string target = EditorTarget();
   path_ = target.substr(0, target.find('|'));
-  thread_mode_ = vmconf::ThisRun().Flags.Ac;
+  thread_mode_ = vmconf::Settings().Flags.Ac;
   contents_.clear();
   stamp_ = {};
   conflict_pending_ = false;
@@ -214,7 +214,7 @@ void Filtered::ApplyColours() {
 void Filtered::Form_Load() {
   ApplyColours();
   RMain.SetCaption("VMConfEd");
-  if (const auto& lang = vmconf::ThisRun().LanguageFile) {
+  if (const auto& lang = vmconf::Settings().LanguageFile) {
     static const std::vector<std::string_view> keys = kit::CaptionKeys(kFilteredCaptions);
     kit::ApplyCaptions<Filtered>(*this, kFilteredCaptions, lang->CaptionPass(keys, keys.size()));
   }
@@ -232,7 +232,7 @@ void Filtered::Form_Load() {
     SetEditorTarget(kEditorActive);
   }
   AddCloseRequest(this, [this] { return RequestClose(); });
-  if (!vmconf::ThisRun().Flags.KH) ShowText("@HILFEFILTERED");
+  if (!vmconf::Settings().Flags.KH) ShowText("@HILFEFILTERED");
   if (!thread_mode_) modified_ = false;
 }
 
@@ -482,7 +482,7 @@ void Filtered::TKennzeichen_Change() {
 }
 
 void Filtered::TKennzeichen_LostFocus() {
-  const ColourPair one = vmconf::ThisRun().Colours.mbox[0];
+  const ColourPair one = vmconf::Settings().Colours.mbox[0];
   TKennzeichen.SetColors(one.fg, one.bg);
   const double value = vm::Val(TKennzeichen.Text());
   if (value < 0 || value > 9) {

@@ -40,7 +40,7 @@ Auswahl::Auswahl(Session& session) : session_(session) {
 
 void Auswahl::Form_Load() {
   session_.SeedFromTimeOfDay();
-  if (vmconf::ThisRun().LanguageFile) {
+  if (vmconf::Settings().LanguageFile) {
     Rahmen1.SetCaption(LookupText("@UNVERSANDTFÜR"_cp437).text);
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);

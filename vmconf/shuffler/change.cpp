@@ -79,7 +79,7 @@ Change::Change(Session& session, std::string entry)
 }
 
 void Change::SetCaptionsFromLanguageFile() {
-  const auto& language = vmconf::ThisRun().LanguageFile;
+  const auto& language = vmconf::Settings().LanguageFile;
   if (!language) return;
   for (const auto& [key, text] :
        language->CaptionPass({"@TEARL", "@ORIGIN", "@AUSDATEI", "@ZUFALL"}, 4)) {

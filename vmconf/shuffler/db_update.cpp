@@ -25,7 +25,7 @@ DBUpdate::DBUpdate(Session& session) : session_(session) {
 
 void DBUpdate::Form_Load() {
   kit::PaintRoles(*this);
-  if (vmconf::ThisRun().LanguageFile) BWarten.SetCaption(LookupText("@BITTEWARTEN").text);
+  if (vmconf::Settings().LanguageFile) BWarten.SetCaption(LookupText("@BITTEWARTEN").text);
   BDatenbank.SetCaption("");
   TShutdown.SetInterval(kFirstTick);
   TShutdown.SetEnabled(true);

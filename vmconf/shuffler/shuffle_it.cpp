@@ -44,7 +44,7 @@ ShuffleIt::ShuffleIt(Session& session) : session_(session) {
 
 void ShuffleIt::Form_Load() {
   BOk.SetCaption(session_.ok_caption);
-  if (vmconf::ThisRun().LanguageFile) BAbbruch.SetCaption(LookupText("@ENTE").text);
+  if (vmconf::Settings().LanguageFile) BAbbruch.SetCaption(LookupText("@ENTE").text);
   kit::PaintRoles(*this);
   TUnload.SetEnabled(false);
 

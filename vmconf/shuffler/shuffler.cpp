@@ -9,8 +9,8 @@ namespace vmconf::shuffler {
 
 void OpenShuffler(std::function<double()> random) {
   Session session;
-  session.vm_dir = vmconf::ThisRun().VmDir;
-  session.xp_dir = vmconf::ThisRun().XpDir;
+  session.vm_dir = vmconf::Settings().VmDir;
+  session.xp_dir = vmconf::Settings().XpDir;
   session.random_override = std::move(random);
   Auswahl auswahl(session);
   auswahl.Show(ui::kModal);

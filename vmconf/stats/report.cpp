@@ -830,7 +830,7 @@ std::string FirstMissingReportKey(const Language& language, StatMode mode) {
 
 ReportTexts LoadReportTexts() {
   ReportTexts t;
-  const auto& language = ThisRun().LanguageFile;
+  const auto& language = Settings().LanguageFile;
   if (language) {
     for (const auto& [key, text] :
          language->CaptionPass(kReportCaptionKeys, kReportCaptionEntries)) {

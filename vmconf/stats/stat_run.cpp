@@ -417,7 +417,7 @@ std::string OutputInputConflict(const StatsForm& form, const std::string& vm_dir
       vm::JoinPath(xp_dir, xp::kConfig2Name),   vm::JoinPath(vm_dir, xp::kTallyFileName),
       vm::JoinPath(vm_dir, "VMCONF.LNG")};
   // Also the installed language file, where the run took that one.
-  if (!ThisRun().LanguagePath.empty()) inputs.push_back(ThisRun().LanguagePath);
+  if (!Settings().LanguagePath.empty()) inputs.push_back(Settings().LanguagePath);
   for (int nn = xp::kFirstStorage; nn <= xp::kLastStorage; ++nn) {
     inputs.push_back(vm::JoinPath(xp_dir, xp::StorageFileName(nn)));
   }

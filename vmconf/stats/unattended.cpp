@@ -148,8 +148,8 @@ int RunUnattended(const std::string& options_name) {
   ScopedServiceHandlers quiet(ServiceHandlers{
       [](const std::string& key) { PrintError(KeyText(key)); }, [] { return SaveAnswer::kDiscard; },
       [](const std::string& notice) { PrintError(notice); }});
-  const std::string vm_dir = ThisRun().VmDir;
-  const std::string xp_dir = ThisRun().XpDir;
+  const std::string vm_dir = Settings().VmDir;
+  const std::string xp_dir = Settings().XpDir;
   const std::string path = OptionsFilePath(options_name, vm_dir);
   std::string options;
   if (path.empty() || !vm::Files().Exists(path)) {
@@ -162,7 +162,7 @@ int RunUnattended(const std::string& options_name) {
   }
   // The report's headings, weekday names and table captions come from the
   // language file: without it the report would be posted with holes.
-  if (!ThisRun().LanguageFile) {
+  if (!Settings().LanguageFile) {
     PrintError(LanguageFileProblem(vm_dir));
     return 1;
   }

@@ -230,7 +230,7 @@ void Vmstat::WireEvents() {
 }
 
 void Vmstat::ApplyCaptions() {
-  const auto& language = ThisRun().LanguageFile;
+  const auto& language = Settings().LanguageFile;
   if (!language) return;
   static const std::vector<std::string_view> keys = kit::CaptionKeys(kVmstatCaptions);
   kit::ApplyCaptions<Vmstat>(*this, kVmstatCaptions, language->CaptionPass(keys, keys.size()));
@@ -254,7 +254,7 @@ void Vmstat::Form_Load() {
 
   if (today == 0) today = TodayDayNumber();
   std::optional<Notice> board_message;
-  const StatsForm opening = OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, &board_message);
+  const StatsForm opening = OpeningForm(Settings().VmDir, Settings().XpDir, today, &board_message);
   if (board_message) vmconf::Show(*board_message);
   // The binding table sets the check boxes after the texts, whose change
   // reactions tick them.
@@ -343,7 +343,7 @@ void Vmstat::LeaveRunning(bool user_mode) {
 
 void Vmstat::BErstellen_Click() {
   if (running_) return;
-  StatsForm form = FormToRun(FromControls(), ThisRun().VmDir);
+  StatsForm form = FormToRun(FromControls(), Settings().VmDir);
   const bool nothing_ticked = !form.KDatei && !form.KBrett && !form.KVersenden;
   const auto failure = CheckForm(form);
   if (nothing_ticked && form.TDatei != TDatei.Text()) {
@@ -369,7 +369,7 @@ void Vmstat::BErstellen_Click() {
   bool& dark_next = ThisRun().FeatureState<BarShade>().dark_next;
   BarPen pen(dark_next);
   hooks.pen = &pen;
-  last_run_ = RunStatistics(form, ThisRun().VmDir, ThisRun().XpDir, today, hooks);
+  last_run_ = RunStatistics(form, Settings().VmDir, Settings().XpDir, today, hooks);
   dark_next = pen.dark_next();
   // TBrett keeps its text as typed: the run posts to "/" + the board whether
   // or not the user wrote the "/", so the field need not lose it.
@@ -377,7 +377,7 @@ void Vmstat::BErstellen_Click() {
   if (last_run_.report_written) {
     // The board list is read again (a board created meanwhile shows up);
     // the boards chosen stay in LWahl alone.
-    LoadBoards(WithoutChosen(OpeningForm(ThisRun().VmDir, ThisRun().XpDir, today, nullptr).LBrett,
+    LoadBoards(WithoutChosen(OpeningForm(Settings().VmDir, Settings().XpDir, today, nullptr).LBrett,
                              form.LWahl));
   }
   LeaveRunning(form.OUser);
