@@ -9,74 +9,62 @@ namespace {
 
 using namespace vm::literals;
 
+// One row: the arguments and the settings they give; a field that a row
+// leaves out has the value kurbix takes without switches.
 struct SwitchCase {
   const char* name;
   std::vector<std::string> args;
-  std::string subject;
-  std::string recipient;
+  std::string subject = "@BET";
+  std::string recipient = "@EMP";
   std::string server;
   std::string input;
   std::string output_dir;
-  OutputKind kind;
-  bool append;
-  bool skip_header;
-  bool forward_text;
-  bool file_attach;
-  Filter filter;
-  bool show_usage;
+  OutputKind kind = OutputKind::kMsg;
+  bool append = false;
+  bool skip_header = false;
+  bool forward_text = true;
+  bool file_attach = true;
+  Filter filter = Filter::kVelmoranthicus;
+  bool show_usage = false;
 };
 
-constexpr auto kMsg = OutputKind::kMsg;
 constexpr auto kTxt = OutputKind::kText;
 constexpr auto kZer = OutputKind::kZconnect;
-constexpr auto kVm = Filter::kVelmoranthicus;
 constexpr auto kSvl = Filter::kSievlet;
 
 const SwitchCase kSwitchCases[] = {
-    {"defaults", {"-nl"}, "@BET", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, false},
-    {"plain values", {"-bHallo", "-e/FIDO/TEST.GER", "-s2:240/5", "-iantwort.txt"},
-     "Hallo", "/FIDO/TEST.GER", "2:240/5", "antwort.txt", "", kMsg, false, false, true, true, kVm, false},
-    {"switch letters in any case, values keep theirs", {"-BHallo", "-EUser@Box"},
-     "Hallo", "User@Box", "", "", "", kMsg, false, false, true, true, kVm, false},
-    {"@ stands for the placeholders", {"-b@", "-e@"},
-     "@BET", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, false},
+    {.name = "defaults", .args = {"-nl"}},
+    {.name = "plain values", .args = {"-bHallo", "-e/FIDO/TEST.GER", "-s2:240/5", "-iantwort.txt"},
+     .subject = "Hallo", .recipient = "/FIDO/TEST.GER", .server = "2:240/5", .input = "antwort.txt"},
+    {.name = "switch letters in any case, values keep theirs", .args = {"-BHallo", "-EUser@Box"},
+     .subject = "Hallo", .recipient = "User@Box"},
+    {.name = "@ stands for the placeholders", .args = {"-b@", "-e@"}},
     // The shell took the quotes away: the argument arrives with its blanks.
-    {"quoted -b holding -e does not set the recipient", {"-bWeiter -e an", "-nh"},
-     "Weiter -e an", "@EMP", "", "", "", kMsg, false, true, true, true, kVm, false},
-    {"quotes that reach the program are honoured", {"-b\"Weiter -e an\"", "-eX@Y"},
-     "Weiter -e an", "X@Y", "", "", "", kMsg, false, false, true, true, kVm, false},
-    {"quoted recipient", {"-b\"a b\"", "-e[Mein Verteiler]"},
-     "a b", "[Mein Verteiler]", "", "", "", kMsg, false, false, true, true, kVm, false},
-    {"-txt followed by a letter has no effect", {"-txtx"},
-     "@BET", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, false},
-    {"-nh followed by a letter counts", {"-nhx"},
-     "@BET", "@EMP", "", "", "", kMsg, false, true, true, true, kVm, false},
-    {"-nw followed by a letter has no effect", {"-nwx", "-nf"},
-     "@BET", "@EMP", "", "", "", kMsg, false, false, true, false, kVm, false},
-    {"-a alone has no effect", {"-a", "-nw"},
-     "@BET", "@EMP", "", "", "", kMsg, false, false, false, true, kVm, false},
-    {"-a with -txt", {"-txt", "-a"},
-     "@BET", "@EMP", "", "", "", kTxt, true, false, true, true, kVm, false},
-    {"-zer ignores -i and switches forward text and attach off", {"-zer", "-iX", "-a"},
-     "@BET", "@EMP", "", "", "", kZer, true, false, false, false, kVm, false},
-    {"-SVL is not taken for a server", {"-SVL", "-bX"},
-     "X", "@EMP", "", "", "", kMsg, false, false, true, true, kSvl, false},
-    {"-svl in lower case, server after it", {"-svl", "-s2:2/2"},
-     "@BET", "@EMP", "2:2/2", "", "", kMsg, false, false, true, true, kSvl, false},
-    {"output directory as typed, with separator", {"-oausgang"},
-     "@BET", "@EMP", "", "", "ausgang/", kMsg, false, false, true, true, kVm, false},
-    {"output directory with separator kept as typed", {"-oausgang\\"},
-     "@BET", "@EMP", "", "", "ausgang/", kMsg, false, false, true, true, kVm, false},
-    {"device", {"-olpt1"},
-     "@BET", "@EMP", "", "", "LPT1/", kMsg, false, false, true, true, kVm, false},
-    {"/help in lower case", {"/help"},
-     "@BET", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, true},
-    {"-?", {"-bX", "-?"},
-     "X", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, true},
-    {"/? but not /?x", {"/?x"},
-     "@BET", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, false},
-    {"help inside a quoted subject is no help", {"-b\"was ist /?\""},
-     "was ist /?", "@EMP", "", "", "", kMsg, false, false, true, true, kVm, false},
+    {.name = "quoted -b holding -e does not set the recipient", .args = {"-bWeiter -e an", "-nh"},
+     .subject = "Weiter -e an", .skip_header = true},
+    {.name = "quotes that reach the program are honoured", .args = {"-b\"Weiter -e an\"", "-eX@Y"},
+     .subject = "Weiter -e an", .recipient = "X@Y"},
+    {.name = "quoted recipient", .args = {"-b\"a b\"", "-e[Mein Verteiler]"},
+     .subject = "a b", .recipient = "[Mein Verteiler]"},
+    {.name = "-txt followed by a letter has no effect", .args = {"-txtx"}},
+    {.name = "-nh followed by a letter counts", .args = {"-nhx"}, .skip_header = true},
+    {.name = "-nw followed by a letter has no effect", .args = {"-nwx", "-nf"}, .file_attach = false},
+    {.name = "-a alone has no effect", .args = {"-a", "-nw"}, .forward_text = false},
+    {.name = "-a with -txt", .args = {"-txt", "-a"}, .kind = kTxt, .append = true},
+    {.name = "-zer ignores -i and switches forward text and attach off", .args = {"-zer", "-iX", "-a"},
+     .kind = kZer, .append = true, .forward_text = false, .file_attach = false},
+    {.name = "-SVL is not taken for a server", .args = {"-SVL", "-bX"}, .subject = "X", .filter = kSvl},
+    {.name = "-svl in lower case, server after it", .args = {"-svl", "-s2:2/2"},
+     .server = "2:2/2", .filter = kSvl},
+    {.name = "output directory as typed, with separator", .args = {"-oausgang"}, .output_dir = "ausgang/"},
+    {.name = "output directory with separator kept as typed", .args = {"-oausgang\\"},
+     .output_dir = "ausgang/"},
+    {.name = "device", .args = {"-olpt1"}, .output_dir = "LPT1/"},
+    {.name = "/help in lower case", .args = {"/help"}, .show_usage = true},
+    {.name = "-?", .args = {"-bX", "-?"}, .subject = "X", .show_usage = true},
+    {.name = "/? but not /?x", .args = {"/?x"}},
+    {.name = "help inside a quoted subject is no help", .args = {"-b\"was ist /?\""},
+     .subject = "was ist /?"},
 };
 
 TEST(KurbixCommandLine, SwitchTable) {
