@@ -240,10 +240,7 @@ void Eddi2::ApplyColours() {
   for (int n = 1; n <= kActionCount; ++n) Recolour(OAktion(n), OAktion(n).Value());
 }
 
-void Eddi2::Recolour(ui::Control& c, bool on) {
-  const ColourPair pair = vmconf::Settings().Colours.mbox[on ? 2 : 0];
-  c.SetColors(pair.fg, pair.bg);
-}
+void Eddi2::Recolour(ui::Control& c, bool on) { kit::Paint(c, on ? kit::Role::kThird : kit::Role::kBox); }
 
 void Eddi2::ZEditAnpassen_Timer() {
   ZEditAnpassen.SetEnabled(false);

@@ -482,8 +482,7 @@ void Filtered::TKennzeichen_Change() {
 }
 
 void Filtered::TKennzeichen_LostFocus() {
-  const ColourPair one = vmconf::Settings().Colours.mbox[0];
-  TKennzeichen.SetColors(one.fg, one.bg);
+  kit::Paint(TKennzeichen, kit::Role::kBox);
   const double value = vm::Val(TKennzeichen.Text());
   if (value < 0 || value > 9) {
     ShowText("@KENNZEICHENUNGÜLTIG"_cp437);
