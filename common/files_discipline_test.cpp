@@ -17,6 +17,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 
 namespace vm {
 namespace {

@@ -28,6 +28,7 @@
 #include "common/files.h"
 #include "common/signals.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 #include "konvbuf/konvbuf.h"
 #include "konvbuf/screen.h"
 #include "kurbix/run.h"

@@ -14,6 +14,7 @@
 #include "common/files.h"
 #include "common/memory_file.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 #include "tools/zbuf_gen.h"
 
 namespace konvbuf {

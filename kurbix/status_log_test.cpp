@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 
 namespace kurbix {
 namespace {

@@ -9,6 +9,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"

@@ -14,6 +14,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/core/language.h"
 #include "vmconf/core/other_writer.h"
 #include "vmconf/core/save.h"

@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/zconnect_forms_test.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/shuffler/buffer_scan.h"
 #include "vmconf/shuffler/test_buffers.h"
 

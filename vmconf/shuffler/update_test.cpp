@@ -11,6 +11,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/shuffler/test_buffers.h"
 #include "vmconf/xpbase/layout.h"
 #include "vmconf/xpbase/xpbase_writer.h"

@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/temp_dir.h"
 #include "common/text.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/startup.h"

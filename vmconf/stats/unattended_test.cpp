@@ -16,6 +16,7 @@
 #include "common/test_program.h"
 
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/language.h"
 #include "vmconf/core/services.h"

@@ -7,6 +7,7 @@
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/temp_dir.h"
+#include "faults/support/faulty_file_system.h"
 #include "vmconf/xpbase/xpbase_writer.h"
 
 using namespace vm::literals;

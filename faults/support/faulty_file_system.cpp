@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "common/files.h"
+#include "faults/support/faulty_file_system.h"
 
 namespace vm {
 
