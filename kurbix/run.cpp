@@ -59,6 +59,27 @@ class Runner {
   // The output's name: KRBX0000 to append to, else the first free one of
   // the output directory (read once; names_ gives the next ones).
   bool ChooseName();
+  // The rest of the run once the command line is read: the filter's files,
+  // the original message, the output's name; then the output.
+  int PlanOutput();
+  // What the output's text is read from: the mail, the ZCONNECT buffer or
+  // -i's file, the header file when its lines are copied, and where the
+  // text starts (behind a Usenet header with -nh).
+  struct Input {
+    std::unique_ptr<vm::File> text;
+    std::unique_ptr<vm::File> header;
+    std::string path, name;
+    std::uint64_t text_start = 0, size = 0;
+  };
+  // Opens the input; false when that failed, the run then ended with the
+  // exit code in *ended.
+  bool OpenInput(bool copy_buffer, bool copy_header, Input* in, int* ended);
+  // Opens the output in the mode the plan asks for (*mode): a new file, one
+  // to append to, or a device; false when that failed, the run then ended
+  // with the exit code in *ended.
+  bool OpenOutput(OutputFile& output, OutputFile::Mode* mode, int* ended);
+  // The end of a run whose input could not be read.
+  int ReadFailed(const std::string& name, const vm::Status& status);
   int WriteOutput();
   // The message for an output that could not be opened.
   // existed: an output to append to was there before.
@@ -174,6 +195,11 @@ int Runner::Go() {
                 kExitCommandLine);
   }
 
+  return PlanOutput();
+}
+
+int Runner::PlanOutput() {
+  Settings& s = command_.settings;
   files_ = FindFilterFiles(s.filter, installation_.xp_dir);
   if (s.input_file.empty()) {
     const std::string& header = files_.header.name;
@@ -218,6 +244,45 @@ int Runner::Go() {
   return WriteOutput();
 }
 
+int Runner::ReadFailed(const std::string& name, const vm::Status& status) {
+  return Fail("Eingabedatei " + name + " nicht lesbar (" + Reason(status) + ") !", kExitInput);
+}
+
+bool Runner::OpenInput(bool copy_buffer, bool copy_header, Input* in, int* ended) {
+  const Settings& s = plan_.settings;
+  vm::FileSystem& fs = vm::Files();
+  in->path = s.input_file;
+  in->name = plan_.input_display;
+  if (copy_buffer) {
+    in->path = files_.buffer.path;
+    in->name = files_.buffer.name;
+  } else if (in->path.empty()) {
+    in->path = files_.mail.path;
+    in->name = files_.mail.name;
+  }
+  if (vm::Status opened = fs.Open(in->path, vm::OpenMode::kRead, &in->text); !opened.ok()) {
+    *ended = Fail(InputProblem(in->name, opened), kExitInput);
+    return false;
+  }
+  if (copy_header) {
+    if (vm::Status opened = fs.Open(files_.header.path, vm::OpenMode::kRead, &in->header); !opened.ok()) {
+      *ended = Fail(InputProblem(files_.header.name, opened), kExitInput);
+      return false;
+    }
+  }
+  vm::Status st = in->text->Size(&in->size);
+  // Only -nh moves in the input (which may then be no regular file).
+  if (st.ok() && !copy_buffer && s.skip_usenet_header) {
+    st = FindTextStart(*in->text, true, &in->text_start);
+    if (st.ok()) st = in->text->Seek(in->text_start);
+  }
+  if (!st.ok()) {
+    *ended = ReadFailed(in->name, st);
+    return false;
+  }
+  return true;
+}
+
 std::string Runner::OutputProblem(const std::string& output_path, bool existed, const vm::Status& s) {
   // A link under the name of a file to append to is refused, never followed.
   if (s.reason() == vm::Reason::kLink) return s.message();
@@ -232,73 +297,55 @@ std::string Runner::OutputProblem(const std::string& output_path, bool existed, 
   return "Ausgabedatei " + OnDisk(output_path) + " nicht beschreibbar (" + Reason(s) + "), " + what;
 }
 
+bool Runner::OpenOutput(OutputFile& output, OutputFile::Mode* mode, int* ended) {
+  const Settings& s = plan_.settings;
+  const std::string output_path = plan_.output_dir + plan_.output_name;
+  *mode = OutputFile::Mode::kNew;
+  if (!vm::DevicePath(plan_.output_name).empty() && plan_.output_dir.empty()) {
+    *mode = OutputFile::Mode::kDevice;
+    host_.Flush();
+  } else if (s.append) {
+    // Also when it is missing: runs beside this one may make it meanwhile.
+    *mode = OutputFile::Mode::kAppendExisting;
+  }
+  const bool existed = *mode == OutputFile::Mode::kAppendExisting && vm::Files().Exists(output_path);
+  if (vm::Status opened = output.Open(output_path, *mode); !opened.ok()) {
+    *ended = Fail(OutputProblem(output_path, existed, opened), kExitOutput);
+    return false;
+  }
+  if (*mode == OutputFile::Mode::kAppendExisting && s.kind == OutputKind::kZconnect && !output.created()) {
+    // Nothing goes behind a message that is not whole: its LEN: would
+    // swallow the new one.
+    if (vm::Status whole = output.CheckWholeBuffer(); !whole.ok()) {
+      output.RollBack();
+      *ended = Fail(whole.reason() == vm::Reason::kOther
+                        ? whole.message()
+                        : "Ausgabedatei " + OnDisk(output_path) + " nicht lesbar (" + Reason(whole) +
+                              "), Datei unveraendert !",
+                    kExitOutput);
+      return false;
+    }
+  }
+  return true;
+}
+
 int Runner::WriteOutput() {
   const Settings& s = plan_.settings;
-  vm::FileSystem& fs = vm::Files();
   const bool copy_buffer =
       s.kind == OutputKind::kZconnect && files_.buffer.exists && !s.override_header;
   const bool copy_header = s.kind == OutputKind::kZconnect && !copy_buffer && files_.header.exists;
 
   // The input is opened before the output, so that a missing input leaves
   // no output with a head but no text for CrossPoint to send.
-  std::string input_path = s.input_file;
-  std::string input_name = plan_.input_display;
-  if (copy_buffer) {
-    input_path = files_.buffer.path;
-    input_name = files_.buffer.name;
-  } else if (input_path.empty()) {
-    input_path = files_.mail.path;
-    input_name = files_.mail.name;
-  }
-  std::unique_ptr<vm::File> input;
-  if (vm::Status opened = fs.Open(input_path, vm::OpenMode::kRead, &input); !opened.ok()) {
-    return Fail(InputProblem(input_name, opened), kExitInput);
-  }
-  std::unique_ptr<vm::File> header;
-  if (copy_header) {
-    if (vm::Status opened = fs.Open(files_.header.path, vm::OpenMode::kRead, &header); !opened.ok()) {
-      return Fail(InputProblem(files_.header.name, opened), kExitInput);
-    }
-  }
-  const auto read_failed = [&](const std::string& name, const vm::Status& status) {
-    return Fail("Eingabedatei " + name + " nicht lesbar (" + Reason(status) + ") !", kExitInput);
-  };
-  std::uint64_t text_start = 0;
-  std::uint64_t input_size = 0;
-  vm::Status st = input->Size(&input_size);
-  // Only -nh moves in the input (which may then be no regular file).
-  if (st.ok() && !copy_buffer && s.skip_usenet_header) {
-    st = FindTextStart(*input, true, &text_start);
-    if (st.ok()) st = input->Seek(text_start);
-  }
-  if (!st.ok()) return read_failed(input_name, st);
+  Input in;
+  if (int ended = 0; !OpenInput(copy_buffer, copy_header, &in, &ended)) return ended;
+  const std::string& input_path = in.path;
+  const std::string& input_name = in.name;
+  vm::Status st;
 
-  const std::string output_path = plan_.output_dir + plan_.output_name;
-  OutputFile::Mode mode = OutputFile::Mode::kNew;
-  if (!vm::DevicePath(plan_.output_name).empty() && plan_.output_dir.empty()) {
-    mode = OutputFile::Mode::kDevice;
-    host_.Flush();
-  } else if (s.append) {
-    // Also when it is missing: runs beside this one may make it meanwhile.
-    mode = OutputFile::Mode::kAppendExisting;
-  }
   OutputFile output;
-  const bool existed = mode == OutputFile::Mode::kAppendExisting && fs.Exists(output_path);
-  if (vm::Status opened = output.Open(output_path, mode); !opened.ok()) {
-    return Fail(OutputProblem(output_path, existed, opened), kExitOutput);
-  }
-  if (mode == OutputFile::Mode::kAppendExisting && s.kind == OutputKind::kZconnect && !output.created()) {
-    // Nothing goes behind a message that is not whole: its LEN: would
-    // swallow the new one.
-    if (vm::Status whole = output.CheckWholeBuffer(); !whole.ok()) {
-      output.RollBack();
-      return Fail(whole.reason() == vm::Reason::kOther
-                      ? whole.message()
-                      : "Ausgabedatei " + OnDisk(output_path) + " nicht lesbar (" + Reason(whole) +
-                            "), Datei unveraendert !",
-                  kExitOutput);
-    }
-  }
+  OutputFile::Mode mode = OutputFile::Mode::kNew;
+  if (int ended = 0; !OpenOutput(output, &mode, &ended)) return ended;
 
   vm::BufferedSink out(output, 64 * 1024, output.start());
   std::string reading = input_name;
@@ -306,11 +353,11 @@ int Runner::WriteOutput() {
     st = out.Write(MsgHead(plan_, original_));
   } else if (copy_header) {
     reading = files_.header.name;
-    st = CopyZconnectHeader(*header, out, input_size - text_start);
+    st = CopyZconnectHeader(*in.header, out, in.size - in.text_start);
   }
   if (st.ok()) {
     reading = input_name;
-    st = CopyRest(*input, out, output.start() + out.written());
+    st = CopyRest(*in.text, out, output.start() + out.written());
   }
   if (st.ok()) st = out.Flush();
   if (st.ok()) st = output.Finish();
@@ -322,7 +369,7 @@ int Runner::WriteOutput() {
   if (!st.ok()) {
     const bool output_failed = output.failed();
     output.RollBack();
-    if (!output_failed) return read_failed(reading, st);
+    if (!output_failed) return ReadFailed(reading, st);
     const std::string what = mode == OutputFile::Mode::kAppendExisting && !output.created()
                                  ? "Datei " + plan_.output_name + " unveraendert !"
                                  : "Datei nicht angelegt !";
