@@ -44,12 +44,13 @@ Hilfe::Hilfe(std::string help_key) : key_(std::move(help_key)) {
   // The built-in layout; the load sizes it to the text.
   Place(3, 15, 17, 35);
   SetCaption("Hilfe");
-  HilfeText.Place(0, 0, 14, 35);
+  const kit::Placement layout[] = {
+      {&HilfeText, 0, 0, 14, 35, "Text1"},
+      {&BOk, 14, 10, 3, 16, "Ok"},
+  };
+  kit::LayOut(layout);
   HilfeText.SetMultiLine(true);
   HilfeText.SetLocked(true);
-  HilfeText.SetText("Text1");
-  BOk.Place(14, 10, 3, 16);
-  BOk.SetCaption("Ok");
   BOk.SetDefault(true);
   BOk.SetCancel(true);
   kit::SetKeyLine(*this, {{"Esc", kit::KeyWord::kSchliessen}});

@@ -153,8 +153,6 @@ VMCMain::~VMCMain() {
 
 void VMCMain::Layout() {
   Place(2, 1, 21, 78);
-  RTitelZeile.Place(0, 0, 21, 78);
-  RTitelZeile.SetCaption("VMConf 2.60 - Konfigurationsprogramm für Velmoranthicus"_cp437);
 
   // The paint labels in the frames; 2 and 5 lie under the buttons and are
   // never seen.
@@ -165,6 +163,7 @@ void VMCMain::Layout() {
     BPaint[i]->SetIndex(i);
   }
   const kit::Placement layout[] = {
+      {&RTitelZeile, 0, 0, 21, 78, "VMConf 2.60 - Konfigurationsprogramm für Velmoranthicus"_cp437},
       {&BKonfdatei, 0, 0, 1, 76, "Konfigurationsdatei: "},
       {&BName, 1, 0, 1, 9, "Name:"},
       {&TName, 1, 9, 1, 29, {}, 0},

@@ -16,14 +16,14 @@ constexpr int kUnloadDelay = 10;
 
 Auswahl::Auswahl(Session& session) : session_(session) {
   Place(8, 23, 9, 37);
-  Rahmen1.Place(0, 0, 9, 37);
-  Rahmen1.SetCaption("unversandte Nachrichten für..."_cp437);
-  LBoxen.Place(0, 1, 3, 33);
-  BOk.Place(4, 2, 3, 15);
-  BAbbruch.Place(4, 18, 3, 15);
-  BOk.SetCaption("Ok");
-  BAbbruch.SetCaption("Abbruch");
-  BPaint.Place(3, 1, 1, 33);
+  const kit::Placement layout[] = {
+      {&Rahmen1, 0, 0, 9, 37, "unversandte Nachrichten für..."_cp437},
+      {&LBoxen, 0, 1, 3, 33},
+      {&BOk, 4, 2, 3, 15, "Ok"},
+      {&BAbbruch, 4, 18, 3, 15, "Abbruch"},
+      {&BPaint, 3, 1, 1, 33},
+  };
+  kit::LayOut(layout);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kAbbruch}});

@@ -16,9 +16,11 @@ constexpr std::uint64_t kRedrawEvery = 64;
 
 DBUpdate::DBUpdate(Session& session) : session_(session) {
   Place(9, 22, 4, 37);
-  BWarten.Place(0, 1, 1, 35);
-  BDatenbank.Place(2, 1, 1, 35);
-  BWarten.SetCaption("Bitte warten...");
+  const kit::Placement layout[] = {
+      {&BWarten, 0, 1, 1, 35, "Bitte warten..."},
+      {&BDatenbank, 2, 1, 1, 35},
+  };
+  kit::LayOut(layout);
   Load = [this] { Form_Load(); };
   TShutdown.Timer = [this] { TShutdown_Timer(); };
 }

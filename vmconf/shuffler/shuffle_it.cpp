@@ -20,13 +20,14 @@ constexpr int kUnloadDelay = 10;
 
 ShuffleIt::ShuffleIt(Session& session) : session_(session) {
   Place(6, 3, 13, 75);
-  Rahmen1.Place(0, 0, 13, 75);
-  Rahmen1.SetCaption("VM Shuffler Deluxe :)");
-  LMSGs.Place(0, 1, 7, 71);
-  BOk.Place(8, 19, 3, 16);
-  BAbbruch.Place(8, 38, 3, 16);
-  BAbbruch.SetCaption("&Ende");
-  BPaint.Place(7, 1, 1, 71);
+  const kit::Placement layout[] = {
+      {&Rahmen1, 0, 0, 13, 75, "VM Shuffler Deluxe :)"},
+      {&LMSGs, 0, 1, 7, 71},
+      {&BOk, 8, 19, 3, 16},
+      {&BAbbruch, 8, 38, 3, 16, "&Ende"},
+      {&BPaint, 7, 1, 1, 71},
+  };
+  kit::LayOut(layout);
   BOk.SetDefault(true);
   BAbbruch.SetCancel(true);
   kit::SetKeyLine(*this, {{"F1", kit::KeyWord::kHilfe}, {"Esc", kit::KeyWord::kEnde}});
