@@ -1,5 +1,6 @@
 #include "vmconf/core/board_picker.h"
 
+#include "common/cp437.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/core/window_kit.h"
@@ -8,6 +9,8 @@
 #include "vmconf/xpbase/message_base.h"
 
 namespace vmconf {
+
+using namespace vm::literals;
 
 namespace {
 
@@ -22,7 +25,7 @@ constexpr kit::Help<F2> kF2HelpRows[] = {
 
 F2::F2() {
   Place(3, 17, 17, 40);
-  SetCaption("Brett w\x84hlen");
+  SetCaption("Brett wählen"_cp437);
   const kit::Placement layout[] = {
       {&LBretter, 0, 0, 14, 40},
       {&BOk, 14, 0, 3, 20, "Ok"},
@@ -44,7 +47,7 @@ void F2::Form_Load() {
     BOk.SetCaption(LookupText("@OK").text);
     BAbbruch.SetCaption(LookupText("@ABBRECHEN").text);
   }
-  SetCaption(TextOr("@BRETTWAHL", "Brett w\x84hlen"));
+  SetCaption(TextOr("@BRETTWAHL", "Brett wählen"_cp437));
   // The list stands in the window's own pair, not inverted as a field.
   kit::PaintRoles(*this, {{&LBretter, kit::Role::kBox}});
 

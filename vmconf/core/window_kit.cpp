@@ -3,11 +3,14 @@
 #include <memory>
 #include <vector>
 
+#include "common/cp437.h"
 #include "vmconf/core/run.h"
 #include "vmconf/core/services.h"
 #include "vmconf/ui/screen.h"
 
 namespace vmconf::kit {
+
+using namespace vm::literals;
 
 Role DefaultRole(const ui::Control& control) {
   if (dynamic_cast<const ui::CommandButton*>(&control) != nullptr) return Role::kButton;
@@ -196,7 +199,7 @@ KeyWordText TextOf(KeyWord word) {
     case KeyWord::kBretter: return {"@TASTEBRETTER", "Bretter"};
     case KeyWord::kEnde: return {"@TASTEENDE", "Ende"};
     case KeyWord::kAbbruch: return {"@TASTEABBRUCH", "Abbruch"};
-    case KeyWord::kSchliessen: return {"@TASTESCHLIESSEN", "Schlie\xE1" "en"};
+    case KeyWord::kSchliessen: return {"@TASTESCHLIESSEN", "Schließen"_cp437};
   }
   return {"", ""};
 }

@@ -139,7 +139,7 @@ void Change::BTAusDatei_Click() {
     TTearline.SetText("");
     return;
   }
-  const std::string chosen = PickFromList(session_, pick, "@WAHLTEARLINE", "Tearline w\x84hlen");
+  const std::string chosen = PickFromList(session_, pick, "@WAHLTEARLINE", "Tearline wählen"_cp437);
   if (!chosen.empty()) TTearline.SetText(chosen);
 }
 
@@ -175,7 +175,7 @@ std::string Change::ChooseOriginFile() {
     ShowText("@TONOORG");
     return {};
   }
-  const std::string chosen = PickFromList(session_, names, "@WAHLORGDATEI", "Origin-Datei w\x84hlen");
+  const std::string chosen = PickFromList(session_, names, "@WAHLORGDATEI", "Origin-Datei wählen"_cp437);
   return chosen.empty() ? std::string() : vm::JoinPath(session_.vm_dir, chosen);
 }
 
@@ -196,7 +196,7 @@ void Change::BOAusDatei_Click() {
       TOrigin.SetText("");
       return;
     }
-    const std::string chosen = PickFromList(session_, pick, "@WAHLORIGIN", "Origin w\x84hlen");
+    const std::string chosen = PickFromList(session_, pick, "@WAHLORIGIN", "Origin wählen"_cp437);
     if (!chosen.empty()) {
       TOrigin.SetText(chosen);
       return;

@@ -90,7 +90,7 @@ std::string RunStatusText(const RunResult& run) {
     return TextOr("@STATLAUFSTOPP", "Abgebrochen: kein Bericht geschrieben.");
   if (!run.report_written)
     return TextOr("@STATLAUFLEER", "Keine Nachricht im Zeitraum: kein Bericht geschrieben.");
-  return TextOr("@STATLAUFOHNEZIEL", "Keine Ausgabe gew\x84hlt: der Bericht wurde nicht gespeichert.");
+  return TextOr("@STATLAUFOHNEZIEL", "Keine Ausgabe gewählt: der Bericht wurde nicht gespeichert."_cp437);
 }
 
 // The shade of the next bar (dark first): the bars alternate across the
