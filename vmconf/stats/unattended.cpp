@@ -102,7 +102,7 @@ std::string LanguageFileProblem(const std::string& vm_dir) {
 // The language file that was read (the one in VmDir, or the installed
 // one) lacks a key the report takes from it.
 std::string LanguageKeyMissing(const std::string& vm_dir, const std::string& key) {
-  const std::string& read = ThisRun().LanguagePath;
+  const std::string& read = Settings().LanguagePath;
   const std::string path = vm::Files().Resolve(read.empty() ? vm::JoinPath(vm_dir, "VMCONF.LNG") : read);
   return "Der Sprachdatei "_cp437 + vm::PathText(path) + " fehlt der Schlüssel "_cp437 + key +
          " (die Datei ist leer, abgeschnitten oder beschädigt). Ohne ihre Überschriften wird "
@@ -185,7 +185,7 @@ int RunUnattended(const std::string& options_name) {
   // A language file without the report's headings would give a report
   // with holes, as a missing one would.
   const StatMode mode = form.OUser ? StatMode::kUser : StatMode::kSubject;
-  if (std::string key = FirstMissingReportKey(*ThisRun().LanguageFile, mode); !key.empty()) {
+  if (std::string key = FirstMissingReportKey(*Settings().LanguageFile, mode); !key.empty()) {
     PrintError(LanguageKeyMissing(vm_dir, key));
     return 1;
   }
