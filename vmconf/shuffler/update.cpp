@@ -329,6 +329,104 @@ std::string ForeignChangeNotice(const std::string& mid, const vm::File& db, cons
          vm::PathText(store.path()) + "."_cp437;
 }
 
+// MSGS.DB1 as the update holds it: open for writing under the suite's
+// lock, its stamp (when a program that takes no lock, CrossPoint, has
+// written), its size and its header.
+struct MessageDb {
+  std::unique_ptr<vm::File> file;
+  vm::FileStamp stamp;
+  std::uint64_t size = 0;
+  xp::DbHeader header;
+};
+
+// Opens the database; *damaged when its header or shape is not sound (the
+// status is ok then, and nothing is to be written).
+vm::Status OpenMessageDb(const std::string& db_path, MessageDb* db, bool* damaged) {
+  vm::Status status = vm::Files().Open(db_path, vm::OpenMode::kReadWrite, &db->file);
+  // The lock keeps the suite's other programs out for the whole update; the
+  // stamp tells when a program that takes no lock (CrossPoint) has written.
+  if (status.ok()) status = db->file->Lock(vm::LockWait::kShortWait);
+  if (status.ok()) status = db->file->Stamp(&db->stamp);
+  if (status.ok()) status = db->file->Size(&db->size);
+  if (!status.ok()) return status;
+  std::string head(xp::kMinHeaderBytes, '\0');
+  std::size_t got = 0;
+  if (db->size >= xp::kMinHeaderBytes) {
+    status = db->file->ReadAt(0, head.data(), head.size(), &got);
+    if (!status.ok()) return status;
+  }
+  db->header = xp::DecodeDbHeader(head);
+  *damaged = got != head.size() ||
+             xp::CheckDbShape(db->header, db->size, xp::kMinMessageRecord) != xp::DbShape::kSound;
+  return {};
+}
+
+// Opens the buffer for reading the copies where the index found them: only
+// the file that was indexed (CrossPoint may have put a new buffer in its
+// place; what it appends behind the indexed bytes does no harm).
+vm::Status OpenIndexedBuffer(const std::string& buffer_path, const vm::FileStamp& indexed,
+                             std::unique_ptr<vm::File>* buffer) {
+  vm::Status status = vm::Files().Open(buffer_path, vm::OpenMode::kRead, buffer);
+  vm::FileStamp opened;
+  if (status.ok()) status = (*buffer)->Stamp(&opened);
+  if (status.ok() && (opened.device != indexed.device || opened.inode != indexed.inode ||
+                      opened.size < indexed.size)) {
+    status = vm::Status::Conflict(vm::ChangedMessage((*buffer)->path()));
+  }
+  return status;
+}
+
+// The MID of the stored copy a record points at, with its storage file;
+// empty (and ok) for a record the update leaves alone: deleted, no
+// candidate, or pointing at no storage file.
+vm::Status CandidateMid(StoreFiles& stores, const xp::MessageRecord& message, StoreFile** store,
+                        std::string* mid) {
+  mid->clear();
+  // A deleted record still holds the fields of the message it was: its
+  // storage fields may point at a listed copy that a live record holds now.
+  if (message.status == xp::kMsgStatusDeleted) return {};
+  if (!xp::IsShufflerCandidate(message.flags)) return {};
+  if (vm::Status status = stores.Get(message.storage, store); !status.ok() || *store == nullptr) return status;
+  std::uint64_t store_size = 0;
+  if (vm::Status status = (*store)->read->Size(&store_size); !status.ok()) return status;
+  return StoredMid(*(*store)->read, message.position, store_size, mid);
+}
+
+// Carries one listed copy: appends it to the record's storage file and
+// writes the record's storage fields to point at it. The record as read
+// must still be the record: checked before the copy (no copy for nothing)
+// and again right before the record is written. *append: the storage file
+// written to; *foreign: another program changed the record's other bytes.
+vm::Status CarryCopy(MessageDb& db, std::uint64_t offset, const std::string& record,
+                     const std::string& mid, StoreFile& store, vm::File& buffer,
+                     const BufferCopy& copy, vm::File** append, bool* foreign) {
+  vm::Status status = CheckDatabase(*db.file, db.stamp);
+  if (status.ok()) status = StoreFiles::ForAppending(store, append);
+  std::uint64_t position = 0;
+  std::uint64_t stored_length = 0;
+  if (status.ok()) status = AppendCopy(**append, buffer, copy, &position, &stored_length);
+  if (status.ok()) status = CheckDatabase(*db.file, db.stamp);
+  if (!status.ok()) return status;
+  const std::vector<xp::FieldWrite> writes =
+      xp::StoredCopyWrites({.text_length = static_cast<std::uint32_t>(copy.length),
+                            .position = static_cast<std::uint32_t>(position),
+                            .stored_length = static_cast<std::uint32_t>(stored_length)});
+  status = WriteCopyFields(*db.file, offset, record, writes, mid, foreign);
+  if (status.ok()) status = db.file->Stamp(&db.stamp);
+  return status;
+}
+
+// The changed list keeps what has not been carried into the database yet
+// (left as it is when nothing was).
+vm::Status KeepUnhandled(const std::string& vm_dir, const std::vector<std::string>& list,
+                         const std::set<std::string>& handled, vm::FileStamp* list_stamp) {
+  std::vector<std::string> rest;
+  for (const std::string& mid : list) {
+    if (handled.count(mid) == 0) rest.push_back(mid);
+  }
+  return rest.size() == list.size() ? vm::Status{} : WriteChangedList(vm_dir, rest, list_stamp);
+}
+
 }  // namespace
 
 std::string DamagedDbMessage() {
@@ -361,106 +459,53 @@ UpdateResult UpdateDatabase(const std::string& xp_dir, const std::string& vm_dir
     return Failed(vm::Status::Error("Die Datenbank "_cp437 + db_path +
                                     " fehlt. Keine Veränderungen vorgenommen."_cp437));
   }
-  std::unique_ptr<vm::File> db;
-  status = vm::Files().Open(db_path, vm::OpenMode::kReadWrite, &db);
-  // The lock keeps the suite's other programs out for the whole update; the
-  // stamp tells when a program that takes no lock (CrossPoint) has written.
-  if (status.ok()) status = db->Lock(vm::LockWait::kShortWait);
-  vm::FileStamp db_stamp;
-  if (status.ok()) status = db->Stamp(&db_stamp);
-  std::uint64_t db_size = 0;
-  if (status.ok()) status = db->Size(&db_size);
+  MessageDb db;
+  bool damaged = false;
+  status = OpenMessageDb(db_path, &db, &damaged);
   if (!status.ok()) return Failed(status);
-  std::string head(xp::kMinHeaderBytes, '\0');
-  std::size_t got = 0;
-  if (db_size >= xp::kMinHeaderBytes) {
-    status = db->ReadAt(0, head.data(), head.size(), &got);
-    if (!status.ok()) return Failed(status);
-  }
-  const xp::DbHeader header = xp::DecodeDbHeader(head);
-  if (got != head.size() ||
-      xp::CheckDbShape(header, db_size, xp::kMinMessageRecord) != xp::DbShape::kSound) {
+  if (damaged) {
     result.outcome = UpdateOutcome::kDamagedDb;
     result.message = DamagedDbMessage();
     return result;
   }
-
   std::unique_ptr<vm::File> buffer;
-  status = vm::Files().Open(buffer_path, vm::OpenMode::kRead, &buffer);
-  // The copies are read where the index found them: only in the file that
-  // was indexed (CrossPoint may have put a new buffer in its place; what it
-  // appends behind the indexed bytes does no harm).
-  vm::FileStamp opened;
-  if (status.ok()) status = buffer->Stamp(&opened);
-  if (status.ok() && (opened.device != indexed.device || opened.inode != indexed.inode ||
-                      opened.size < indexed.size)) {
-    status = vm::Status::Conflict(vm::ChangedMessage(buffer->path()));
-  }
+  status = OpenIndexedBuffer(buffer_path, indexed, &buffer);
   if (!status.ok()) return Failed(status);
+  const xp::DbHeader& header = db.header;
 
   result.outcome = UpdateOutcome::kDone;
   StoreFiles stores(xp_dir);
   std::set<std::string> handled;
   std::string record;
-  for (std::uint64_t i = xp::WholeRecords(header, db_size); i-- > 0 && !pending.empty();) {
+  for (std::uint64_t i = xp::WholeRecords(header, db.size); i-- > 0 && !pending.empty();) {
     ++result.visited;
     if (progress) progress(result.visited);
     const std::uint64_t offset = header.header_length + i * header.record_length;
-    status = ReadDbBytes(*db, offset, header.record_length, &record);
-    if (!status.ok()) break;
-    const xp::MessageRecord message = xp::DecodeMessageRecord(record);
-    // A deleted record still holds the fields of the message it was: its
-    // storage fields may point at a listed copy that a live record holds now.
-    if (message.status == xp::kMsgStatusDeleted) continue;
-    if (!xp::IsShufflerCandidate(message.flags)) continue;
+    status = ReadDbBytes(*db.file, offset, header.record_length, &record);
     StoreFile* store = nullptr;
-    status = stores.Get(message.storage, &store);
-    if (!status.ok()) break;
-    if (store == nullptr) continue;
-    std::uint64_t store_size = 0;
-    status = store->read->Size(&store_size);
-    if (!status.ok()) break;
     std::string mid;
-    status = StoredMid(*store->read, message.position, store_size, &mid);
+    if (status.ok()) status = CandidateMid(stores, xp::DecodeMessageRecord(record), &store, &mid);
     if (!status.ok()) break;
     const auto listed = pending.find(mid);
     if (mid.empty() || listed == pending.end()) continue;
 
-    // The record as read must still be the record: checked before the copy
-    // (no copy for nothing) and again right before the record is written.
-    status = CheckDatabase(*db, db_stamp);
     vm::File* append = nullptr;
-    if (status.ok()) status = StoreFiles::ForAppending(*store, &append);
-    std::uint64_t position = 0;
-    std::uint64_t stored_length = 0;
-    if (status.ok()) status = AppendCopy(*append, *buffer, listed->second, &position, &stored_length);
-    if (status.ok()) status = CheckDatabase(*db, db_stamp);
-    if (!status.ok()) break;
-    const std::vector<xp::FieldWrite> writes = xp::StoredCopyWrites(
-        {.text_length = static_cast<std::uint32_t>(listed->second.length),
-         .position = static_cast<std::uint32_t>(position),
-         .stored_length = static_cast<std::uint32_t>(stored_length)});
     bool foreign = false;
-    status = WriteCopyFields(*db, offset, record, writes, mid, &foreign);
-    if (status.ok()) status = db->Stamp(&db_stamp);
+    status = CarryCopy(db, offset, record, mid, *store, *buffer, listed->second, &append, &foreign);
     if (!status.ok()) break;
-    if (foreign) result.notices.push_back(ForeignChangeNotice(mid, *db, *append));
+    if (foreign) result.notices.push_back(ForeignChangeNotice(mid, *db.file, *append));
     handled.insert(mid);
     pending.erase(listed);
     ++result.updated;
   }
-  if (status.ok()) status = db->Sync();
-  if (status.ok()) status = db->Close();
+  if (status.ok()) status = db.file->Sync();
+  if (status.ok()) status = db.file->Close();
   for (const auto& [mid, copy] : pending) result.unmatched.push_back(mid);
 
-  // The list keeps what has not been carried into the database yet.
-  std::vector<std::string> rest;
-  for (const std::string& mid : list) {
-    if (handled.count(mid) == 0) rest.push_back(mid);
-  }
-  vm::Status list_status = rest.size() == list.size() ? vm::Status{} : WriteChangedList(vm_dir, rest, &list_stamp);
+  const vm::Status list_status = KeepUnhandled(vm_dir, list, handled, &list_stamp);
   if (status.ok()) status = list_status;
   if (!status.ok()) {
+    // What was carried before the failure stays told.
     UpdateResult failed = Failed(status);
     failed.visited = result.visited;
     failed.updated = result.updated;
