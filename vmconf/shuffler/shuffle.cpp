@@ -163,6 +163,47 @@ vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, std::v
   }
 }
 
+// The plain way: message by message, each header read and written anew.
+vm::Status WriteEveryMessage(BufferScanner& scanner, const RewriteRequest& request,
+                             const std::string& wanted, vm::BufferedSink& out, RewriteResult* result) {
+  BufferMessage message;
+  std::string header;
+  while (true) {
+    bool end = false;
+    if (vm::Status status = WriteNextMessage(scanner, request, wanted, message, header, out, &end);
+        !status.ok()) {
+      return status;
+    }
+    if (end) return {};
+    ++result->messages;
+    if (!wanted.empty() && message.mid == wanted) ++result->changed;
+  }
+}
+
+// The fast way, after the plan: the unchanged part, the whole front up to
+// the chosen message in particular, is copied by the host where the offsets
+// allow it (see BufferedSink::CopyFromFile); the rest goes through aligned
+// writes.
+vm::Status WriteSpans(BufferScanner& scanner, const RewriteRequest& request, const std::string& wanted,
+                      const std::vector<Span>& spans, vm::BufferedSink& out) {
+  BufferMessage message;
+  std::string header;
+  vm::Status status;
+  for (const Span& span : spans) {
+    if (span.as_is) {
+      if (!out.CopyFromFile(scanner.file(), span.from, span.to - span.from, &status)) {
+        status = out.ReadFrom(scanner.file(), span.from, span.to - span.from);
+      }
+    } else {
+      bool end = false;
+      status = scanner.Seek(span.from);
+      if (status.ok()) status = WriteNextMessage(scanner, request, wanted, message, header, out, &end);
+    }
+    if (!status.ok()) return status;
+  }
+  return status;
+}
+
 }  // namespace
 
 vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, RewriteWay way) {
@@ -189,38 +230,9 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
   // Until Commit the old buffer stays; every early return drops the new one.
   vm::BufferedSink out(*writer);
 
-  BufferMessage message;
-  std::string header;
-  if (way == RewriteWay::kPlain) {
-    // Message by message, each header read and written anew.
-    while (true) {
-      bool end = false;
-      status = WriteNextMessage(*scanner, request, wanted, message, header, out, &end);
-      if (!status.ok()) return status;
-      if (end) break;
-      ++result->messages;
-      if (!wanted.empty() && message.mid == wanted) ++result->changed;
-    }
-  } else {
-    // The unchanged part, the whole front up to the chosen message in
-    // particular, is copied by the host where the offsets allow it (see
-    // BufferedSink::CopyFromFile); the rest goes through aligned writes.
-    for (const Span& span : spans) {
-      if (span.as_is) {
-        if (!out.CopyFromFile(scanner->file(), span.from, span.to - span.from, &status)) {
-          status = out.ReadFrom(scanner->file(), span.from, span.to - span.from);
-        }
-      } else {
-        bool end = false;
-        status = scanner->Seek(span.from);
-        if (status.ok()) {
-          status = WriteNextMessage(*scanner, request, wanted, message, header, out, &end);
-        }
-      }
-      if (!status.ok()) return status;
-    }
-  }
-  status = out.Flush();
+  status = way == RewriteWay::kPlain ? WriteEveryMessage(*scanner, request, wanted, out, result)
+                                     : WriteSpans(*scanner, request, wanted, spans, out);
+  if (status.ok()) status = out.Flush();
   if (!status.ok()) return status;
   if (result->changed == 0) {
     return vm::Status::Error("Die Nachricht "_cp437 + wanted +
