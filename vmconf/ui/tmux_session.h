@@ -27,6 +27,11 @@ namespace vmconf::ui::testing {
 
 class TmuxSession {
  public:
+  // How long a wait may take before it fails: generous, since ctest runs
+  // many tests side by side (and sanitized programs start slowly); a wait
+  // that is met returns at once.
+  static constexpr int kWaitMs = 15000;
+
   static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
   // Starts `command` (a shell command line) in `cwd` (empty: the current
@@ -85,7 +90,7 @@ class TmuxSession {
   // With colours as escape sequences (capture-pane -e).
   std::string CaptureWithColours() const { return Output("capture-pane -p -e -t main"); }
 
-  bool WaitFor(const std::string& text, int timeout_ms = 5000) const {
+  bool WaitFor(const std::string& text, int timeout_ms = kWaitMs) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
       if (Capture().find(text) != std::string::npos) return true;
@@ -94,7 +99,7 @@ class TmuxSession {
     return false;
   }
 
-  bool WaitForExit(int timeout_ms = 5000) const {
+  bool WaitForExit(int timeout_ms = kWaitMs) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
       if (ExitStatus() >= 0) return true;
@@ -121,7 +126,7 @@ class TmuxSession {
   }
   // Waits until the format gives expected (tmux may still be reading the
   // program's last bytes); returns the last value.
-  std::string WaitForFormat(const std::string& format, const std::string& expected, int timeout_ms = 5000) const {
+  std::string WaitForFormat(const std::string& format, const std::string& expected, int timeout_ms = kWaitMs) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string value;
     do {

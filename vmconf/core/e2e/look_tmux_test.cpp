@@ -383,7 +383,7 @@ TEST_F(VmconfLook, KeyLineInTheBottomRowOfEveryWindow) {
       ASSERT_TRUE(t->WaitFor(r.shown)) << t->Capture();
       ASSERT_TRUE(t->WaitFor(r.key_line)) << t->Capture();
       Desktop d = DesktopOf(*t, size.first, size.second);
-      for (int i = 0; i < 40 && d.KeyRow().find(r.key_line) == std::string::npos; ++i) {
+      for (int i = 0; i < 200 && d.KeyRow().find(r.key_line) == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until the resize is drawn
         d = DesktopOf(*t, size.first, size.second);
       }
