@@ -86,13 +86,13 @@ complete_words() {  # the words bash offers for the command line "$1"
     COMP_LINE=$line COMP_POINT=${#line} COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     __load_completion "${COMP_WORDS[0]}" || exit 3
     complete -p "${COMP_WORDS[0]}" >&2
-    spec=$(complete -p "${COMP_WORDS[0]}")
-    fn=${spec#*-F }; fn=${fn%% *}
+    registered=$(complete -p "${COMP_WORDS[0]}")
+    fn=${registered#*-F }; fn=${fn%% *}
     "$fn" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
     printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$1" 2>"$work/complete")
 }
-spec=$(complete_words "vmconf /S"; cat "$work/complete")
-case $spec in *"complete -F "*" vmconf"*) ;; *) problem "bash kennt keine Vervollständigung für vmconf: $spec" ;; esac
+registered=$(complete_words "vmconf /S"; cat "$work/complete")
+case $registered in *"complete -F "*" vmconf"*) ;; *) problem "bash kennt keine Vervollständigung für vmconf: $registered" ;; esac
 [ "$(complete_words "vmconf /S")" = "/SHUFF /STAT /STATS: " ] || problem "vmconf /S: $(complete_words "vmconf /S")"
 [ "$(complete_words "vmconf ")" = "DEMO.VMC ZWEITE.VMC " ] || problem "vmconf: $(complete_words "vmconf ")"
 [ "$(complete_words "konvbuf -")" = "--help --version -3z -h -z3 " ] || problem "konvbuf -: $(complete_words "konvbuf -")"
