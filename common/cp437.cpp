@@ -145,8 +145,6 @@ std::string Utf8ToCp437(std::string_view utf8, std::size_t* unmapped, char32_t* 
   return out;
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperAscii(c);
@@ -187,8 +185,6 @@ std::string UpperAsciiAndUmlauts(std::string_view text) {
   for (char& c : out) c = UpperAsciiAndUmlauts(c);
   return out;
 }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string LowerAscii(std::string_view text) {
   std::string out(text);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/text.h"
+
 namespace vm {
 
 // The Unicode character shown for each byte. 0x00 is U+0000 (a blank cell on
@@ -86,8 +88,8 @@ std::string Utf8ToCp437(std::string_view utf8, std::size_t* unmapped = nullptr,
                         char32_t* first_unmapped = nullptr);
 
 // Upper-casing as the programs use it.
-// UpperAscii: only "a"-"z" become capitals; every other byte stays.
-char UpperAscii(char c);
+// UpperAscii: only "a"-"z" become capitals; every other byte stays (the
+// form for one byte is in common/text.h).
 std::string UpperAscii(std::string_view text);
 // UpperCp437: "a"-"z" and the accented small letters that have a capital in
 // the code page (ä->Ä, ö->Ö, ü->Ü, é->É, å->Å, æ->Æ, ç->Ç, ñ->Ñ).
@@ -99,7 +101,6 @@ std::string UpperCp437(std::string_view text);
 char UpperAsciiAndUmlauts(char c);
 std::string UpperAsciiAndUmlauts(std::string_view text);
 // LowerAscii: only "A"-"Z" become small letters; every other byte stays.
-char LowerAscii(char c);
 std::string LowerAscii(std::string_view text);
 // Case-insensitive equality in the sense of UpperCp437.
 bool EqualsUpperCp437(std::string_view a, std::string_view b);

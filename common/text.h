@@ -77,6 +77,13 @@ enum class LoneCr { kEndsLine, kBelongsToText };
 // SplitLines("a\r\nb\rc\n\nd\r", LoneCr::kEndsLine) == {"a", "b\rc", "", "d"}.
 std::vector<std::string_view> SplitLines(std::string_view text, LoneCr lone_cr);
 
+// One byte in another letter case, for loops over every byte of a header
+// line or a name: inline, since a call per byte costs more than the test.
+// UpperAscii: only "a"-"z" become capitals; LowerAscii: only "A"-"Z" become
+// small letters; every other byte stays.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // True when text begins with prefix (bytes compared as they stand).
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

@@ -145,9 +145,12 @@ std::string_view StripCrLf(std::string_view line) {
   return line;
 }
 
+// A loop rather than find_first_not_of, which looks each byte up in its set
+// through a call: a header value has a blank or two in front, no more.
 std::string_view SkipBlanksAndTabs(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  return text.substr(first);
 }
 
 namespace {
