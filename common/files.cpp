@@ -7,10 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "common/cp437.h"
 #include "common/signals.h"
@@ -170,12 +176,16 @@ std::size_t BufferedSink::Room() const {
   return capacity_ - static_cast<std::size_t>((sent_ + buffer_.size()) % capacity_);
 }
 
+Status BufferedSink::SendFull(std::string* buffer) {
+  Status s = out_.Write(*buffer);
+  buffer->clear();
+  return s;
+}
+
 Status BufferedSink::SendBuffer() {
   if (buffer_.empty()) return {};
-  Status s = out_.Write(buffer_);
   sent_ += buffer_.size();
-  buffer_.clear();
-  return s;
+  return SendFull(&buffer_);
 }
 
 // A write that neither starts nor ends on a block boundary of the file costs
@@ -186,6 +196,7 @@ Status BufferedSink::Write(std::string_view data) {
   written_ += data.size();
   while (!data.empty()) {
     if (buffer_.empty() && sent_ % capacity_ == 0 && data.size() >= capacity_) {
+      if (Status s = Settle(); !s.ok()) return s;
       const std::size_t whole = data.size() - data.size() % capacity_;
       Status s = out_.Write(data.substr(0, whole));
       sent_ += whole;
@@ -237,6 +248,10 @@ bool BufferedSink::CopyFromFile(File& source, std::uint64_t offset, std::uint64_
   written_ += head;
   const std::uint64_t blocks = (length - head) / capacity_ * capacity_;
   std::uint64_t done = head;
+  if (blocks > 0) {
+    *status = Settle();
+    if (!status->ok()) return true;
+  }
   if (blocks > 0 && out_.CopyFromFile(source, offset + done, blocks, status)) {
     if (!status->ok()) return true;
     sent_ += blocks;
@@ -255,7 +270,122 @@ Status BufferedSink::ReadFrom(File& source, std::uint64_t offset, std::uint64_t 
   return s;
 }
 
-Status BufferedSink::Flush() { return SendBuffer(); }
+Status BufferedSink::Flush() {
+  if (Status s = Settle(); !s.ok()) return s;
+  if (buffer_.empty()) return {};
+  Status s = out_.Write(buffer_);
+  sent_ += buffer_.size();
+  buffer_.clear();
+  return s;
+}
+
+// The caller and the writer thread share the queue of full buffers under
+// one mutex; the bytes of a buffer belong to whoever holds it.
+struct ThreadedSink::Writer {
+  std::mutex mutex;
+  std::condition_variable work;  // the writer waits for a full buffer or the end
+  std::condition_variable done;  // the caller waits for a written buffer
+  std::deque<std::string> full;  // passed on, not yet taken by the writer
+  std::vector<std::string> spare;  // written, ready to be filled again
+  int unwritten = 0;  // passed on and not yet written (or dropped)
+  bool ending = false;
+  Status failure;  // the first failed write; nothing is written after it
+  std::atomic<bool> failed{false};  // the same, read without the mutex
+  std::thread thread;
+  bool started = false;
+  bool no_thread = false;  // the host would not start one: the caller writes
+
+  void Run(Sink& out) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      work.wait(lock, [this] { return ending || !full.empty(); });
+      if (full.empty()) return;
+      std::string buffer = std::move(full.front());
+      full.pop_front();
+      if (failure.ok()) {
+        lock.unlock();
+        Status s = out.Write(buffer);
+        lock.lock();
+        if (!s.ok()) {
+          failure = s;
+          failed.store(true, std::memory_order_release);
+        }
+      }
+      buffer.clear();
+      spare.push_back(std::move(buffer));
+      --unwritten;
+      done.notify_all();
+    }
+  }
+
+  Status Failure() {
+    std::lock_guard lock(mutex);
+    return failure;
+  }
+};
+
+ThreadedSink::ThreadedSink(Sink& out, std::size_t capacity, std::uint64_t start, int buffers)
+    : BufferedSink(out, capacity, start), writer_(std::make_unique<Writer>()) {
+  for (int i = 0; i < std::max(buffers, 1); ++i) {
+    writer_->spare.emplace_back();
+    writer_->spare.back().reserve(capacity);
+  }
+}
+
+ThreadedSink::~ThreadedSink() {
+  (void)Settle();
+  if (!writer_->started) return;
+  {
+    std::lock_guard lock(writer_->mutex);
+    writer_->ending = true;
+  }
+  writer_->work.notify_one();
+  writer_->thread.join();
+}
+
+Status ThreadedSink::Write(std::string_view data) {
+  if (writer_->failed.load(std::memory_order_acquire)) return writer_->Failure();
+  return BufferedSink::Write(data);
+}
+
+bool ThreadedSink::CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) {
+  if (writer_->failed.load(std::memory_order_acquire)) {
+    *status = writer_->Failure();
+    return true;
+  }
+  return BufferedSink::CopyFromFile(source, offset, length, status);
+}
+
+Status ThreadedSink::SendFull(std::string* buffer) {
+  Writer& w = *writer_;
+  if (!w.started && !w.no_thread) {
+    // The thread inherits a mask that blocks the ending signals, so they
+    // keep reaching this thread, as without a writer thread.
+    SignalBlock block;
+    try {
+      w.thread = std::thread([&w, &sink = out()] { w.Run(sink); });
+      w.started = true;
+    } catch (const std::system_error&) {
+      w.no_thread = true;
+    }
+  }
+  if (w.no_thread) return BufferedSink::SendFull(buffer);
+  std::unique_lock lock(w.mutex);
+  w.full.push_back(std::move(*buffer));
+  ++w.unwritten;
+  w.work.notify_one();
+  w.done.wait(lock, [&w] { return !w.spare.empty(); });
+  *buffer = std::move(w.spare.back());
+  w.spare.pop_back();
+  return w.failure;
+}
+
+Status ThreadedSink::Settle() {
+  Writer& w = *writer_;
+  std::unique_lock lock(w.mutex);
+  w.done.wait(lock, [&w] { return w.unwritten == 0; });
+  return w.failure;
+}
 
 // ------------------------------------------------------------ real files
 

@@ -80,6 +80,7 @@ class Sink {
 class BufferedSink : public Sink {
  public:
   explicit BufferedSink(Sink& out, std::size_t capacity = 64 * 1024, std::uint64_t start = 0);
+  ~BufferedSink() override = default;
   Status Write(std::string_view data) override;
   // Copies by the host only where the source offset and the target offset
   // agree modulo the capacity: then the host's copy, too, covers whole
@@ -89,9 +90,21 @@ class BufferedSink : public Sink {
   // Appends length bytes of source from offset on, read straight into the
   // buffer (no copy in between); a source that ends early is an error.
   Status ReadFrom(File& source, std::uint64_t offset, std::uint64_t length);
+  // Writes what is left (after Settle) and tells the first failure.
   Status Flush();
+  // Returns once every buffer passed on has been written, with the first
+  // failure among those writes. Here each buffer is written as it is
+  // passed on, so there is never anything to wait for.
+  virtual Status Settle() { return {}; }
   // Bytes taken so far (flushed or not).
   std::uint64_t written() const { return written_; }
+
+ protected:
+  // Passes on a buffer that ends at an aligned offset: written to out at
+  // once here. *buffer comes back empty, with room for `capacity` bytes
+  // (it may be another buffer than the one passed).
+  virtual Status SendFull(std::string* buffer);
+  Sink& out() { return out_; }
 
  private:
   // Bytes from the end of the buffer to the next aligned offset.
@@ -106,6 +119,42 @@ class BufferedSink : public Sink {
   std::size_t capacity_;
   std::uint64_t sent_;  // target offset of buffer_[0]
   std::uint64_t written_ = 0;
+};
+
+// A BufferedSink whose full buffers are written by a thread of its own
+// while the caller fills the next ones, so that the caller's work and the
+// host's work on the writes overlap instead of adding up. What reaches out
+// is exactly what a BufferedSink of the same capacity and start passes on:
+// the same bytes in the same pieces at the same offsets, in order; all of
+// it through this thread or the writer thread, never both at once.
+//
+// A failed write of the writer thread ends the writing: no later buffer
+// reaches out, and the failure (the very status out gave) is returned by
+// the next Write or CopyFromFile, by the next full buffer passed on (also
+// inside ReadFrom), and by Settle and Flush. `buffers` full
+// buffers at most wait for the writer thread; a caller that gets ahead
+// waits for one to be written. The writer thread starts with the first
+// full buffer (a short output never starts it) and takes none of the
+// ending signals (SIGINT, SIGTERM, SIGHUP), which reach the calling thread
+// as before. The destructor waits for the buffers passed on, like a
+// BufferedSink that wrote them, drops the unflushed rest and ends the
+// thread; before out is closed or given up, call Settle or Flush.
+class ThreadedSink : public BufferedSink {
+ public:
+  explicit ThreadedSink(Sink& out, std::size_t capacity = 64 * 1024, std::uint64_t start = 0, int buffers = 2);
+  ~ThreadedSink() override;
+  ThreadedSink(const ThreadedSink&) = delete;
+  ThreadedSink& operator=(const ThreadedSink&) = delete;
+  Status Write(std::string_view data) override;
+  bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override;
+  Status Settle() override;
+
+ protected:
+  Status SendFull(std::string* buffer) override;
+
+ private:
+  struct Writer;  // the thread and what it shares with the caller
+  std::unique_ptr<Writer> writer_;
 };
 
 // A sink that keeps everything in a string (tests, small texts).

@@ -23,6 +23,8 @@ constexpr std::string_view kUsage =
     "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>   Zerberus 3.8 nach ZCONNECT\n"
     "        konvbuf -z3 <Quelldatei> <Zieldatei>   ZCONNECT nach Zerberus 3.8\n"
     "Die Quelldatei - ist die Standardeingabe.";
+// The target is written in whole blocks of this size.
+constexpr std::size_t kTargetBlock = 256 * 1024;
 // All that one ZCONNECT header keeps (recipients and slots) is capped, so a
 // damaged header of endless recipient lines cannot exhaust memory.
 constexpr std::size_t kMaxHeaderBytes = 4 * 1024 * 1024;
@@ -442,9 +444,16 @@ int ConvertInto(vm::FileSystem& fs, const std::string& target_path, Direction di
   // the rename keeps it whole, a flush to the disk would only cost time.
   target->set_sync(false);
   ScreenProgress progress(screen);
-  vm::BufferedSink sink(*target, 256 * 1024);
+  // The writes go to a thread of their own, so that the host's work on them
+  // (page cache, block reservation) overlaps the conversion of what follows
+  // instead of adding to it; with smaller blocks or fewer buffers the two
+  // threads wait for each other so often that it costs more than it saves.
+  vm::ThreadedSink sink(*target, kTargetBlock, 0, 2);
   Outcome outcome = direction == Direction::kZerberusToZconnect ? ZerberusToZconnect(reader, sink, progress)
                                                                     : ZconnectToZerberus(reader, sink, progress);
+  // A write that failed while the conversion went on ends it as if it had
+  // failed where it was made: nothing the conversion met after it counts.
+  if (vm::Status s = sink.Settle(); !s.ok()) outcome = Carry(FromStatus(s), outcome);
   const bool complete = outcome.kind == Outcome::Kind::kDone && outcome.skipped == 0;
   // A run that fails before its first message leaves the target as it was.
   const bool keep = outcome.kind != Outcome::Kind::kFileError && (complete || outcome.written > 0);
