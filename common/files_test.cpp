@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <random>
+#include <thread>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -501,6 +504,172 @@ TEST_F(FilesTest, BufferedSinkCopyOfACutSourceFails) {
   status = sink.ReadFrom(*source, 100, 6000);
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.message().find("endet mitten"), std::string::npos) << status.message();
+}
+
+// What a sink passed on to its target, piece by piece, and on which thread.
+class PieceLog : public Sink {
+ public:
+  struct Piece {
+    std::uint64_t offset;
+    std::uint64_t size;
+    bool host_copy;
+    std::string bytes;  // a write's bytes; for a host copy its source offset
+    bool operator==(const Piece&) const = default;
+  };
+  explicit PieceLog(Sink& target) : target_(target) {}
+  Status Write(std::string_view data) override {
+    Note({at_, data.size(), false, std::string(data)});
+    return target_.Write(data);
+  }
+  bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
+    Note({at_, length, true, std::to_string(offset)});
+    return target_.CopyFromFile(source, offset, length, status);
+  }
+  std::vector<Piece> pieces;
+  int on_other_threads = 0;
+  int other_threads_taking_signals = 0;
+
+ private:
+  void Note(Piece piece) {
+    at_ += piece.size;
+    pieces.push_back(std::move(piece));
+    if (std::this_thread::get_id() == caller_) return;
+    ++on_other_threads;
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      if (!sigismember(&mask, signal_number)) ++other_threads_taking_signals;
+    }
+  }
+  Sink& target_;
+  std::uint64_t at_ = 0;
+  std::thread::id caller_ = std::this_thread::get_id();
+};
+
+// The threads of this process, from /proc.
+std::size_t ThreadCount() {
+  std::vector<std::string> tasks;
+  EXPECT_TRUE(RealFileSystem().List("/proc/self/task", &tasks).ok());
+  return tasks.size();
+}
+
+// The sink with a writer thread against the plain one, over generated runs
+// of writes (small ones, large aligned ones), host copies and reads into the
+// buffer, with the target failing at one of its writes or not at all, and
+// with or without a Flush at the end: the same pieces with the same bytes
+// reach the target at the same offsets, nothing after a failed one, and the
+// run ends with the same status. No thread is left behind.
+TEST_F(FaultyFilesTest, ThreadedSinkPassesOnWhatBufferedSinkDoes) {
+  constexpr std::size_t kBlock = 4096;
+  const std::string source_bytes = Pattern(200000, 5);
+  dir_.Write("source", source_bytes);
+  std::unique_ptr<File> source;
+  ASSERT_TRUE(fs_.Open(P("source"), OpenMode::kRead, &source).ok());
+  struct Step {
+    int kind;  // 0 Write, 1 CopyFromFile (or ReadFrom where it cannot), 2 ReadFrom
+    std::size_t size;
+    std::uint64_t offset;
+  };
+  struct Result {
+    std::vector<PieceLog::Piece> pieces;
+    Status status;
+    std::string file;  // the target's bytes after a commit (runs that end well)
+    int on_other_threads = 0;
+    int other_threads_taking_signals = 0;
+  };
+  // One run of the steps through a sink of type S (start: the target offset
+  // of its first byte); fail_nth > 0: that write of the target fails.
+  const auto drive = [&](auto* type, const std::vector<Step>& steps, std::uint64_t start, int fail_nth,
+                         int error, bool flush) {
+    using S = std::remove_pointer_t<decltype(type)>;
+    Result result;
+    faulty_.Reset();
+    if (fail_nth > 0) faulty_.FailNth(FaultyFileSystem::Op::kWrite, fail_nth, error);
+    std::unique_ptr<AtomicWriter> target;
+    EXPECT_TRUE(Files().CreateAtomic(P("target"), &target).ok());
+    PieceLog log(*target);
+    {
+      S sink(log, kBlock, start);
+      unsigned seed = 0;
+      for (const Step& step : steps) {
+        if (step.kind == 0) {
+          result.status = sink.Write(Pattern(step.size, ++seed));
+        } else if (step.kind == 2 || !sink.CopyFromFile(*source, step.offset, step.size, &result.status)) {
+          result.status = sink.ReadFrom(*source, step.offset, step.size);
+        }
+        if (!result.status.ok()) break;
+      }
+      if (result.status.ok() && flush) result.status = sink.Flush();
+      if (result.status.ok() && flush) {
+        EXPECT_TRUE(target->Commit().ok());
+      }
+    }
+    if (result.status.ok() && flush) result.file = dir_.Read("target");
+    result.pieces = log.pieces;
+    result.on_other_threads = log.on_other_threads;
+    result.other_threads_taking_signals = log.other_threads_taking_signals;
+    return result;
+  };
+  const std::size_t threads_before = ThreadCount();
+  std::mt19937_64 rng(11);
+  int handed_over = 0;
+  for (int run = 0; run < 60; ++run) {
+    std::vector<Step> steps;
+    const int count = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < count; ++i) {
+      Step step{static_cast<int>(rng() % 3), 0, 0};
+      const std::uint64_t pick = rng() % 10;
+      step.size = pick < 5 ? rng() % 300 : pick < 8 ? rng() % (3 * kBlock) : kBlock * (1 + rng() % 4) + rng() % 2 * (rng() % kBlock);
+      step.size = std::min<std::size_t>(step.size, source_bytes.size() / 2);
+      step.offset = rng() % (source_bytes.size() - step.size);
+      steps.push_back(step);
+    }
+    const std::uint64_t start = run % 4 == 3 ? 1000 : 0;
+    const int fail_nth = run % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 6);
+    const int error = run % 2 ? ENOSPC : EIO;
+    const bool flush = run % 5 != 4;
+    const std::string name = "run " + std::to_string(run) + " (failing write " + std::to_string(fail_nth) +
+                             (flush ? "" : ", no Flush") + ")";
+    const Result plain = drive(static_cast<BufferedSink*>(nullptr), steps, start, fail_nth, error, flush);
+    const Result threaded = drive(static_cast<ThreadedSink*>(nullptr), steps, start, fail_nth, error, flush);
+    EXPECT_TRUE(threaded.pieces == plain.pieces) << name << ": " << threaded.pieces.size() << " pieces against "
+                                                 << plain.pieces.size();
+    EXPECT_EQ(threaded.status.ok(), plain.status.ok()) << name;
+    EXPECT_EQ(threaded.status.error_number(), plain.status.error_number()) << name;
+    EXPECT_EQ(threaded.status.message(), plain.status.message()) << name;
+    EXPECT_TRUE(threaded.file == plain.file) << name;
+    EXPECT_EQ(threaded.other_threads_taking_signals, 0) << name;
+    EXPECT_EQ(plain.on_other_threads, 0) << name;
+    handed_over += threaded.on_other_threads;
+    EXPECT_EQ(ThreadCount(), threads_before) << name;
+  }
+  // The runs did go through the writer thread.
+  EXPECT_GT(handed_over, 100);
+}
+
+// Once the writer thread's failure is known, the next Write and host copy
+// return it at once, without passing anything on: the caller stops there.
+TEST_F(FaultyFilesTest, ThreadedSinkStopsAtTheNextWriteAfterAFailure) {
+  dir_.Write("source", Pattern(20000, 1));
+  std::unique_ptr<File> source;
+  ASSERT_TRUE(fs_.Open(P("source"), OpenMode::kRead, &source).ok());
+  faulty_.FailNth(FaultyFileSystem::Op::kWrite, 1, ENOSPC);
+  std::unique_ptr<AtomicWriter> target;
+  ASSERT_TRUE(Files().CreateAtomic(P("target"), &target).ok());
+  ThreadedSink sink(*target, 4096);
+  // A full buffer handed over (a large aligned piece would be written at once).
+  ASSERT_TRUE(sink.Write(Pattern(100, 2)).ok());
+  ASSERT_TRUE(sink.Write(Pattern(5000, 3)).ok());
+  const Status failed = sink.Settle();
+  EXPECT_EQ(failed.error_number(), ENOSPC);
+  EXPECT_NE(failed.message().find("target"), std::string::npos) << failed.message();
+  const Status next = sink.Write("x");
+  EXPECT_EQ(next.message(), failed.message());
+  Status copied;
+  EXPECT_TRUE(sink.CopyFromFile(*source, 0, 10000, &copied));
+  EXPECT_EQ(copied.message(), failed.message());
+  EXPECT_EQ(sink.Flush().message(), failed.message());
+  EXPECT_EQ(faulty_.Count(FaultyFileSystem::Op::kWrite), 1);
 }
 
 TEST(FileError, NamesTheFileInGerman) {

@@ -607,16 +607,72 @@ TEST_F(KonvBufRun, AFullDiskWhileSpoolingAPipeLeavesTheOldTarget) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"b.zer", "fifo"}));
 }
 
+// A large target is written in blocks by a thread of its own, while the
+// conversion goes on: a write that fails there ends the run all the same,
+// with the message of that write, and leaves no target and no temporary.
 TEST_F(KonvBufRun, DiskFullLateInALargeBuffer) {
-  std::string big;
+  std::string big, big_zc;
   for (int i = 0; i < 20000; ++i) big += z_;
+  for (int i = 0; i < 20000; ++i) big_zc += zc_;
+  struct Row {
+    const char* name;
+    const char* line;
+    int nth;  // 0: the disk is full after 500000 bytes
+    int error;
+    const char* reason;
+  } rows[] = {
+      {"-3z, full after 500000 bytes", "-3z a.z38 b.zer", 0, ENOSPC, "Datenträger voll"},
+      {"-3z, first block", "-3z a.z38 b.zer", 1, ENOSPC, "Datenträger voll"},
+      {"-3z, third block", "-3z a.z38 b.zer", 3, EIO, "Ein-/Ausgabefehler"},
+      {"-3z, last piece", "-3z a.z38 b.zer", 6, ENOSPC, "Datenträger voll"},
+      {"-z3, full after 500000 bytes", "-z3 a.zer b.z38", 0, ENOSPC, "Datenträger voll"},
+      {"-z3, second block", "-z3 a.zer b.z38", 2, EIO, "Ein-/Ausgabefehler"},
+  };
   dir_.Write("a.z38", big);
-  vm::FaultyFileSystem faulty;
-  vm::ScopedFileSystem scope(faulty);
-  faulty.FailAfterBytes(500000);
-  EXPECT_EQ(Run("-3z a.z38 b.zer"), kExitFileError);
-  EXPECT_FALSE(dir_.Exists("B.ZER"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"a.z38"});
+  dir_.Write("a.zer", big_zc);
+  for (const Row& r : rows) {
+    vm::FaultyFileSystem faulty;
+    vm::ScopedFileSystem scope(faulty);
+    if (r.nth == 0) {
+      faulty.FailAfterBytes(500000);
+    } else {
+      faulty.FailNth(vm::FaultyFileSystem::Op::kWrite, r.nth, r.error);
+    }
+    EXPECT_EQ(Run(r.line), kExitFileError) << r.name;
+    EXPECT_NE(text_.find(std::string("kann nicht geschrieben werden: ") + r.reason + "."), std::string::npos)
+        << r.name << ":\n" << text_;
+    EXPECT_NE(text_.find("Es wurde keine Zieldatei angelegt."), std::string::npos) << r.name << ":\n" << text_;
+    EXPECT_EQ(row6_, "Nachricht:") << r.name;
+    EXPECT_EQ(faulty.Count(vm::FaultyFileSystem::Op::kRename), 0) << r.name;
+    EXPECT_FALSE(dir_.Exists("B.ZER")) << r.name;
+    EXPECT_FALSE(dir_.Exists("B.Z38")) << r.name;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.z38", "a.zer"})) << r.name;
+  }
+}
+
+// What the converter writes into a target of many blocks (through the
+// writer thread, and by the host where the offsets allow) is what it writes
+// into memory, piece by piece, in both directions.
+TEST_F(KonvBufRun, ALargeTargetHoldsWhatTheConversionGives) {
+  std::mt19937_64 rng(9);
+  std::string z38, zc;
+  for (int i = 1; i <= 1500; ++i) {
+    const std::size_t size = i % 40 == 0 ? 90000 + static_cast<std::size_t>(i) : static_cast<std::size_t>(i * 37 % 2500);
+    const zbuf::Message m = zbuf::MakeMessage(rng, static_cast<std::uint64_t>(i), size, true);
+    z38 += zbuf::ZerberusMessages(m);
+    zc += zbuf::ZconnectMessage(m);
+  }
+  dir_.Write("a.z38", z38);
+  dir_.Write("a.zer", zc);
+  const std::string to_zc = Convert(Direction::kZerberusToZconnect, z38).target;
+  const std::string to_z38 = Convert(Direction::kZconnectToZerberus, zc).target;
+  ASSERT_GT(to_zc.size(), 4u * 1024 * 1024);
+  ASSERT_GT(to_z38.size(), 4u * 1024 * 1024);
+  EXPECT_EQ(Run("-3z a.z38 b.zer"), kExitOk) << text_;
+  EXPECT_TRUE(dir_.Read("B.ZER") == to_zc);
+  EXPECT_EQ(Run("-z3 a.zer b.z38"), kExitOk) << text_;
+  EXPECT_TRUE(dir_.Read("B.Z38") == to_z38);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.Z38", "B.ZER", "a.z38", "a.zer"}));
 }
 
 }  // namespace
