@@ -1,5 +1,7 @@
 #include "konvbuf/konvbuf.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -23,6 +25,10 @@ constexpr std::string_view kUsage =
     "Aufruf: konvbuf -3z <Quelldatei> <Zieldatei>   Zerberus 3.8 nach ZCONNECT\n"
     "        konvbuf -z3 <Quelldatei> <Zieldatei>   ZCONNECT nach Zerberus 3.8\n"
     "Die Quelldatei - ist die Standardeingabe.";
+// A source from a pipe is read in blocks of this size, through a pipe of
+// kPipeSize bytes.
+constexpr std::size_t kSpoolBlock = 256 * 1024;
+constexpr int kPipeSize = 1024 * 1024;
 // The target is written in whole blocks of this size.
 constexpr std::size_t kTargetBlock = 256 * 1024;
 // All that one ZCONNECT header keeps (recipients and slots) is capped, so a
@@ -411,7 +417,12 @@ std::string Shown(vm::FileSystem& fs, const std::string& typed, const std::strin
 // file without a name in dir, and leaves that file at its first byte.
 vm::Status Spool(vm::FileSystem& fs, vm::File& source, std::string_view dir, std::unique_ptr<vm::File>* spool) {
   if (vm::Status s = fs.Open(dir, vm::OpenMode::kTemporary, spool); !s.ok()) return s;
-  std::string block(64 * 1024, '\0');
+  // A pipe of the host's default 64 KB makes the writer and this reader take
+  // turns for every 64 KB, and the switching between them cost more than
+  // the copying; a larger one (where the host allows it: a FIFO or pipe;
+  // nothing happens for a terminal) lets each side run longer at a time.
+  if (source.NativeHandle() >= 0) (void)::fcntl(source.NativeHandle(), F_SETPIPE_SZ, kPipeSize);
+  std::string block(kSpoolBlock, '\0');
   // A pipe hands over pieces of any size; the spool still gets whole blocks.
   vm::BufferedSink out(**spool);
   for (;;) {

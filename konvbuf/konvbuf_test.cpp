@@ -607,6 +607,35 @@ TEST_F(KonvBufRun, AFullDiskWhileSpoolingAPipeLeavesTheOldTarget) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"b.zer", "fifo"}));
 }
 
+// A source of many times the pipe's size, through a FIFO whose writer takes
+// its time: the spool gets every byte, and the target is the one the file
+// itself gives.
+TEST_F(KonvBufRun, ALargeSourceThroughAPipe) {
+  std::mt19937_64 rng(4);
+  std::string z38;
+  for (int i = 1; i <= 600; ++i) {
+    const std::size_t size = i % 30 == 0 ? 80000 : static_cast<std::size_t>(i * 53 % 3000);
+    z38 += zbuf::ZerberusMessages(zbuf::MakeMessage(rng, static_cast<std::uint64_t>(i), size, true));
+  }
+  ASSERT_GT(z38.size(), 2u * 1024 * 1024);
+  ASSERT_EQ(::mkfifo(dir_.Path("fifo").c_str(), 0600), 0);
+  std::thread writer([this, &z38] {
+    const int fd = ::open(dir_.Path("fifo").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    // Pieces of odd sizes, so that reads find the pipe neither full nor empty.
+    for (std::size_t done = 0; done < z38.size();) {
+      const ssize_t n = ::write(fd, z38.data() + done, std::min<std::size_t>(z38.size() - done, 40000 + done % 7777));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  EXPECT_EQ(Run({"-3z", "fifo", "b.zer"}), kExitOk) << text_;
+  writer.join();
+  EXPECT_TRUE(dir_.Read("B.ZER") == Convert(Direction::kZerberusToZconnect, z38).target);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.ZER", "fifo"}));
+}
+
 // A large target is written in blocks by a thread of its own, while the
 // conversion goes on: a write that fails there ends the run all the same,
 // with the message of that write, and leaves no target and no temporary.
