@@ -610,6 +610,9 @@ TEST_F(FaultyFilesTest, ThreadedSinkPassesOnWhatBufferedSinkDoes) {
     result.other_threads_taking_signals = log.other_threads_taking_signals;
     return result;
   };
+  // A sanitizer's runtime starts a thread of its own with the first thread
+  // of the process; that one must not count as left behind.
+  std::thread([] {}).join();
   const std::size_t threads_before = ThreadCount();
   std::mt19937_64 rng(11);
   int handed_over = 0;

@@ -115,6 +115,37 @@ TEST(EndedBySignal, KonvbufLeavesNoTemporaryAndTheOldTarget) {
   }
 }
 
+// The size of the first hidden file in dir (0: none).
+std::uint64_t HiddenFileSize(const std::string& dir) {
+  for (const std::string& name : Names(dir)) {
+    struct stat st;
+    if (name[0] == '.' && stat((dir + "/" + name).c_str(), &st) == 0) return static_cast<std::uint64_t>(st.st_size);
+  }
+  return 0;
+}
+
+// The same while the converter's writer thread is at work on the
+// temporary: the signal still reaches the converter's own thread, which
+// removes the temporary.
+TEST(EndedBySignal, KonvbufWhileItsWriterThreadWrites) {
+  vm::TempDir dir;
+  dir.Write("a.z38", ZerberusBuffer(1500, 64 * 1024));
+  dir.Write("b.zer", "alter Puffer");
+  for (int signal_number : kSignals) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    const pid_t pid = Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {});
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    int status = -1;
+    ASSERT_TRUE(RunsUntil(pid, [&] { return Names(tasks).size() >= 2 && HiddenFileSize(dir.path()) >= 1024 * 1024; },
+                          &status))
+        << "ended before its writer thread had written 1 MB, status " << status;
+    kill(pid, signal_number);
+    EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
+    EXPECT_FALSE(HasHiddenFile(dir.path()));
+    EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
+  }
+}
+
 TEST(EndedBySignal, UnattendedStatisticsLeaveNoWorkFileAndTheOldReport) {
   vm::TempDir dir;
   dir.MakeDirectory("vm");
