@@ -131,14 +131,15 @@ class BufferedSink : public Sink {
 // A failed write of the writer thread ends the writing: no later buffer
 // reaches out, and the failure (the very status out gave) is returned by
 // the next Write or CopyFromFile, by the next full buffer passed on (also
-// inside ReadFrom), and by Settle and Flush. `buffers` full
-// buffers at most wait for the writer thread; a caller that gets ahead
-// waits for one to be written. The writer thread starts with the first
-// full buffer (a short output never starts it) and takes none of the
-// ending signals (SIGINT, SIGTERM, SIGHUP), which reach the calling thread
-// as before. The destructor waits for the buffers passed on, like a
-// BufferedSink that wrote them, drops the unflushed rest and ends the
-// thread; before out is closed or given up, call Settle or Flush.
+// inside ReadFrom), and by Settle and Flush. At most `buffers` full buffers
+// wait for the writer thread; a caller that gets ahead waits for one to be
+// written. The writer thread starts with the first full buffer (a short
+// output never starts it) and takes none of the ending signals (SIGINT,
+// SIGTERM, SIGHUP), which reach the calling thread as before; where the
+// host starts no thread, the caller writes each buffer itself. The
+// destructor waits for the buffers passed on, like a BufferedSink that
+// wrote them, drops the unflushed rest and ends the thread; before out is
+// closed or given up, call Settle or Flush.
 class ThreadedSink : public BufferedSink {
  public:
   explicit ThreadedSink(Sink& out, std::size_t capacity = 64 * 1024, std::uint64_t start = 0, int buffers = 2);
