@@ -145,32 +145,6 @@ std::string_view StripCrLf(std::string_view line) {
   return line;
 }
 
-// A loop rather than find_first_not_of, which looks each byte up in its set
-// through a call: a header value has a blank or two in front, no more.
-std::string_view SkipBlanksAndTabs(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
-  return text.substr(first);
-}
-
-namespace {
-
-bool KeywordAtStart(std::string_view line, std::string_view keyword) {
-  if (line.size() < keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (UpperAscii(line[i]) != keyword[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool MatchHeaderKeyword(std::string_view line, std::string_view keyword, std::string_view* value) {
-  if (!KeywordAtStart(line, keyword)) return false;
-  if (value != nullptr) *value = SkipBlanksAndTabs(line.substr(keyword.size()));
-  return true;
-}
-
 bool MatchHeaderKeywordUntrimmed(std::string_view line, std::string_view keyword, std::string_view* value) {
   if (!KeywordAtStart(line, keyword)) return false;
   const std::string_view rest = line.substr(keyword.size());

@@ -11,6 +11,7 @@
 
 #include "common/files.h"
 #include "common/status.h"
+#include "common/text.h"
 
 namespace vm {
 
@@ -114,8 +115,11 @@ class HeaderLineReader {
 // "EMP:", "X-XP-FTO:"), its letters compared without regard to case. Then
 // *value (when given) is the rest of the line behind the colon with the
 // blanks and TABs there skipped; a line end stays with the value.
-bool MatchHeaderKeyword(std::string_view line, std::string_view keyword,
-                        std::string_view* value = nullptr);
+//
+// Inline and without library searches: readers call it for every header
+// line, and the statistics for every line of a whole message base.
+inline bool MatchHeaderKeyword(std::string_view line, std::string_view keyword,
+                               std::string_view* value = nullptr);
 // The same for a reader that takes its values untrimmed (the message
 // generator's header file): when the colon is followed by a blank, that one
 // blank separates keyword and value and the value's own leading blanks and
@@ -125,7 +129,28 @@ bool MatchHeaderKeywordUntrimmed(std::string_view line, std::string_view keyword
                                  std::string_view* value);
 
 // Blanks (0x20) and TABs removed from the front of text.
-std::string_view SkipBlanksAndTabs(std::string_view text);
+inline std::string_view SkipBlanksAndTabs(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  return text.substr(first);
+}
+
+// True when line begins with keyword (capitals), the line's letters taken
+// as capitals.
+inline bool KeywordAtStart(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (UpperAscii(line[i]) != keyword[i]) return false;
+  }
+  return true;
+}
+
+inline bool MatchHeaderKeyword(std::string_view line, std::string_view keyword,
+                               std::string_view* value) {
+  if (!KeywordAtStart(line, keyword)) return false;
+  if (value != nullptr) *value = SkipBlanksAndTabs(line.substr(keyword.size()));
+  return true;
+}
 
 // The line without a trailing CR LF (a line without one is returned whole).
 std::string_view StripCrLf(std::string_view line);

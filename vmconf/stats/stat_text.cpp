@@ -121,15 +121,47 @@ bool IsHeaderEnd(std::string_view line) {
 }
 
 void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header) {
-  line = vm::TrimLeftView(line);
+  std::size_t blanks = 0;
+  while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+  line.remove_prefix(blanks);
   // Every known key has ':' (or the 'P' of "X-XP") as its fourth character.
   if (line.size() < 4 || (line[3] != ':' && line[3] != 'P' && line[3] != 'p')) return;
+  // The keywords begin with different letters: the first letter (as a
+  // small one) says which one alone can match.
   std::string_view value;
-  if (vm::MatchHeaderKeyword(line, "BET:", &value)) {
-    if (mode == StatMode::kSubject) header.name_value.assign(value);
-  } else if (vm::MatchHeaderKeyword(line, "ABS:", &value)) {
-    if (mode == StatMode::kUser) header.name_value.assign(value);
-  } else if (vm::MatchHeaderKeyword(line, "X-XP", nullptr)) {
+  switch (line[0] | 0x20) {
+    case 'b':
+      if (mode == StatMode::kSubject && vm::MatchHeaderKeyword(line, "BET:", &value)) {
+        header.name_value.assign(value);
+      }
+      return;
+    case 'a':
+      if (mode == StatMode::kUser && vm::MatchHeaderKeyword(line, "ABS:", &value)) {
+        header.name_value.assign(value);
+      }
+      return;
+    case 'x':
+      break;
+    case 'l':
+      if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
+        const double length = vm::Val(value);
+        // A damaged LEN: beyond the 32-bit range still reads as "too long".
+        header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
+      }
+      return;
+    case 'e':
+      if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
+        // The first 8 characters of the value are the date, the next two the hour.
+        if (value.size() > 8) {
+          const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
+          if (hour >= 0 && hour <= 23) header.hours.push_back(static_cast<std::int8_t>(hour));
+        }
+      }
+      return;
+    default:
+      return;
+  }
+  if (vm::MatchHeaderKeyword(line, "X-XP", nullptr)) {
     // CrossPoint's own extension lines: the recipient stands behind
     // "X-XP-FTO:", written so, wherever it is in the line; a line that only
     // begins with the keyword in other letters is read as well.
@@ -141,16 +173,6 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
     }
     header.recipient_value.assign(value);
     header.has_recipient = true;
-  } else if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
-    const double length = vm::Val(value);
-    // A damaged LEN: beyond the 32-bit range still reads as "too long".
-    header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
-  } else if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
-    // The first 8 characters of the value are the date, the next two the hour.
-    if (value.size() > 8) {
-      const double hour = vm::RoundHalfEven(vm::Val(value.substr(8, 2)));
-      if (hour >= 0 && hour <= 23) header.hours.push_back(static_cast<std::int8_t>(hour));
-    }
   }
 }
 

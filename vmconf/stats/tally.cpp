@@ -18,6 +18,19 @@ std::int16_t Saturated(int64_t value) {
   return static_cast<std::int16_t>(std::clamp<int64_t>(value, 0, xp::kTallyMax));
 }
 
+#if defined(__SSE2__)
+// The small letters above 127 that code page 437 has capitals for, with
+// their capitals (as vm::UpperCp437 maps them; a test holds the two
+// together).
+constexpr std::pair<unsigned char, unsigned char> kHighCapitals[] = {
+    {0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {0x82, 0x90},
+    {0x86, 0x8F}, {0x91, 0x92}, {0x87, 0x80}, {0xA4, 0xA5}};
+
+// The bytes of `b` where `mask` is set, those of `a` elsewhere.
+__m128i Select(__m128i mask, __m128i b, __m128i a) {
+  return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
+}
+#else
 // Capitals of every byte, as vm::UpperCp437 gives them.
 struct UpperTable {
   UpperTable() {
@@ -30,11 +43,11 @@ const UpperTable& Upper() {
   static const UpperTable table;
   return table;
 }
+#endif
 
 // The name cut to 22 characters or padded with blanks, as it stands and in
 // capitals, and a hash of the capitals.
 void MakeKey(std::string_view name, Tally::Key& padded, Tally::Key& upper, uint64_t& hash) {
-  const UpperTable& table = Upper();
   // Two blocks of sixteen bytes hold the 22 characters.
   alignas(16) char bytes[32];
   std::memset(bytes, ' ', sizeof bytes);
@@ -45,19 +58,25 @@ void MakeKey(std::string_view name, Tally::Key& padded, Tally::Key& upper, uint6
   for (size_t block = 0; block < sizeof bytes; block += 16) {
     __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + block));
     if (_mm_movemask_epi8(v) != 0) {
-      // Code page 437 letters above 127: through the table.
-      for (size_t i = block; i < block + 16; ++i) {
-        bytes[i] = table.bytes[static_cast<unsigned char>(bytes[i])];
+      // Code page 437 letters above 127 (umlauts in nearly every German
+      // name): each small letter that has a capital is replaced where it
+      // stands, sixteen bytes at once.
+      __m128i moved = v;
+      for (const auto& [small, capital] : kHighCapitals) {
+        const __m128i is_small = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(small)));
+        moved = Select(is_small, _mm_set1_epi8(static_cast<char>(capital)), moved);
       }
-      continue;
+      v = moved;
     }
-    // Below 128 only a-z have capitals.
+    // Below 128 only a-z have capitals (signed compares leave bytes above
+    // 127 out).
     const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
                                         _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
     v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(32)));
     _mm_store_si128(reinterpret_cast<__m128i*>(bytes + block), v);
   }
 #else
+  const UpperTable& table = Upper();
   for (size_t i = 0; i < upper.size(); ++i) bytes[i] = table.bytes[static_cast<unsigned char>(bytes[i])];
 #endif
   std::memcpy(upper.data(), bytes, upper.size());
@@ -145,7 +164,21 @@ Tally::Slot& Tally::Shard::Append(const Key& name, const Key& upper, uint64_t ha
 void Tally::Prepare(std::string_view writer, std::string_view recipient, int quote,
                     int64_t text_length, Pending& p) {
   MakeKey(writer, p.writer, p.upper_writer, p.writer_hash);
-  MakeKey(recipient, p.recipient, p.upper_recipient, p.recipient_hash);
+  // Most messages have no recipient line: the key of the empty name is
+  // made once.
+  struct EmptyName {
+    EmptyName() { MakeKey({}, padded, upper, hash); }
+    Key padded, upper;
+    uint64_t hash = 0;
+  };
+  static const EmptyName empty;
+  if (recipient.empty()) {
+    p.recipient = empty.padded;
+    p.upper_recipient = empty.upper;
+    p.recipient_hash = empty.hash;
+  } else {
+    MakeKey(recipient, p.recipient, p.upper_recipient, p.recipient_hash);
+  }
   p.quote = std::clamp(quote, 0, 100);
   p.text_length = text_length;
 }

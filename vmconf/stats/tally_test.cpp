@@ -42,6 +42,26 @@ TEST(Tally, OtherLetterCaseCountsUnderTheFirstForm) {
                         {"", 0, 2, 0, 0, 0}});
 }
 
+TEST(Tally, CapitalsOfEveryByteAtEveryPlaceAreThoseOfCodePage437) {
+  // Every byte value at every place of the name, beside small and capital
+  // letters of both halves of the code page: the key's capitals must be
+  // vm::UpperCp437 of each byte, and the name as written must stay.
+  const std::string others = "a\x84Z\x8E";
+  for (int c = 0; c < 256; ++c) {
+    for (size_t place = 0; place < xp::kTallyNameWidth; ++place) {
+      std::string name(xp::kTallyNameWidth, ' ');
+      for (size_t i = 0; i < name.size(); ++i) name[i] = others[i % others.size()];
+      name[place] = static_cast<char>(c);
+      Tally::Pending pending;
+      Tally::Prepare(name, "", 0, 0, pending);
+      SCOPED_TRACE(::testing::Message() << "byte " << c << " at " << place);
+      ASSERT_EQ(std::string(pending.upper_writer.data(), pending.upper_writer.size()),
+                vm::UpperCp437(name));
+      ASSERT_EQ(std::string(pending.writer.data(), pending.writer.size()), name);
+    }
+  }
+}
+
 TEST(Tally, MessageToOneselfIsOneRecord) {
   Tally tally;
   tally.Count("Anna", "ANNA", 30, 100);
