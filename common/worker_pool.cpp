@@ -45,6 +45,14 @@ void WorkerPool::Wait() {
   done_.wait(lock, [this] { return running_ == 0; });
 }
 
+void WorkerPool::RunEach(const std::vector<std::function<void()>>& jobs) {
+  const auto step = static_cast<std::size_t>(parts());
+  Start([&](int part) {
+    for (auto i = static_cast<std::size_t>(part); i < jobs.size(); i += step) jobs[i]();
+  });
+  Wait();
+}
+
 void WorkerPool::Work(int part) {
   std::uint64_t seen = 0;
   while (true) {

@@ -32,6 +32,10 @@ class WorkerPool {
   void Start(std::function<void(int part)> job);
   // Returns once the job started last has finished on every worker.
   void Wait();
+  // Runs every one of `jobs` once, job i on worker i % parts() (several
+  // small jobs side by side: the outputs of a report), and returns once
+  // all have run.
+  void RunEach(const std::vector<std::function<void()>>& jobs);
 
   // Worker threads worth starting on this machine, at most `limit`: one
   // core is left to the caller.

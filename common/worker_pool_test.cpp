@@ -41,6 +41,21 @@ TEST(WorkerPool, CallerRunsBesideTheJob) {
   EXPECT_EQ(finished.load(), 2);
 }
 
+// More jobs than workers, fewer, none: each runs once, and the calls
+// return only when all have run.
+TEST(WorkerPool, RunEachRunsEveryJobOnce) {
+  for (int threads : {0, 1, 3}) {
+    WorkerPool pool(threads);
+    for (size_t count : {0u, 2u, 3u, 7u}) {
+      std::vector<std::atomic<int>> runs(count);
+      std::vector<std::function<void()>> jobs;
+      for (size_t i = 0; i < count; ++i) jobs.push_back([&runs, i] { ++runs[i]; });
+      pool.RunEach(jobs);
+      for (size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " " << count;
+    }
+  }
+}
+
 TEST(WorkerPool, SuggestedStaysWithinTheLimit) {
   for (int limit : {-1, 0, 1, 4, 64}) {
     const int n = WorkerPool::Suggested(limit);

@@ -3,6 +3,9 @@
 //   vmconf /STAT | /STATS:file | /SHUFF
 //   vmconf -h | --help | --version
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,18 @@ void WireOpeners() {
   openers.filter_editor = vmconf::rules::OpenFilterEditor;
   openers.thread_rule_editor = vmconf::rules::OpenThreadRuleEditor;
   openers.side_editor = vmconf::edit::OpenSideEditor;
+}
+
+// The unattended statistics run is one short process of many threads:
+// memory it frees is kept for its own later use instead of being given back
+// piece by piece (each return interrupts every thread of the process, which
+// cost milliseconds per run). Blocks of megabytes come from the heap for
+// the same reason. Everything goes back at the exit, in one step.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
 }
 
 }  // namespace
@@ -71,6 +86,7 @@ int main(int argc, char** argv) {
     ui::MemoryScreen screen;
     ui::NoInput input;
     ui::Application app(screen, input, clock);
+    KeepFreedMemory();
     return vmconf::RunVmconf(line, env);
   }
   // Without a terminal the event loop would wait for keys that never come.

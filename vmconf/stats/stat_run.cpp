@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
+#include <memory>
 
 #include "common/cp437.h"
 #include "common/files.h"
+#include "common/signals.h"
 #include "common/text.h"
+#include "common/worker_pool.h"
 #include "common/zconnect.h"
 #include "vmconf/core/board_check.h"
 #include "vmconf/core/run.h"
@@ -110,39 +114,51 @@ void Fail(RunResult& result, std::string message) {
   result.ok = false;
 }
 
-// Puts the report into the outputs that the form ticks.
-void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
-          const std::string& xp_dir, std::int32_t today, RunResult& result) {
-  if (form.KDatei && !SameFile(form.TDatei, work)) {
-    if (vm::Status s = WriteReportFile(form.TDatei, "", report); !s.ok()) {
-      Fail(result, s.message());
-    } else {
-      result.written.push_back(form.TDatei);
-    }
+// How the writing of one output ended: the name it is listed under, or the
+// German message of its failure.
+struct Written {
+  std::string name;
+  std::string failure;
+};
+
+// Writes head and report into the first free VSTATn<extension> of
+// AUTOEXEC, where CrossPoint takes it. A free name is claimed at the
+// rename; when another program took it in between, the next free one is
+// tried.
+Written PostInto(const std::string& xp_dir, std::string_view extension, const std::string& head,
+                 const ReportPieces& report) {
+  if (!vm::Files().IsDirectory(AutoexecDir(xp_dir))) {
+    return {"", "Das Verzeichnis "_cp437 + AutoexecDir(xp_dir) +
+                    " fehlt; die Statistik wurde nicht an CrossPoint übergeben."_cp437};
   }
-  auto post = [&](std::string_view extension, const std::string& head) {
-    if (!vm::Files().IsDirectory(AutoexecDir(xp_dir))) {
-      Fail(result, "Das Verzeichnis "_cp437 + AutoexecDir(xp_dir) +
-                       " fehlt; die Statistik wurde nicht an CrossPoint übergeben."_cp437);
-      return;
+  for (int n = 1;; ++n) {
+    const std::string path = FirstFreeVstat(xp_dir, extension, &n);
+    if (path.empty()) {
+      return {"", "In AUTOEXEC gibt es schon VSTAT1"_cp437 + std::string(extension) +
+                      " bis VSTAT999" + std::string(extension) +
+                      "; diese Ausgabe wurde übersprungen."_cp437};
     }
-    // A free name is claimed at the rename; when another program took it
-    // in between, the next free one is tried.
-    for (int n = 1;; ++n) {
-      const std::string path = FirstFreeVstat(xp_dir, extension, &n);
-      if (path.empty()) {
-        Fail(result, "In AUTOEXEC gibt es schon VSTAT1"_cp437 + std::string(extension) +
-                         " bis VSTAT999" + std::string(extension) +
-                         "; diese Ausgabe wurde übersprungen."_cp437);
-        return;
-      }
-      vm::Status s = WriteReportFile(path, head, report, true);
-      if (s.conflict()) continue;
-      if (!s.ok()) Fail(result, s.message());
-      else result.written.push_back("AUTOEXEC/" + vm::BaseName(path));
-      return;
-    }
-  };
+    vm::Status s = WriteReportFile(path, head, report, true);
+    if (s.conflict()) continue;
+    if (!s.ok()) return {"", s.message()};
+    return {"AUTOEXEC/" + vm::BaseName(path), ""};
+  }
+}
+
+// Puts the report into the outputs that the form ticks. Each output is a
+// file of its own of several megabytes: they are written side by side on
+// the pool's workers (when there is a pool), and `meanwhile` runs beside
+// them. Their messages and names are listed in the order of the outputs.
+void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
+          const std::string& xp_dir, std::int32_t today, RunResult& result,
+          vm::WorkerPool* pool, const std::function<void()>& meanwhile) {
+  std::vector<std::function<Written()>> outputs;
+  if (form.KDatei && !SameFile(form.TDatei, work)) {
+    outputs.push_back([&form, &report] {
+      vm::Status s = WriteReportFile(form.TDatei, "", report);
+      return s.ok() ? Written{form.TDatei, ""} : Written{"", s.message()};
+    });
+  }
   // The fields' texts (typed, or from the options file) go into header
   // lines as single-line values: no CR, LF or NUL in them adds a line.
   if (form.KVersenden) {
@@ -150,7 +166,7 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     head += "Betreff: " + vm::SingleLineValue(form.TBetreff) + std::string(kCrLf);
     if (!form.TServer.empty()) head += "Server: " + vm::SingleLineValue(form.TServer) + std::string(kCrLf);
     head += kCrLf;
-    post(".MSG", head);
+    outputs.push_back([&xp_dir, &report, head] { return PostInto(xp_dir, ".MSG", head, report); });
   }
   if (form.KBrett) {
     if (vm::StartsWith(form.TBrett, "/")) form.TBrett.erase(0, 1);
@@ -165,7 +181,30 @@ void Post(StatsForm& form, const ReportPieces& report, const std::string& work,
     line("ROT:");
     line("LEN:" + vm::SignedText(static_cast<long long>(report.size())));
     line("");
-    post(".ZER", head);
+    outputs.push_back([&xp_dir, &report, head] { return PostInto(xp_dir, ".ZER", head, report); });
+  }
+  std::vector<Written> ended(outputs.size());
+  std::vector<std::function<void()>> jobs;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    jobs.push_back([&outputs, &ended, i] { ended[i] = outputs[i](); });
+  }
+  if (meanwhile) jobs.push_back(meanwhile);
+  if (pool != nullptr) {
+    // A signal waits until the outputs are written: the handler that
+    // removes the temporaries then finds every one of them registered
+    // (the workers, too, create and register theirs with the signals
+    // blocked).
+    vm::SignalBlock block;
+    pool->RunEach(jobs);
+  } else {
+    for (const std::function<void()>& job : jobs) job();
+  }
+  for (Written& written : ended) {
+    if (!written.failure.empty()) {
+      Fail(result, std::move(written.failure));
+    } else {
+      result.written.push_back(std::move(written.name));
+    }
   }
 }
 
@@ -229,7 +268,8 @@ ReportPieces MakeReport(StatsForm& form, const ScanRequest& request, const ScanR
 // report and keeps an older report of that name. False when the chosen
 // file could not be written: the run ends there.
 bool WriteOutputs(StatsForm& form, const ReportPieces& report, const std::string& vm_dir,
-                  const std::string& xp_dir, std::int32_t today, RunResult& result) {
+                  const std::string& xp_dir, std::int32_t today, RunResult& result,
+                  vm::WorkerPool* pool, const std::function<void()>& meanwhile) {
   const std::string work = vm::JoinPath(vm_dir, kWorkFileName);
   const bool work_is_output = form.KDatei && SameFile(form.TDatei, work);
   if (work_is_output) {
@@ -240,7 +280,7 @@ bool WriteOutputs(StatsForm& form, const ReportPieces& report, const std::string
     result.written.push_back(form.TDatei);
   }
   result.report_written = true;
-  Post(form, report, work, xp_dir, today, result);
+  Post(form, report, work, xp_dir, today, result, pool, meanwhile);
   if (!work_is_output && vm::Files().Exists(work)) (void)vm::Files().Remove(work);
   return true;
 }
@@ -459,7 +499,8 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     Fail(result, std::move(conflict));
     return result;
   }
-  const ScanRequest request = RequestOf(form);
+  ScanRequest request = RequestOf(form);
+  request.threads = hooks.threads;
   HookObserver observer(hooks);
   ScanResult scan = ScanMessages(xp_dir, request, observer);
   if (std::string failed = ScanFailure(scan, xp_dir); !failed.empty()) {
@@ -476,12 +517,14 @@ RunResult RunStatistics(StatsForm& form, const std::string& vm_dir, const std::s
     std::vector<xp::TallyRecord> records =
         scan.workers ? scan.tally.RecordsByShard(*scan.workers) : scan.tally.records();
     const ReportPieces report = MakeReport(form, request, scan, std::move(records), hooks);
-    // Giving the tally's memory back takes milliseconds at a hundred
-    // thousand names: a worker does it while the outputs are written.
+    // Giving the memory of the tally back takes
+    // milliseconds at a hundred thousand names: a worker does it while the
+    // outputs are written.
     Tally spent = std::move(scan.tally);
-    if (scan.workers) scan.workers->Start([&spent](int part) { if (part == 0) spent = Tally(); });
-    const bool written = WriteOutputs(form, report, vm_dir, xp_dir, today, result);
-    if (scan.workers) scan.workers->Wait();
+    const bool written =
+        WriteOutputs(form, report, vm_dir, xp_dir, today, result, scan.workers.get(), [&] {
+          spent = Tally();
+        });
     if (!written) return result;
   }
   if (std::string skipped = SkipNotice(scan.skips); !skipped.empty()) {

@@ -100,6 +100,9 @@ struct RunHooks {
   std::function<void()> before_report;             // hide the stop button
   std::function<void(int)> minimum_raised;         // new TMinimum
   BarPen* pen = nullptr;                           // a fresh pen (dark first) when null
+  // Worker threads of the scan, the report and the outputs: -1 chooses by
+  // machine and base size, 0 does everything on the calling thread.
+  int threads = -1;
 };
 
 struct RunResult {

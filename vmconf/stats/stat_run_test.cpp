@@ -120,8 +120,9 @@ class StatsRunTest : public ::testing::Test {
     base_.AddMessage(m);
   }
 
-  RunResult Run() {
+  RunResult Run(int threads = -1) {
     RunHooks hooks;
+    hooks.threads = threads;
     hooks.pen = &pen_;
     hooks.status = [this](const std::string& s) { status_.push_back(s); };
     hooks.before_report = before_report_;
@@ -234,6 +235,64 @@ TEST_F(StatsRunTest, PostsUnsentMessageAndBoardMessageUnderFirstFreeNames) {
   const std::string mid = zer.substr(head.size(), zer.size() - head.size() - tail.size());
   EXPECT_EQ(mid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << mid;
   EXPECT_FALSE(dir_.Exists("vm/STATS.TXT"));
+}
+
+// With worker threads the outputs are written side by side: the files,
+// the list of what was written and the messages are those of a run on one
+// thread, in the order of the outputs, also when outputs fail.
+TEST_F(StatsRunTest, OutputsWrittenSideBySideAsOneByOne) {
+  struct Outcome {
+    std::vector<std::string> written, messages, files;
+  };
+  auto run = [&](int threads, bool autoexec) {
+    Outcome out;
+    for (const char* name : {"xp/AUTOEXEC/VSTAT1.MSG", "xp/AUTOEXEC/VSTAT1.ZER", "bericht.txt"}) {
+      if (dir_.Exists(name)) {
+        EXPECT_EQ(::unlink(dir_.Path(name).c_str()), 0);
+      }
+    }
+    if (!autoexec) {
+      EXPECT_EQ(::rmdir(dir_.Path("xp/AUTOEXEC").c_str()), 0);
+    }
+    form_.OUser = true;
+    form_.KDatei = true;
+    form_.TDatei = dir_.Path("bericht.txt");
+    form_.KVersenden = true;
+    form_.TEmp = "Otto";
+    form_.KBrett = true;
+    const RunResult result = Run(threads);
+    EXPECT_EQ(result.ok, autoexec);
+    out.written = result.written;
+    out.messages = Texts(result.messages);
+    for (const char* name : {"bericht.txt", "xp/AUTOEXEC/VSTAT1.MSG", "xp/AUTOEXEC/VSTAT1.ZER"}) {
+      out.files.push_back(dir_.Exists(name) ? dir_.Read(name) : "(fehlt)");
+    }
+    if (!autoexec) dir_.MakeDirectory("xp/AUTOEXEC");
+    return out;
+  };
+  for (const bool autoexec : {true, false}) {
+    SCOPED_TRACE(autoexec ? "AUTOEXEC da" : "AUTOEXEC fehlt");
+    const Outcome one = run(0, autoexec);
+    const Outcome side_by_side = run(3, autoexec);
+    EXPECT_EQ(side_by_side.written, one.written);
+    EXPECT_EQ(side_by_side.messages, one.messages);
+    ASSERT_EQ(side_by_side.files.size(), one.files.size());
+    for (size_t i = 0; i < one.files.size(); ++i) {
+      // The board message's MID: line differs from run to run.
+      const std::string_view a = one.files[i], b = side_by_side.files[i];
+      EXPECT_EQ(a.substr(0, a.find("MID:")), b.substr(0, b.find("MID:"))) << i;
+      EXPECT_EQ(a.substr(a.find("ROT:") == a.npos ? 0 : a.find("ROT:")),
+                b.substr(b.find("ROT:") == b.npos ? 0 : b.find("ROT:")))
+          << i;
+    }
+    const std::vector<std::string> expected_written =
+        autoexec ? std::vector<std::string>{dir_.Path("bericht.txt"), "AUTOEXEC/VSTAT1.MSG",
+                                            "AUTOEXEC/VSTAT1.ZER"}
+                 : std::vector<std::string>{dir_.Path("bericht.txt")};
+    EXPECT_EQ(one.written, expected_written);
+    EXPECT_EQ(one.messages.size(), autoexec ? 0u : 2u);
+    EXPECT_EQ(one.files[0], Cp437Lines(testing::kUserReport));
+  }
 }
 
 TEST_F(StatsRunTest, AllNamesTakenSkipsThatOutputWithAMessage) {
