@@ -59,7 +59,11 @@ PY
     cp -r "$work/base" "$work/xp"
     sync
     local files=("$work/xp/MSGS.DB1" "$work/xp"/MPUFFER.*)
-    t0=$(now_ns); cat "${files[@]}" > /dev/null; t1=$(now_ns)
+    # cat runs under /usr/bin/time as the statistics do, so that both
+    # times hold the same start of one more program.
+    t0=$(now_ns)
+    /usr/bin/time -f '%M' -o "$work/rss.cat" cat "${files[@]}" > /dev/null
+    t1=$(now_ns)
     cat_t+=($((t1 - t0)))
     for ((k = 0; k < ${#builds[@]}; k++)); do
       for mode in user subject; do

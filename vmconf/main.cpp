@@ -41,9 +41,11 @@ void WireOpeners() {
 
 // The unattended statistics run is one short process of many threads:
 // memory it frees is kept for its own later use instead of being given back
-// piece by piece (each return interrupts every thread of the process, which
-// cost milliseconds per run). Blocks of megabytes come from the heap for
-// the same reason. Everything goes back at the exit, in one step.
+// piece by piece, and blocks of megabytes come from the heap, not from maps
+// of their own. Each return to the system stops every thread of the
+// process; at 200,000 names the scan alone lost 7 ms to them. The price is
+// a higher peak (what one step frees stays with the process: 95 instead of
+// 63 MB at 200,000 names); everything goes back at the exit, in one step.
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
   mallopt(M_TRIM_THRESHOLD, 256 << 20);

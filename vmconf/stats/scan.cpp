@@ -431,6 +431,7 @@ class Scan {
     shape_.shards = static_cast<std::size_t>(workers);
     // Room for a name per record, up to a size that costs little memory.
     result_.tally = Tally(workers, ExpectedNames());
+    MakeRoom(threads == 0 ? 1 : kInFlight);
     if (threads == 0) {
       // One thread: each chunk read, walked and counted in turn.
       Chunk& chunk = ring_[0];
@@ -470,6 +471,24 @@ class Scan {
     }
     work_.notify_all();
     pool.Wait();
+  }
+
+  // Gives the lists of the first `chunks` places of the ring and of the
+  // readers their room before the workers start, on this thread: grown by
+  // the workers, each list would be moved several times, and every time a
+  // worker's memory grows, every thread of the process waits for it.
+  void MakeRoom(std::size_t chunks) {
+    const std::size_t records = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_records_, records_));
+    // Two names per message, dealt to the shards by their hashes: a quarter
+    // more than the even share leaves room for the uneven chunks.
+    const std::size_t per_shard = 2 * records / shape_.shards + records / (2 * shape_.shards) + 16;
+    for (std::size_t c = 0; c < chunks; ++c) {
+      Chunk& chunk = ring_[c];
+      chunk.notes.reserve(records);
+      chunk.items.resize(shape_.shards);
+      for (std::vector<Tally::Item>& list : chunk.items) list.reserve(per_shard);
+    }
+    for (Reader& reader : readers_) reader.messages.reserve(records);
   }
 
   // Reads one record after the other and every message with the line
