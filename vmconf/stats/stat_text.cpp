@@ -120,6 +120,26 @@ bool IsHeaderEnd(std::string_view line) {
   return vm::TrimLeftView(line) == "\r\n";
 }
 
+namespace {
+
+// CrossPoint's own extension lines: the recipient stands behind
+// "X-XP-FTO:", written so, wherever it is in the line; a line that only
+// begins with the keyword in other letters is read as well.
+void TakeExtensionLine(std::string_view line, MessageHeader& header) {
+  if (!vm::MatchHeaderKeyword(line, "X-XP", nullptr)) return;
+  std::string_view value;
+  const std::size_t at = line.find("X-XP-FTO:");
+  if (at != std::string_view::npos) {
+    value = vm::SkipBlanksAndTabs(line.substr(at + 9));
+  } else if (!vm::MatchHeaderKeyword(line, "X-XP-FTO:", &value)) {
+    return;
+  }
+  header.recipient_value.assign(value);
+  header.has_recipient = true;
+}
+
+}  // namespace
+
 void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header) {
   std::size_t blanks = 0;
   while (blanks < line.size() && line[blanks] == ' ') ++blanks;
@@ -134,13 +154,14 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
       if (mode == StatMode::kSubject && vm::MatchHeaderKeyword(line, "BET:", &value)) {
         header.name_value.assign(value);
       }
-      return;
+      break;
     case 'a':
       if (mode == StatMode::kUser && vm::MatchHeaderKeyword(line, "ABS:", &value)) {
         header.name_value.assign(value);
       }
-      return;
+      break;
     case 'x':
+      TakeExtensionLine(line, header);
       break;
     case 'l':
       if (vm::MatchHeaderKeyword(line, "LEN:", &value)) {
@@ -148,7 +169,7 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
         // A damaged LEN: beyond the 32-bit range still reads as "too long".
         header.text_length = static_cast<int64_t>(std::fmax(-1e12, std::fmin(length, 1e12)));
       }
-      return;
+      break;
     case 'e':
       if (vm::MatchHeaderKeyword(line, "EDA:", &value)) {
         // The first 8 characters of the value are the date, the next two the hour.
@@ -157,22 +178,9 @@ void TakeHeaderLine(std::string_view line, StatMode mode, MessageHeader& header)
           if (hour >= 0 && hour <= 23) header.hours.push_back(static_cast<std::int8_t>(hour));
         }
       }
-      return;
+      break;
     default:
-      return;
-  }
-  if (vm::MatchHeaderKeyword(line, "X-XP", nullptr)) {
-    // CrossPoint's own extension lines: the recipient stands behind
-    // "X-XP-FTO:", written so, wherever it is in the line; a line that only
-    // begins with the keyword in other letters is read as well.
-    const std::size_t at = line.find("X-XP-FTO:");
-    if (at != std::string_view::npos) {
-      value = vm::SkipBlanksAndTabs(line.substr(at + 9));
-    } else if (!vm::MatchHeaderKeyword(line, "X-XP-FTO:", &value)) {
-      return;
-    }
-    header.recipient_value.assign(value);
-    header.has_recipient = true;
+      break;
   }
 }
 
