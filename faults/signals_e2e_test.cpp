@@ -97,24 +97,6 @@ std::string ZerberusBuffer(int messages, std::size_t body) {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-TEST(EndedBySignal, KonvbufLeavesNoTemporaryAndTheOldTarget) {
-  vm::TempDir dir;
-  dir.Write("a.z38", ZerberusBuffer(1500, 64 * 1024));
-  dir.Write("b.zer", "alter Puffer");
-  for (int signal_number : kSignals) {
-    SCOPED_TRACE("signal " + std::to_string(signal_number));
-    const pid_t pid = Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {});
-    int status = -1;
-    // The converter writes into its hidden temporary beside the target.
-    ASSERT_TRUE(RunsUntil(pid, [&] { return HasHiddenFile(dir.path()); }, &status))
-        << "ended before its temporary was seen, status " << status;
-    kill(pid, signal_number);
-    EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
-    EXPECT_FALSE(HasHiddenFile(dir.path()));
-    EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
-  }
-}
-
 // The size of the first hidden file in dir (0: none).
 std::uint64_t HiddenFileSize(const std::string& dir) {
   for (const std::string& name : Names(dir)) {
@@ -124,25 +106,37 @@ std::uint64_t HiddenFileSize(const std::string& dir) {
   return 0;
 }
 
-// The same while the converter's writer thread is at work on the
-// temporary: the signal still reaches the converter's own thread, which
-// removes the temporary.
-TEST(EndedBySignal, KonvbufWhileItsWriterThreadWrites) {
+// The converter ended by each ending signal, once as soon as it writes into
+// its hidden temporary beside the target and once while its writer thread
+// is at work on it: the signal reaches the converter's own thread, which
+// removes the temporary, and the old target stays.
+TEST(EndedBySignal, KonvbufLeavesNoTemporaryAndTheOldTarget) {
   vm::TempDir dir;
   dir.Write("a.z38", ZerberusBuffer(1500, 64 * 1024));
   dir.Write("b.zer", "alter Puffer");
-  for (int signal_number : kSignals) {
-    SCOPED_TRACE("signal " + std::to_string(signal_number));
-    const pid_t pid = Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {});
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    int status = -1;
-    ASSERT_TRUE(RunsUntil(pid, [&] { return Names(tasks).size() >= 2 && HiddenFileSize(dir.path()) >= 1024 * 1024; },
-                          &status))
-        << "ended before its writer thread had written 1 MB, status " << status;
-    kill(pid, signal_number);
-    EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
-    EXPECT_FALSE(HasHiddenFile(dir.path()));
-    EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
+  const struct Moment {
+    const char* name;
+    std::function<bool(pid_t)> reached;
+  } moments[] = {
+      {"its temporary is there", [&](pid_t) { return HasHiddenFile(dir.path()); }},
+      {"its writer thread has written 1 MB",
+       [&](pid_t pid) {
+         return Names("/proc/" + std::to_string(pid) + "/task").size() >= 2 &&
+                HiddenFileSize(dir.path()) >= 1024 * 1024;
+       }},
+  };
+  for (const Moment& moment : moments) {
+    for (int signal_number : kSignals) {
+      SCOPED_TRACE(std::string(moment.name) + ", signal " + std::to_string(signal_number));
+      const pid_t pid = Start(dir.path(), VM_BIN_DIR "/konvbuf", {"-3z", "a.z38", "b.zer"}, {});
+      int status = -1;
+      ASSERT_TRUE(RunsUntil(pid, [&] { return moment.reached(pid); }, &status))
+          << "ended before " << moment.name << ", status " << status;
+      kill(pid, signal_number);
+      EXPECT_EQ(vm::WaitProgram(pid), 128 + signal_number);
+      EXPECT_FALSE(HasHiddenFile(dir.path()));
+      EXPECT_EQ(dir.Read("b.zer"), "alter Puffer");
+    }
   }
 }
 
