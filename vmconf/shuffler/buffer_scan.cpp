@@ -124,6 +124,18 @@ vm::Status BufferScanner::ReadBody(const BufferMessage& message, std::string* bo
   return {};
 }
 
+vm::Status BufferScanner::ReadBodyRange(const BufferMessage& message, std::uint64_t from,
+                                        std::uint64_t to, std::string* bytes) {
+  bytes->resize(to - from);
+  std::size_t got = 0;
+  vm::Status status = file_->ReadAt(message.body_offset + from, bytes->data(), bytes->size(), &got);
+  if (!status.ok()) return status;
+  if (got != bytes->size()) {
+    return Damaged("er endet mitten im Text der Nachricht "_cp437 + message.mid);
+  }
+  return {};
+}
+
 vm::Status BufferScanner::CopyBody(const BufferMessage& message, vm::Sink& out) {
   if (reader_->Position() != message.body_offset) {
     vm::Status status = reader_->Seek(message.body_offset);

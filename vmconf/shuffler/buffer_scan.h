@@ -74,6 +74,9 @@ class BufferScanner {
   vm::Status ReadBody(const BufferMessage& message, std::string* body);
   // Copies that body to out in pieces of at most 32000 bytes.
   vm::Status CopyBody(const BufferMessage& message, vm::Sink& out);
+  // Reads the body's bytes [from, to) into *bytes, straight from the file.
+  vm::Status ReadBodyRange(const BufferMessage& message, std::uint64_t from, std::uint64_t to,
+                           std::string* bytes);
   // Copies the body's bytes [from, to) to out (they may be read any number
   // of times, in any order); SkipBody goes on behind the body.
   vm::Status CopyBodyRange(const BufferMessage& message, std::uint64_t from, std::uint64_t to,

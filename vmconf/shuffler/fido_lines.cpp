@@ -12,29 +12,18 @@ constexpr std::string_view kTear = "---";
 constexpr std::string_view kOrigin = " * Origin:";
 
 // A line starting at `start` is a tearline when it begins with "---" and a
-// blank, or is "---" alone ("-----" separator lines are not).
-bool IsTearlineAt(std::string_view body, std::size_t start) {
-  if (body.substr(start, kTear.size()) != kTear) return false;
+// blank, or is "---" alone ("-----" separator lines are not). A line that
+// the text shows only in part is none, unless the text ends the body.
+bool IsTearlineAt(std::string_view text, std::size_t start, bool ends_body) {
+  if (text.substr(start, kTear.size()) != kTear) return false;
   const std::size_t behind = start + kTear.size();
-  return behind == body.size() || body[behind] == ' ' ||
-         body.substr(behind, kCrLf.size()) == kCrLf;
+  if (behind == text.size()) return ends_body;
+  return text[behind] == ' ' || text.substr(behind, kCrLf.size()) == kCrLf;
 }
 
 std::size_t LineEnd(std::string_view body, std::size_t start) {
   const std::size_t end = body.find(kCrLf, start);
   return end == std::string_view::npos ? body.size() : end;
-}
-
-std::size_t LastTearline(std::string_view body) {
-  std::size_t from = body.size();
-  while (from != std::string_view::npos) {
-    const std::size_t crlf = body.rfind("\r\n---", from);
-    if (crlf == std::string_view::npos) break;
-    if (IsTearlineAt(body, crlf + 2)) return crlf + 2;
-    if (crlf == 0) break;
-    from = crlf - 1;
-  }
-  return IsTearlineAt(body, 0) ? 0 : kNoLine;
 }
 
 std::size_t FirstOrigin(std::string_view body, std::size_t from) {
@@ -59,9 +48,21 @@ void AppendLine(std::string& text, std::string_view line) {
 
 }  // namespace
 
+std::size_t LastTearlineIn(std::string_view window, bool starts_body, bool ends_body) {
+  std::size_t from = window.size();
+  while (from != std::string_view::npos) {
+    const std::size_t crlf = window.rfind("\r\n---", from);
+    if (crlf == std::string_view::npos) break;
+    if (IsTearlineAt(window, crlf + 2, ends_body)) return crlf + 2;
+    if (crlf == 0) break;
+    from = crlf - 1;
+  }
+  return starts_body && IsTearlineAt(window, 0, ends_body) ? 0 : kNoLine;
+}
+
 FidoLines FindFidoLines(std::string_view body) {
   FidoLines lines;
-  lines.tearline = LastTearline(body);
+  lines.tearline = LastTearlineIn(body, true, true);
   std::size_t origin_from = 0;
   if (lines.tearline != kNoLine) {
     lines.tearline_end = LineEnd(body, lines.tearline);

@@ -45,6 +45,14 @@ struct FidoLines {
 
 FidoLines FindFidoLines(std::string_view body);
 
+// The start of the last line of `window`, a piece of a body, that is
+// certainly a tearline; kNoLine when there is none. A line begins behind a
+// CR LF inside the window, or at the window's first byte when starts_body;
+// one whose end the window does not show ("---" or "---\r" at its end) is a
+// tearline only when ends_body. So a line found here always is one, and a
+// tearline may be missed only where it crosses the window's edge.
+std::size_t LastTearlineIn(std::string_view window, bool starts_body, bool ends_body);
+
 // The texts that the dialog shows for a body (or for its last 32000 bytes):
 // the tearline text behind "--- " up to the line end; the origin text behind
 // " * Origin:" and one more character, leading blanks removed, cut in front
@@ -75,6 +83,11 @@ std::string ReplaceFidoLines(std::string_view body, std::string_view tearline,
 // pieces, in order, of any size (a body too large to hold in memory).
 class FidoLineFinder {
  public:
+  // The first piece is the body from byte `start` on: its first byte or a
+  // line start (a byte behind CR LF) with a tearline at or behind it. The
+  // last tearline decides where the origin is looked for, so the lines found
+  // so are those of the whole body, at the whole body's offsets.
+  explicit FidoLineFinder(std::size_t start = 0) : size_(start) {}
   void Feed(std::string_view piece);
   // The lines of the whole body; call once, after the last piece.
   FidoLines Finish();

@@ -39,13 +39,28 @@ class FinderSink : public vm::Sink {
   FidoLineFinder& finder_;
 };
 
+// Writes the chosen message from its whole body, held in memory: for new
+// texts with line ends of their own, where only the whole body tells where
+// the lines they make lie.
+vm::Status WriteWholeChangedBody(BufferScanner& scanner, const BufferMessage& message,
+                                 const RewriteRequest& request, std::string& header,
+                                 vm::Sink& out) {
+  std::string body;
+  vm::Status status = scanner.ReadBody(message, &body);
+  if (!status.ok()) return status;
+  body = ReplaceFidoLines(body, request.tearline, request.origin, FidoAddressOf(message.sender));
+  AppendHeaderTail(header, message.mailer, body.size());
+  status = out.Write(header);
+  if (status.ok()) status = out.Write(body);
+  return status;
+}
+
 // Writes the chosen message with its new tearline and origin. The body is
 // read twice, in pieces: once to find the two lines, once to copy it around
 // them, so that a body of any size needs little memory.
 vm::Status WriteChangedMessage(BufferScanner& scanner, const BufferMessage& message,
                                const RewriteRequest& request, std::string& header,
                                vm::Sink& out) {
-  const std::string address = FidoAddressOf(message.sender);
   FidoLineFinder finder;
   FinderSink finder_sink(finder);
   vm::Status status = scanner.CopyBodyRange(message, 0, message.length, finder_sink);
@@ -53,17 +68,8 @@ vm::Status WriteChangedMessage(BufferScanner& scanner, const BufferMessage& mess
   const FidoLines lines = finder.Finish();
   std::vector<FidoEditPiece> pieces;
   if (!PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), request.tearline,
-                           request.origin, address, &pieces)) {
-    // New texts with line ends of their own: only the whole body tells
-    // where the lines they make lie.
-    std::string body;
-    status = scanner.ReadBody(message, &body);
-    if (!status.ok()) return status;
-    body = ReplaceFidoLines(body, request.tearline, request.origin, address);
-    AppendHeaderTail(header, message.mailer, body.size());
-    status = out.Write(header);
-    if (status.ok()) status = out.Write(body);
-    return status;
+                           request.origin, FidoAddressOf(message.sender), &pieces)) {
+    return WriteWholeChangedBody(scanner, message, request, header, out);
   }
   std::uint64_t length = 0;
   for (const FidoEditPiece& piece : pieces) length += piece.size();
@@ -78,6 +84,78 @@ vm::Status WriteChangedMessage(BufferScanner& scanner, const BufferMessage& mess
   return scanner.SkipBody(message);
 }
 
+// Appends the old buffer's bytes [offset, offset + length) to out: copied by
+// the host where the offsets allow it (see BufferedSink::CopyFromFile), else
+// read straight into the sink's buffer.
+vm::Status CopyOldBytes(vm::File& file, std::uint64_t offset, std::uint64_t length,
+                        vm::BufferedSink& out) {
+  vm::Status status;
+  if (!out.CopyFromFile(file, offset, length, &status)) status = out.ReadFrom(file, offset, length);
+  return status;
+}
+
+// The first byte of the chosen body from which its lines are looked at: the
+// start of a tearline line, found by reading the body backwards from its end
+// in blocks, or 0 when it has none.
+vm::Status TearlineSearchStart(BufferScanner& scanner, const BufferMessage& message,
+                               std::uint64_t* start) {
+  constexpr std::uint64_t kBlock = 64 * 1024;
+  // Each block reaches this far into the one behind it, so that a tearline
+  // line's "\r\n--- " or "\r\n---\r\n" never falls between two blocks.
+  constexpr std::uint64_t kOverlap = 8;
+  std::string window;
+  std::uint64_t end = message.length;
+  while (end > 0) {
+    const std::uint64_t begin = end > kBlock ? end - kBlock : 0;
+    const std::uint64_t to = std::min(message.length, end + kOverlap);
+    vm::Status status = scanner.ReadBodyRange(message, begin, to, &window);
+    if (!status.ok()) return status;
+    const std::size_t found = LastTearlineIn(window, begin == 0, to == message.length);
+    if (found != kNoLine) {
+      *start = begin + found;
+      return {};
+    }
+    end = begin;
+  }
+  *start = 0;
+  return {};
+}
+
+// The chosen message the fast way. Only the lines from the last tearline on
+// decide what changes (the origin is looked for behind it), so only the end
+// of the body from a tearline on goes through the line finder, and the rest
+// is copied around the changed lines by the host where the offsets allow it:
+// where the new LEN: keeps its number of digits, the body's front lies at the
+// same offset in the old and the new buffer.
+vm::Status WriteChangedMessageFast(BufferScanner& scanner, const BufferMessage& message,
+                                   const RewriteRequest& request, std::string& header,
+                                   vm::BufferedSink& out) {
+  std::uint64_t start = 0;
+  vm::Status status = TearlineSearchStart(scanner, message, &start);
+  if (!status.ok()) return status;
+  FidoLineFinder finder(start);
+  FinderSink finder_sink(finder);
+  status = scanner.CopyBodyRange(message, start, message.length, finder_sink);
+  if (!status.ok()) return status;
+  const FidoLines lines = finder.Finish();
+  std::vector<FidoEditPiece> pieces;
+  if (!PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), request.tearline,
+                           request.origin, FidoAddressOf(message.sender), &pieces)) {
+    return WriteWholeChangedBody(scanner, message, request, header, out);
+  }
+  std::uint64_t length = 0;
+  for (const FidoEditPiece& piece : pieces) length += piece.size();
+  AppendHeaderTail(header, message.mailer, length);
+  status = out.Write(header);
+  for (const FidoEditPiece& piece : pieces) {
+    if (!status.ok()) return status;
+    status = piece.copy ? CopyOldBytes(scanner.file(), message.body_offset + piece.from,
+                                       piece.size(), out)
+                        : out.Write(piece.text);
+  }
+  return status;
+}
+
 // The header as the rewrite writes it (without the empty lines before it).
 void RewrittenHeader(const BufferMessage& message, std::string& header) {
   header.clear();
@@ -89,10 +167,11 @@ void RewrittenHeader(const BufferMessage& message, std::string& header) {
 }
 
 // Writes the next message the scanner finds as the rewrite makes it (its
-// empty lines before it included); *end when there was none.
+// empty lines before it included), the chosen one the given way; *end when
+// there was none.
 vm::Status WriteNextMessage(BufferScanner& scanner, const RewriteRequest& request,
-                            const std::string& wanted, BufferMessage& message,
-                            std::string& header, vm::Sink& out, bool* end) {
+                            const std::string& wanted, RewriteWay way, BufferMessage& message,
+                            std::string& header, vm::BufferedSink& out, bool* end) {
   vm::Status status = scanner.Next(&message, end);
   if (!status.ok()) return status;
   for (int i = 0; i < message.empty_lines_before; ++i) {
@@ -102,7 +181,9 @@ vm::Status WriteNextMessage(BufferScanner& scanner, const RewriteRequest& reques
   if (*end) return {};
   RewrittenHeader(message, header);
   if (!wanted.empty() && message.mid == wanted) {
-    return WriteChangedMessage(scanner, message, request, header, out);
+    return way == RewriteWay::kFast
+               ? WriteChangedMessageFast(scanner, message, request, header, out)
+               : WriteChangedMessage(scanner, message, request, header, out);
   }
   AppendHeaderTail(header, message.mailer, message.length);
   status = out.Write(header);
@@ -170,7 +251,8 @@ vm::Status WriteEveryMessage(BufferScanner& scanner, const RewriteRequest& reque
   std::string header;
   while (true) {
     bool end = false;
-    if (vm::Status status = WriteNextMessage(scanner, request, wanted, message, header, out, &end);
+    if (vm::Status status = WriteNextMessage(scanner, request, wanted, RewriteWay::kPlain, message,
+                                                 header, out, &end);
         !status.ok()) {
       return status;
     }
@@ -191,13 +273,14 @@ vm::Status WriteSpans(BufferScanner& scanner, const RewriteRequest& request, con
   vm::Status status;
   for (const Span& span : spans) {
     if (span.as_is) {
-      if (!out.CopyFromFile(scanner.file(), span.from, span.to - span.from, &status)) {
-        status = out.ReadFrom(scanner.file(), span.from, span.to - span.from);
-      }
+      status = CopyOldBytes(scanner.file(), span.from, span.to - span.from, out);
     } else {
       bool end = false;
       status = scanner.Seek(span.from);
-      if (status.ok()) status = WriteNextMessage(scanner, request, wanted, message, header, out, &end);
+      if (status.ok()) {
+        status = WriteNextMessage(scanner, request, wanted, RewriteWay::kFast, message, header,
+                                  out, &end);
+      }
     }
     if (!status.ok()) return status;
   }
