@@ -108,6 +108,83 @@ TEST(FidoLines, ReplaceTable) {
   }
 }
 
+// Bodies whose lines sit where a search from the end could go wrong: several
+// tearlines and origins, the lines early, late or missing, lines that only
+// look like them, lone CR and LF, and bodies ending inside such a line.
+const std::string kLineBodies[] = {
+    "",
+    "--- a",
+    "---",
+    "--",
+    "\r\n---",
+    "\r\n---\r",
+    "\r\n---\r\n",
+    "x\r\n--- t\r\n * Origin: o (1:2/3)\r\n",
+    "--- t\r\n * Origin: o (1:2/3)",
+    "Zitat:\r\n--- alt\r\n * Origin: a (1:1/1)\r\nText\r\n--- neu\r\nGruss\r\n",
+    "--- eins\r\n--- zwei\r\n * Origin: a (1:1/1)\r\n * Origin: b (2:2/2)\r\n---\r\n",
+    " * Origin: frueh (9:9/9)\r\nText\r\n * Origin: spaet (1:2/3)\r\n",
+    " * Origin: frueh (9:9/9)\r\n--- t\r\nText\r\n * Origin: spaet (1:2/3)\r\n",
+    "a\n--- nein\r\nb\r--- nein\r\n--- ja\r\r\n * Origin: o (1:2/3)\r\n",
+    "a\r\n---- nein\r\n--x\r\n---\t\r\n-----\r\n",
+    "\r\n\r\n--- \r\n\r\n * Origin:(x)(y)\r\n\r\n",
+    "Text\r\n--- t\r\n * Origin: Box (alt) (1:2/3) ende\r\nPS (spaeter)\r\n--- ",
+    "\r\r\n\n\r\n---\r\r\n---\n\r\n * Origin:\r\n",
+};
+
+bool SameLines(const FidoLines& a, const FidoLines& b) {
+  return a.tearline == b.tearline && a.tearline_end == b.tearline_end && a.origin == b.origin &&
+         a.origin_end == b.origin_end && a.address == b.address;
+}
+
+// The rewrite of a long body feeds the finder only from a tearline line on:
+// from every such start (and from the first byte) it finds the whole body's
+// lines, whatever the pieces.
+TEST(FidoLines, LinesFoundFromATearlineOnAreTheWholeBodys) {
+  for (const std::string& body : kLineBodies) {
+    const FidoLines whole = FindFidoLines(body);
+    for (std::size_t start = 0; start <= body.size(); ++start) {
+      const bool line_start = start == 0 || (start >= 2 && body.compare(start - 2, 2, "\r\n") == 0);
+      if (!line_start || (start > 0 && (whole.tearline == kNoLine || whole.tearline < start))) {
+        continue;
+      }
+      for (std::size_t piece_size : {std::size_t{1}, std::size_t{3}, body.size() + 1}) {
+        FidoLineFinder finder(start);
+        for (std::size_t at = start; at < body.size(); at += piece_size) {
+          finder.Feed(std::string_view(body).substr(at, piece_size));
+        }
+        const std::string what = "body \"" + body + "\" from " + std::to_string(start) +
+                                 ", pieces of " + std::to_string(piece_size);
+        EXPECT_TRUE(SameLines(finder.Finish(), whole)) << what;
+        EXPECT_EQ(finder.size(), body.size()) << what;
+        EXPECT_EQ(finder.EndsWithCrLf(), body.ends_with("\r\n")) << what;
+      }
+    }
+  }
+}
+
+// What the search from the end finds in a piece of a body is always a
+// tearline line of the whole body (a start the finder may take), and over
+// the whole body it is the last one.
+TEST(FidoLines, TheTearlineFoundInAPieceIsOneOfTheWholeBody) {
+  for (const std::string& body : kLineBodies) {
+    EXPECT_EQ(LastTearlineIn(body, true, true), FindFidoLines(body).tearline) << body;
+    for (std::size_t from = 0; from <= body.size(); ++from) {
+      for (std::size_t to = from; to <= body.size(); ++to) {
+        const std::size_t found = LastTearlineIn(std::string_view(body).substr(from, to - from),
+                                                 from == 0, to == body.size());
+        if (found == kNoLine) continue;
+        // The line is a tearline when it is the last tearline of the body
+        // cut behind it.
+        const std::size_t at = from + found;
+        const std::size_t end = std::min(body.find("\r\n", at), body.size());
+        EXPECT_EQ(FindFidoLines(std::string_view(body).substr(0, end)).tearline, at)
+            << "body \"" << body << "\", piece " << from << "-" << to;
+      }
+    }
+  }
+}
+
 TEST(FidoLines, NoPlanForTextsWithLineEnds) {
   // Such texts are replaced on the whole body (ReplaceFidoLines).
   std::vector<FidoEditPiece> pieces;

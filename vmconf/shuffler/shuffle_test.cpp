@@ -286,10 +286,40 @@ TEST_F(RewriteTest, InterruptedAnywhereLeavesOldOrNewBuffer) {
   }
 }
 
+// Ends of bodies where the lines the rewrite changes sit elsewhere or look
+// alike: none, one of the two, several candidates, quoted ones, a bare
+// "---", lone CR and LF, no line end at the end.
+const char* const kBodyTails[] = {
+    "",
+    "--- Alt 1.0\r\n * Origin: Alte Box (2:240/5.1)\r\n",
+    "--- Alt 1.0\r\n",
+    " * Origin: Alte Box (2:240/5.1)\r\n",
+    "--- zitiert\r\n * Origin: Zitat (1:1/1)\r\nText\r\n--- echt\r\nGruss\r\n",
+    "--- eins\r\n * Origin: a (1:1/1)\r\n * Origin: b (2:2/2)\r\n",
+    "---\r\n * Origin: ohne Adresse\r\n",
+    "--- ohne Zeilenende",
+    "a\n--- nein\r\nb\r--- nein\r\n---- nein\r\n * Origin: Box (1:2/3) PS\r\n---",
+};
+
+// The text lines of a body of about `size` bytes.
+std::string Filler(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += "Zeile " + std::to_string(text.size()) + " der Nachricht\r\n";
+  text.resize(size);
+  return text;
+}
+
+// The new texts the tests ask for: of the old texts' lengths, longer, none.
+const std::pair<const char*, const char*> kNewTexts[] = {
+    {"Neu 2.0", "Neue Box"},
+    {"Ein viel laengerer Tearline-Text", "Eine Box mit einem recht langen Namen im Netz"},
+    {"", ""},
+};
+
 // A buffer of varied messages: headers as CrossPoint writes them and as the
 // rewrite writes them back, blanks, lower-case keywords, MAILER: before other
-// lines, empty lines between messages, bodies from empty to several blocks,
-// and now and then a damaged end.
+// lines, empty lines between messages, bodies from empty to several blocks
+// with varied ends, now and then a LEN: that lies and a damaged end.
 std::string VariedBuffer(unsigned seed, int messages) {
   std::uint64_t state = seed * 2654435761u + 1;
   const auto next = [&](std::uint64_t n) {
@@ -300,11 +330,8 @@ std::string VariedBuffer(unsigned seed, int messages) {
   for (int i = 0; i < messages; ++i) {
     if (next(8) == 0) buffer += "\r\n";
     if (next(25) == 0) buffer += "   \r\n";
-    const std::uint64_t size = next(6) == 0 ? next(300000) : next(3000);
-    std::string body;
-    while (body.size() < size) body += "Zeile " + std::to_string(body.size()) + " der Nachricht\r\n";
-    body.resize(size);
-    if (next(3) == 0) body += "--- Alt 1.0\r\n * Origin: Alte Box (2:240/5.1)\r\n";
+    std::string body = Filler(next(6) == 0 ? next(300000) : next(3000));
+    if (next(3) == 0) body += kBodyTails[next(std::size(kBodyTails))];
     const std::string mid = "MID: " + std::to_string(i % 7) + "@a";
     std::vector<std::string> lines = {"EMP: /FIDO/TEST", "ABS: Hans@2:240/5.1", mid};
     switch (next(6)) {
@@ -315,10 +342,13 @@ std::string VariedBuffer(unsigned seed, int messages) {
     }
     std::string header;
     for (const std::string& line : lines) header += line + "\r\n";
+    // A LEN: that lies takes a piece of the next message or leaves a piece
+    // of its own body to be read as the next header.
+    const std::size_t length = next(15) == 0 ? body.size() + next(40) - 20 : body.size();
     switch (next(4)) {
-      case 0: header += "LEN:" + std::to_string(body.size()) + "\r\n"; break;
-      case 1: header += "len: " + std::to_string(body.size()) + "\r\n"; break;
-      default: header += "LEN: " + std::to_string(body.size()) + "\r\n"; break;
+      case 0: header += "LEN:" + std::to_string(length) + "\r\n"; break;
+      case 1: header += "len: " + std::to_string(length) + "\r\n"; break;
+      default: header += "LEN: " + std::to_string(length) + "\r\n"; break;
     }
     buffer += header + "\r\n" + body;
   }
@@ -326,35 +356,93 @@ std::string VariedBuffer(unsigned seed, int messages) {
     case 0: buffer += "\r\n\r\n"; break;
     case 1: buffer += "  \r\n"; break;
     case 2: buffer += "EMP: /FIDO/HALB\r\nLEN: 99\r\n\r\nzu kurz"; break;
+    case 3: buffer.resize(buffer.size() - next(std::min<std::size_t>(buffer.size(), 500))); break;
     default: break;
   }
   return buffer;
 }
 
-// The rewrite that copies unchanged messages as they are gives the bytes,
-// counts and messages of the one that writes every message anew.
-TEST_F(RewriteTest, CopyingUnchangedMessagesGivesThePlainRewrite) {
+class FastRewriteTest : public RewriteTest {
+ protected:
+  // The rewrite that copies unchanged messages as they are and looks at the
+  // chosen body only from a tearline on gives the bytes, counts and messages
+  // of the one that writes every message anew.
+  void ExpectTheFastWayIsThePlainWay(const std::string& old_buffer, const std::string& mid,
+                                     const std::string& tearline, const std::string& origin,
+                                     const std::string& what) {
+    std::string outputs[2];
+    std::string messages[2];
+    RewriteResult results[2];
+    const RewriteWay ways[2] = {RewriteWay::kFast, RewriteWay::kPlain};
+    for (int w = 0; w < 2; ++w) {
+      WriteBuffer(old_buffer);
+      std::remove(dir_.Path("vm/SHUFFMID.QVZ").c_str());
+      const vm::Status status = RewriteBuffer(Request(mid, tearline, origin), &results[w], ways[w]);
+      messages[w] = status.message();
+      outputs[w] = Buffer();
+    }
+    EXPECT_EQ(messages[0], messages[1]) << what;
+    EXPECT_EQ(results[0].changed, results[1].changed) << what;
+    if (messages[0].empty()) {
+      EXPECT_EQ(results[0].messages, results[1].messages) << what;
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]) << what << ": the fast rewrite differs";
+  }
+};
+
+TEST_F(FastRewriteTest, CopyingUnchangedMessagesGivesThePlainRewrite) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     const std::string old_buffer = VariedBuffer(seed, 1 + static_cast<int>(seed % 23));
+    const auto& [tearline, origin] = kNewTexts[seed % std::size(kNewTexts)];
     for (const char* mid : {"MID: 0@a", "MID: 3@a", "MID: 6@a", "MID: keine@a"}) {
-      std::string outputs[2];
-      std::string messages[2];
-      RewriteResult results[2];
-      const RewriteWay ways[2] = {RewriteWay::kFast, RewriteWay::kPlain};
-      for (int w = 0; w < 2; ++w) {
-        WriteBuffer(old_buffer);
-        std::remove(dir_.Path("vm/SHUFFMID.QVZ").c_str());
-        const vm::Status status = RewriteBuffer(Request(mid, "Neu 2.0", "Neue Box"), &results[w], ways[w]);
-        messages[w] = status.message();
-        outputs[w] = Buffer();
+      ExpectTheFastWayIsThePlainWay(old_buffer, mid, tearline, origin,
+                                    "seed " + std::to_string(seed) + ", " + mid);
+    }
+  }
+}
+
+// Long chosen bodies, read from their end in blocks of 64 KB: a tearline
+// just in front of, across and behind a block's edge; lines only at the
+// front; a new LEN: with more or fewer digits (the body's front then lies at
+// another offset in the new buffer); each with unchanged messages around it.
+TEST_F(FastRewriteTest, LongChosenBodiesComeBackAsThePlainRewriteWritesThem) {
+  const std::string tail = "\r\n--- alt\r\n * Origin: Alte Box (2:240/5.1)\r\n";
+  std::vector<std::pair<std::string, std::string>> bodies;
+  for (int k : {-1, 0, 1, 2, 3, 5, 6, 7, 8, 9}) {
+    // "\r\n---" begins k bytes in front of the edge one block from the end.
+    const std::string rest = Filler(static_cast<std::size_t>(65536 + k) - tail.size());
+    bodies.push_back({"tearline " + std::to_string(k) + " in front of the edge",
+                      Filler(100000) + tail + rest});
+    bodies.push_back({"bare tearline " + std::to_string(k) + " in front of the edge",
+                      Filler(70000) + "\r\n---\r\n" + Filler(static_cast<std::size_t>(65536 + k) - 7)});
+  }
+  // Lines that look like tearlines only where a block cuts them: "---" in
+  // the middle of a line at a block's first byte, "\r\n---" followed by a
+  // fourth "-" behind a block's last byte.
+  bodies.push_back({"mid-line --- at a block's start",
+                    " * Origin: vorn (1:2/3)\r\n" + Filler(100000) + "x--- nein" + Filler(65536 - 8)});
+  bodies.push_back({"----- cut at a block's end", " * Origin: vorn (1:2/3)\r\n" + Filler(100000) +
+                                                      "\r\n----x\r\n" + Filler(65536 - 3 - 9)});
+  bodies.push_back({"lines only at the front", " * Origin: vorn (1:2/3)\r\n" + Filler(300000)});
+  bodies.push_back({"tearline at the front, origin far behind",
+                    "--- vorn\r\n" + Filler(200000) + "\r\n * Origin: hinten (1:2/3)\r\n"});
+  bodies.push_back({"two tearlines blocks apart", Filler(1000) + tail + Filler(150000) + tail});
+  bodies.push_back({"no lines at all", Filler(200000)});
+  for (std::size_t size : {99990, 99995, 100002, 100010}) {
+    std::string body = Filler(size - tail.size() + 2).substr(2) + tail;
+    bodies.push_back({"LEN: around 100000, " + std::to_string(body.size()), body});
+  }
+  const std::string before = Message({"EMP: /A", "MID: <1>"}, Filler(80000)) +
+                             OutMessage({"EMP: /B", "MID: <2>"}, "", Filler(5000));
+  const std::string behind = OutMessage({"EMP: /C", "MID: <4>"}, "XP", Filler(140000));
+  for (const auto& [name, body] : bodies) {
+    for (const auto& [tearline, origin] : kNewTexts) {
+      for (const std::string& around : {std::string(), before}) {
+        const std::string what = name + ", new tearline \"" + tearline + "\"" +
+                                 (around.empty() ? ", alone" : ", behind others");
+        ExpectTheFastWayIsThePlainWay(around + OutMessage({"EMP: /D", "MID: <3>"}, "XP", body) + behind,
+                                      "MID: <3>", tearline, origin, what);
       }
-      const std::string what = "seed " + std::to_string(seed) + ", " + mid;
-      EXPECT_EQ(messages[0], messages[1]) << what;
-      EXPECT_EQ(results[0].changed, results[1].changed) << what;
-      if (messages[0].empty()) {
-        EXPECT_EQ(results[0].messages, results[1].messages) << what;
-      }
-      EXPECT_TRUE(outputs[0] == outputs[1]) << what << ": the fast rewrite differs";
     }
   }
 }
