@@ -7,11 +7,47 @@ using namespace vm::literals;
 
 namespace vmconf::shuffler {
 
+namespace {
+
+// The keywords whose values a message's header gives.
+enum class Keyword { kOther, kLength, kRecipient, kSubject, kSender, kMid, kMailer };
+
+// The keyword a trimmed header line begins with. A header has a few lines
+// and a buffer thousands of headers, all read for a rewrite: the first
+// letter tells which keyword alone may match, so a line costs one
+// comparison.
+Keyword KeywordOf(std::string_view line, std::string_view* value) {
+  if (line.empty()) return Keyword::kOther;
+  switch (line[0]) {
+    case 'L': case 'l':
+      return vm::MatchHeaderKeyword(line, "LEN:", value) ? Keyword::kLength : Keyword::kOther;
+    case 'E': case 'e':
+      return vm::MatchHeaderKeyword(line, "EMP:", value) ? Keyword::kRecipient : Keyword::kOther;
+    case 'B': case 'b':
+      return vm::MatchHeaderKeyword(line, "BET:", value) ? Keyword::kSubject : Keyword::kOther;
+    case 'A': case 'a':
+      return vm::MatchHeaderKeyword(line, "ABS:", value) ? Keyword::kSender : Keyword::kOther;
+    case 'M': case 'm':
+      if (vm::MatchHeaderKeyword(line, "MID:")) return Keyword::kMid;
+      return vm::MatchHeaderKeyword(line, "MAILER:", value) ? Keyword::kMailer : Keyword::kOther;
+    default:
+      return Keyword::kOther;
+  }
+}
+
+}  // namespace
+
 bool KeywordIs(std::string_view line, std::string_view keyword) { return vm::MatchHeaderKeyword(line, keyword); }
 
-bool IsMailerLine(std::string_view line) { return KeywordIs(line, "MAILER:"); }
+// Both are asked of every line of every header a rewrite writes: the first
+// letter sorts out most lines before the keyword is compared.
+bool IsMailerLine(std::string_view line) {
+  return !line.empty() && (line[0] == 'M' || line[0] == 'm') && KeywordIs(line, "MAILER:");
+}
 
-bool IsLengthLine(std::string_view line) { return KeywordIs(line, "LEN:"); }
+bool IsLengthLine(std::string_view line) {
+  return !line.empty() && (line[0] == 'L' || line[0] == 'l') && KeywordIs(line, "LEN:");
+}
 
 vm::Status BufferScanner::Open(const std::string& path, std::unique_ptr<BufferScanner>* out) {
   auto scanner = std::unique_ptr<BufferScanner>(new BufferScanner());
@@ -31,9 +67,8 @@ vm::Status BufferScanner::Damaged(std::string_view what) const {
 
 vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
   // Cleared field by field, so that a message reused by the caller keeps
-  // its allocations.
+  // its allocations (its lines too: they are overwritten in place).
   message->empty_lines_before = 0;
-  message->lines.clear();
   message->recipient.clear();
   message->subject.clear();
   message->sender.clear();
@@ -43,6 +78,7 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
   message->header_offset = 0;
   message->body_offset = 0;
   raw_header_.clear();
+  std::size_t lines = 0;
   bool in_header = false;
   *end = false;
   while (true) {
@@ -51,16 +87,20 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
       case vm::HeaderLineReader::Result::kLine:
         break;
       case vm::HeaderLineReader::Result::kEnd:
-        if (message->lines.empty()) {
+        message->lines.resize(lines);
+        if (lines == 0) {
           *end = true;
           return {};
         }
         return Damaged("er endet mitten im Kopf einer Nachricht"_cp437);
       case vm::HeaderLineReader::Result::kCutOff:
+        message->lines.resize(lines);
         return Damaged("er endet mitten in einer Kopfzeile"_cp437);
       case vm::HeaderLineReader::Result::kTooLong:
+        message->lines.resize(lines);
         return Damaged("eine Kopfzeile ist zu lang"_cp437);
       case vm::HeaderLineReader::Result::kReadError:
+        message->lines.resize(lines);
         return reader_->error();
     }
     if (!in_header && !line_.empty()) {
@@ -69,10 +109,11 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
     }
     if (in_header) raw_header_.append(line_).append(vm::kCrLf);
     if (line_.empty()) {
-      if (message->lines.empty()) {
+      if (lines == 0) {
         ++message->empty_lines_before;
         continue;
       }
+      message->lines.resize(lines);
       message->body_offset = reader_->Position();
       if (message->length > reader_->FileSize() - message->body_offset) {
         return Damaged("er endet mitten im Text der Nachricht "_cp437 + message->mid);
@@ -84,24 +125,29 @@ vm::Status BufferScanner::Next(BufferMessage* message, bool* end) {
     // end the header early, so it is left out.
     if (trimmed.empty()) continue;
     std::string_view value;
-    if (vm::MatchHeaderKeyword(trimmed, "LEN:", &value)) {
-      const double number = vm::RoundHalfEven(vm::Val(value));
-      if (number < 0 || number > 9.0e15) {
-        return Damaged("ungültige Länge \""_cp437 + std::string(trimmed) + "\"");
+    switch (KeywordOf(trimmed, &value)) {
+      case Keyword::kLength: {
+        const double number = vm::RoundHalfEven(vm::Val(value));
+        if (number < 0 || number > 9.0e15) {
+          message->lines.resize(lines);
+          return Damaged("ungültige Länge \""_cp437 + std::string(trimmed) + "\"");
+        }
+        message->length = static_cast<std::uint64_t>(number);
+        break;
       }
-      message->length = static_cast<std::uint64_t>(number);
-    } else if (vm::MatchHeaderKeyword(trimmed, "EMP:", &value)) {
-      message->recipient = value;
-    } else if (vm::MatchHeaderKeyword(trimmed, "BET:", &value)) {
-      message->subject = value;
-    } else if (vm::MatchHeaderKeyword(trimmed, "ABS:", &value)) {
-      message->sender = value;
-    } else if (KeywordIs(trimmed, "MID:")) {
-      message->mid = trimmed;
-    } else if (vm::MatchHeaderKeyword(trimmed, "MAILER:", &value)) {
-      message->mailer = value;
+      case Keyword::kRecipient: message->recipient = value; break;
+      case Keyword::kSubject: message->subject = value; break;
+      case Keyword::kSender: message->sender = value; break;
+      case Keyword::kMid: message->mid = trimmed; break;
+      case Keyword::kMailer: message->mailer = value; break;
+      case Keyword::kOther: break;
     }
-    message->lines.emplace_back(trimmed);
+    if (lines < message->lines.size()) {
+      message->lines[lines].assign(trimmed);
+    } else {
+      message->lines.emplace_back(trimmed);
+    }
+    ++lines;
   }
 }
 
