@@ -50,13 +50,24 @@ bool IsLengthLine(std::string_view line) {
 }
 
 vm::Status BufferScanner::Open(const std::string& path, std::unique_ptr<BufferScanner>* out) {
-  auto scanner = std::unique_ptr<BufferScanner>(new BufferScanner());
-  vm::Status status = vm::Files().Open(path, vm::OpenMode::kRead, &scanner->file_);
+  std::unique_ptr<vm::File> file;
+  vm::Status status = vm::Files().Open(path, vm::OpenMode::kRead, &file);
   if (!status.ok()) return status;
+  auto scanner = std::unique_ptr<BufferScanner>(new BufferScanner());
+  scanner->file_ = std::move(file);
   scanner->reader_ = std::make_unique<vm::HeaderLineReader>(
       *scanner->file_, vm::HeaderLineReader::LineEnds::kDrop, vm::kShufflerBlock);
   *out = std::move(scanner);
   return {};
+}
+
+std::unique_ptr<BufferScanner> BufferScanner::Another() const {
+  auto scanner = std::unique_ptr<BufferScanner>(new BufferScanner());
+  scanner->file_ = file_;
+  scanner->reader_ = std::make_unique<vm::HeaderLineReader>(
+      *scanner->file_, vm::HeaderLineReader::LineEnds::kDrop, vm::kShufflerBlock);
+  (void)scanner->reader_->Seek(0);
+  return scanner;
 }
 
 vm::Status BufferScanner::Damaged(std::string_view what) const {

@@ -54,6 +54,10 @@ class BufferScanner {
  public:
   // Opens the buffer for reading.
   static vm::Status Open(const std::string& path, std::unique_ptr<BufferScanner>* out);
+  // A second scanner of the same open buffer, from its first byte, with a
+  // reader of its own: the two may be used on two threads at the same time
+  // (both read at offsets only, never moving the file's position).
+  std::unique_ptr<BufferScanner> Another() const;
 
   // Reads the next message's header and leaves the reader on its first body
   // byte. *end is set (and *message holds only the empty lines counted) when
@@ -91,7 +95,7 @@ class BufferScanner {
  private:
   vm::Status Damaged(std::string_view what) const;
 
-  std::unique_ptr<vm::File> file_;
+  std::shared_ptr<vm::File> file_;
   std::unique_ptr<vm::HeaderLineReader> reader_;
   std::string line_;  // the line being read, kept for its allocation
   std::string raw_header_;

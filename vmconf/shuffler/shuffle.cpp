@@ -1,11 +1,15 @@
 #include "vmconf/shuffler/shuffle.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "common/worker_pool.h"
 #include "vmconf/shuffler/buffer_scan.h"
 #include "vmconf/shuffler/fido_lines.h"
 
@@ -199,24 +203,77 @@ struct Span {
   bool as_is = false;
 };
 
+// The plan's spans on their way from the thread that reads the headers to
+// the one that writes the new buffer, in batches.
+class SpanQueue {
+ public:
+  // Hands the batch over (the planner); *spans is left empty.
+  void Put(std::vector<Span>* spans) {
+    {
+      std::lock_guard lock(mutex_);
+      queued_.insert(queued_.end(), spans->begin(), spans->end());
+    }
+    ready_.notify_one();
+    spans->clear();
+  }
+  // The plan is complete, or it failed: then the writer stops at once.
+  void Finish(bool failed) {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      failed_ = failed;
+    }
+    ready_.notify_one();
+  }
+  // The spans handed over since the last call into *spans (the writer),
+  // waiting for some; false once the plan is complete and all are taken,
+  // or when it failed.
+  bool Take(std::vector<Span>* spans) {
+    spans->clear();
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return !queued_.empty() || finished_; });
+    if (failed_ || queued_.empty()) return false;
+    spans->swap(queued_);
+    return true;
+  }
+  // The writer failed: the planner stops at its next message.
+  void GiveUp() { given_up_ = true; }
+  bool given_up() const { return given_up_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<Span> queued_;
+  bool finished_ = false;
+  bool failed_ = false;
+  std::atomic<bool> given_up_{false};
+};
+
+// The planner hands its spans over each time it has planned this many more
+// bytes of the old buffer, and cuts a run of unchanged messages at a multiple
+// of it, so that the host copies the run's blocks whole.
+constexpr std::uint64_t kHandOver = 1024 * 1024;
+
 // Reads the headers only (each body is skipped by its length) and plans the
 // new buffer: every message whose header the rewrite writes back byte for
 // byte and whose body stays is copied as it is, the others are written anew.
 // Most of a buffer is such messages (a buffer rewritten once is in that form
 // throughout), so most bytes are copied without being looked at again, the
 // front up to the chosen message by the host.
-vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, std::vector<Span>* spans,
+vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, SpanQueue& queue,
                        RewriteResult* result) {
   BufferMessage message;
   std::string header;
+  std::vector<Span> spans;
   std::uint64_t as_is_from = 0;  // the old bytes from here on come back unchanged
   std::uint64_t next_from = 0;   // where the next message's reading begins
+  std::uint64_t handed_at = 0;   // the plan up to here is handed over
   const auto anew = [&](std::uint64_t to) {
-    if (as_is_from < next_from) spans->push_back({as_is_from, next_from, true});
-    spans->push_back({next_from, to, false});
+    if (as_is_from < next_from) spans.push_back({as_is_from, next_from, true});
+    spans.push_back({next_from, to, false});
     as_is_from = to;
   };
-  while (true) {
+  while (!queue.given_up()) {
     bool end = false;
     vm::Status status = scanner.Next(&message, &end);
     if (!status.ok()) return status;
@@ -224,7 +281,8 @@ vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, std::v
     if (end) {
       // Only empty lines may be left; anything else goes the plain way.
       if (scanner.FileSize() - next_from != empty_lines) anew(scanner.FileSize());
-      if (as_is_from < scanner.FileSize()) spans->push_back({as_is_from, scanner.FileSize(), true});
+      if (as_is_from < scanner.FileSize()) spans.push_back({as_is_from, scanner.FileSize(), true});
+      queue.Put(&spans);
       return {};
     }
     ++result->messages;
@@ -239,9 +297,19 @@ vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, std::v
       anew(body_end);
     }
     next_from = body_end;
+    if (next_from - handed_at >= kHandOver) {
+      const std::uint64_t cut = next_from / kHandOver * kHandOver;
+      if (as_is_from < cut) {
+        spans.push_back({as_is_from, cut, true});
+        as_is_from = cut;
+      }
+      queue.Put(&spans);
+      handed_at = next_from;
+    }
     status = scanner.SkipBody(message);
     if (!status.ok()) return status;
   }
+  return {};
 }
 
 // The plain way: message by message, each header read and written anew.
@@ -262,29 +330,45 @@ vm::Status WriteEveryMessage(BufferScanner& scanner, const RewriteRequest& reque
   }
 }
 
-// The fast way, after the plan: the unchanged part, the whole front up to
-// the chosen message in particular, is copied by the host where the offsets
-// allow it (see BufferedSink::CopyFromFile); the rest goes through aligned
-// writes.
-vm::Status WriteSpans(BufferScanner& scanner, const RewriteRequest& request, const std::string& wanted,
-                      const std::vector<Span>& spans, vm::BufferedSink& out) {
+// The fast way: the plan is made on a second thread while this one writes
+// the spans planned so far, so that reading the headers (about a fifth of
+// the time of the whole rewrite) takes no time of its own. The unchanged
+// part, the whole front up to the chosen message in particular, is copied by
+// the host where the offsets allow it (see BufferedSink::CopyFromFile); the
+// rest goes through aligned writes. A damaged buffer is reported before a
+// failed write.
+vm::Status WriteAlongThePlan(BufferScanner& scanner, const RewriteRequest& request,
+                             const std::string& wanted, vm::BufferedSink& out, RewriteResult* result) {
+  std::unique_ptr<BufferScanner> planner = scanner.Another();
+  SpanQueue queue;
+  vm::Status plan_status;
+  vm::WorkerPool pool(1);
+  pool.Start([&](int) {
+    plan_status = PlanRewrite(*planner, wanted, queue, result);
+    queue.Finish(!plan_status.ok());
+  });
   BufferMessage message;
   std::string header;
+  std::vector<Span> spans;
   vm::Status status;
-  for (const Span& span : spans) {
-    if (span.as_is) {
-      status = CopyOldBytes(scanner.file(), span.from, span.to - span.from, out);
-    } else {
-      bool end = false;
-      status = scanner.Seek(span.from);
-      if (status.ok()) {
-        status = WriteNextMessage(scanner, request, wanted, RewriteWay::kFast, message, header,
-                                  out, &end);
+  while (status.ok() && queue.Take(&spans)) {
+    for (const Span& span : spans) {
+      if (span.as_is) {
+        status = CopyOldBytes(scanner.file(), span.from, span.to - span.from, out);
+      } else {
+        bool end = false;
+        status = scanner.Seek(span.from);
+        if (status.ok()) {
+          status = WriteNextMessage(scanner, request, wanted, RewriteWay::kFast, message, header,
+                                    out, &end);
+        }
       }
+      if (!status.ok()) break;
     }
-    if (!status.ok()) return status;
   }
-  return status;
+  if (!status.ok()) queue.GiveUp();
+  pool.Wait();
+  return plan_status.ok() ? status : plan_status;
 }
 
 }  // namespace
@@ -301,11 +385,6 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
   vm::FileStamp read_stamp;
   status = scanner->Stamp(&read_stamp);
   if (!status.ok()) return status;
-  std::vector<Span> spans;
-  if (way == RewriteWay::kFast) {
-    status = PlanRewrite(*scanner, wanted, &spans, result);
-    if (!status.ok()) return status;
-  }
   std::unique_ptr<vm::AtomicWriter> writer;
   status = vm::Files().CreateAtomic(scanner->path(), &writer);
   if (!status.ok()) return status;
@@ -314,7 +393,7 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
   vm::BufferedSink out(*writer);
 
   status = way == RewriteWay::kPlain ? WriteEveryMessage(*scanner, request, wanted, out, result)
-                                     : WriteSpans(*scanner, request, wanted, spans, out);
+                                     : WriteAlongThePlan(*scanner, request, wanted, out, result);
   if (status.ok()) status = out.Flush();
   if (!status.ok()) return status;
   if (result->changed == 0) {

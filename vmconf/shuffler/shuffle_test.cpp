@@ -435,13 +435,20 @@ TEST_F(FastRewriteTest, LongChosenBodiesComeBackAsThePlainRewriteWritesThem) {
   const std::string before = Message({"EMP: /A", "MID: <1>"}, Filler(80000)) +
                              OutMessage({"EMP: /B", "MID: <2>"}, "", Filler(5000));
   const std::string behind = OutMessage({"EMP: /C", "MID: <4>"}, "XP", Filler(140000));
+  // Megabytes of unchanged messages, which are planned and copied in pieces.
+  std::string many;
+  for (int i = 0; many.size() < 2'200'000; ++i) {
+    many += OutMessage({"EMP: /E", "MID: <e" + std::to_string(i) + ">"}, "XP", Filler(1000 + i * 7919 % 150000));
+  }
   for (const auto& [name, body] : bodies) {
     for (const auto& [tearline, origin] : kNewTexts) {
-      for (const std::string& around : {std::string(), before}) {
+      for (const std::string& around : {std::string(), before, many}) {
+        if (around == many && tearline != kNewTexts[1].first) continue;
         const std::string what = name + ", new tearline \"" + tearline + "\"" +
-                                 (around.empty() ? ", alone" : ", behind others");
-        ExpectTheFastWayIsThePlainWay(around + OutMessage({"EMP: /D", "MID: <3>"}, "XP", body) + behind,
-                                      "MID: <3>", tearline, origin, what);
+                                 (around.empty() ? ", alone" : around == before ? ", behind others" : ", behind megabytes");
+        ExpectTheFastWayIsThePlainWay(
+            around + OutMessage({"EMP: /D", "MID: <3>"}, "XP", body) + behind + around,
+            "MID: <3>", tearline, origin, what);
       }
     }
   }
