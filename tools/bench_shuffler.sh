@@ -8,7 +8,12 @@
 # closed (milliseconds at 50 MB); cp into a fresh file does not, so
 # "cp + sync + replace" (the copy renamed over an old copy still in the page
 # cache) is shown too. Then the same for a buffer of one message with a
-# 200 MB body changed, with the rewrite's peak memory.
+# 200 MB body changed, with the rewrite's peak memory. Each rewrite starts
+# from the buffer as generated (put back, and synced, before the timing), so
+# every run is a first change: the changed message's length differs from the
+# old one and what follows it lies at other offsets. Last, for information,
+# the first rewrite of a buffer whose headers have MAILER: in front of MID:
+# (as CrossPoint writes them), where every message is written anew.
 set -euo pipefail
 bin=$(cd "$1" && pwd)/bin
 work=$(mktemp -d)
@@ -22,9 +27,11 @@ best() { printf '%s\n' "$@" | sort -g | head -1; }
 # rewrite of the message <mid>, with the rewrite's highest peak memory.
 measure() {
   local buffer=$1 mid=$2 what=$3
+  local generated="$work/generated"
   local size t0 t1 out kb cp_best cps_best cpr_best rw_best
   local cp_times=() cps_times=() cpr_times=() rw_times=() peak=0
   size=$(stat -c %s "$buffer")
+  cp "$buffer" "$generated"
   for run in 1 2 3; do
     t0=$(now); cp "$buffer" "$work/copy"; t1=$(now)
     cp_times+=("$(echo "$t1 - $t0" | bc -l)")
@@ -36,6 +43,8 @@ measure() {
     t0=$(now); cp "$buffer" "$work/copy"; sync "$work/copy"; mv -f "$work/copy" "$work/old"; t1=$(now)
     cpr_times+=("$(echo "$t1 - $t0" | bc -l)")
     rm -f "$work/old"
+    cp "$generated" "$buffer"
+    sync "$buffer"
     out=$("$bin/shuffler_perftest" rewrite "$buffer" "$work/vm/" "$mid")
     rw_times+=("$(echo "$out" | awk '{print $2}')")
     kb=$(echo "$out" | awk '{print $4}')
@@ -53,6 +62,7 @@ measure() {
   printf 'ratio rewrite / cp:        %.2f\n' "$(echo "$rw_best / $cp_best" | bc -l)"
   printf 'ratio rewrite / cp + sync: %.2f (target: at most 1.3)\n' "$(echo "$rw_best / $cps_best" | bc -l)"
   printf 'ratio rewrite / cp + sync + replace: %.2f\n' "$(echo "$rw_best / $cpr_best" | bc -l)"
+  rm -f "$generated"
 }
 
 buffer="$work/xp/02400005.PP"
@@ -63,3 +73,9 @@ measure "$buffer" "MID: 10000@2:240/5789.12" "20000 messages"
 big="$work/xp/BIG.PP"
 "$bin/shuffler_perftest" gen "$big" 1 200
 measure "$big" "MID: 0@2:240/5789.12" "one message"
+
+rm -f "$big"
+"$bin/shuffler_perftest" gen "$work/rewritten" 20000 50
+perl -0pe 's/(MID: [^\r]*\r\n)(MAILER: [^\r]*\r\n)/$2$1/g' "$work/rewritten" >"$buffer"
+rm -f "$work/rewritten"
+measure "$buffer" "MID: 10000@2:240/5789.12" "20000 messages, MAILER: in front of MID:"
