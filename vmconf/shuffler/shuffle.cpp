@@ -259,7 +259,9 @@ constexpr std::uint64_t kHandOver = 1024 * 1024;
 // byte and whose body stays is copied as it is, the others are written anew.
 // Most of a buffer is such messages (a buffer rewritten once is in that form
 // throughout), so most bytes are copied without being looked at again, the
-// front up to the chosen message by the host.
+// front up to the chosen message by the host. The spans go to the writer
+// through `queue` as they are planned; the planner stops early when the
+// writer gives up.
 vm::Status PlanRewrite(BufferScanner& scanner, const std::string& wanted, SpanQueue& queue,
                        RewriteResult* result) {
   BufferMessage message;

@@ -56,9 +56,10 @@ struct RewriteResult {
 // status is a Conflict, nothing is written, and a new attempt reads the
 // buffer again. On success the MID: line has been appended to
 // SHUFFMID.QVZ (unless it is listed already).
-// kFast reads the headers first and copies the messages that come back
-// unchanged as they are; kPlain, the reference it is held against, reads and
-// writes every message anew. Both give the same bytes.
+// kFast reads the headers on a second thread while it writes, copies the
+// messages that come back unchanged as they are and reads the chosen body's
+// lines only from a tearline near its end; kPlain, the reference it is held
+// against, reads and writes every message anew. Both give the same bytes.
 enum class RewriteWay { kFast, kPlain };
 vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result,
                          RewriteWay way = RewriteWay::kFast);
