@@ -340,11 +340,11 @@ vm::Status WriteEveryMessage(BufferScanner& scanner, const RewriteRequest& reque
 // rest goes through aligned writes. A damaged buffer is reported before a
 // failed write.
 vm::Status WriteAlongThePlan(BufferScanner& scanner, const RewriteRequest& request,
-                             const std::string& wanted, vm::BufferedSink& out, RewriteResult* result) {
+                             const std::string& wanted, vm::WorkerPool& pool, vm::BufferedSink& out,
+                             RewriteResult* result) {
   std::unique_ptr<BufferScanner> planner = scanner.Another();
   SpanQueue queue;
   vm::Status plan_status;
-  vm::WorkerPool pool(1);
   pool.Start([&](int) {
     plan_status = PlanRewrite(*planner, wanted, queue, result);
     queue.Finish(!plan_status.ok());
@@ -387,6 +387,9 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
   vm::FileStamp read_stamp;
   status = scanner->Stamp(&read_stamp);
   if (!status.ok()) return status;
+  // The fast way's planner, started before there is a temporary file that
+  // a failure to start it could leave behind.
+  vm::WorkerPool pool(way == RewriteWay::kFast ? 1 : 0);
   std::unique_ptr<vm::AtomicWriter> writer;
   status = vm::Files().CreateAtomic(scanner->path(), &writer);
   if (!status.ok()) return status;
@@ -395,7 +398,7 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
   vm::BufferedSink out(*writer);
 
   status = way == RewriteWay::kPlain ? WriteEveryMessage(*scanner, request, wanted, out, result)
-                                     : WriteAlongThePlan(*scanner, request, wanted, out, result);
+                                     : WriteAlongThePlan(*scanner, request, wanted, pool, out, result);
   if (status.ok()) status = out.Flush();
   if (!status.ok()) return status;
   if (result->changed == 0) {
