@@ -395,11 +395,17 @@ vm::Status RewriteBuffer(const RewriteRequest& request, RewriteResult* result, R
   if (!status.ok()) return status;
   writer->set_expected(read_stamp);
   // Until Commit the old buffer stays; every early return drops the new one.
-  vm::BufferedSink out(*writer);
+  // The fast way's sink writes its full blocks on a thread of its own, so
+  // that the host's work on them overlaps with the messages written anew (a
+  // buffer as CrossPoint leaves it holds only such messages); the same bytes
+  // reach the file in the same pieces either way.
+  const std::unique_ptr<vm::BufferedSink> out =
+      way == RewriteWay::kFast ? std::make_unique<vm::ThreadedSink>(*writer)
+                               : std::make_unique<vm::BufferedSink>(*writer);
 
-  status = way == RewriteWay::kPlain ? WriteEveryMessage(*scanner, request, wanted, out, result)
-                                     : WriteAlongThePlan(*scanner, request, wanted, pool, out, result);
-  if (status.ok()) status = out.Flush();
+  status = way == RewriteWay::kPlain ? WriteEveryMessage(*scanner, request, wanted, *out, result)
+                                     : WriteAlongThePlan(*scanner, request, wanted, pool, *out, result);
+  if (status.ok()) status = out->Flush();
   if (!status.ok()) return status;
   if (result->changed == 0) {
     return vm::Status::Error("Die Nachricht "_cp437 + wanted +
