@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -59,6 +60,31 @@ vm::Status WriteWholeChangedBody(BufferScanner& scanner, const BufferMessage& me
   return status;
 }
 
+// Plans the new tearline and origin from the lines the finder has seen and
+// writes the header with the body's new length, then the body piece by
+// piece: the new lines as they are, the old bytes around them through
+// copy. *planned is false, with nothing written, where no plan fits: the
+// caller then writes the whole body anew.
+vm::Status WritePlannedBody(FidoLineFinder& finder, const BufferMessage& message,
+                            const RewriteRequest& request, std::string& header, vm::Sink& out,
+                            const std::function<vm::Status(const FidoEditPiece&)>& copy,
+                            bool* planned) {
+  const FidoLines lines = finder.Finish();
+  std::vector<FidoEditPiece> pieces;
+  *planned = PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), request.tearline,
+                                 request.origin, FidoAddressOf(message.sender), &pieces);
+  if (!*planned) return {};
+  std::uint64_t length = 0;
+  for (const FidoEditPiece& piece : pieces) length += piece.size();
+  AppendHeaderTail(header, message.mailer, length);
+  vm::Status status = out.Write(header);
+  for (const FidoEditPiece& piece : pieces) {
+    if (!status.ok()) return status;
+    status = piece.copy ? copy(piece) : out.Write(piece.text);
+  }
+  return status;
+}
+
 // Writes the chosen message with its new tearline and origin. The body is
 // read twice, in pieces: once to find the two lines, once to copy it around
 // them, so that a body of any size needs little memory.
@@ -69,21 +95,11 @@ vm::Status WriteChangedMessage(BufferScanner& scanner, const BufferMessage& mess
   FinderSink finder_sink(finder);
   vm::Status status = scanner.CopyBodyRange(message, 0, message.length, finder_sink);
   if (!status.ok()) return status;
-  const FidoLines lines = finder.Finish();
-  std::vector<FidoEditPiece> pieces;
-  if (!PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), request.tearline,
-                           request.origin, FidoAddressOf(message.sender), &pieces)) {
-    return WriteWholeChangedBody(scanner, message, request, header, out);
-  }
-  std::uint64_t length = 0;
-  for (const FidoEditPiece& piece : pieces) length += piece.size();
-  AppendHeaderTail(header, message.mailer, length);
-  status = out.Write(header);
-  for (const FidoEditPiece& piece : pieces) {
-    if (!status.ok()) return status;
-    status = piece.copy ? scanner.CopyBodyRange(message, piece.from, piece.to, out)
-                        : out.Write(piece.text);
-  }
+  bool planned = false;
+  status = WritePlannedBody(finder, message, request, header, out, [&](const FidoEditPiece& piece) {
+    return scanner.CopyBodyRange(message, piece.from, piece.to, out);
+  }, &planned);
+  if (!planned) return WriteWholeChangedBody(scanner, message, request, header, out);
   if (!status.ok()) return status;
   return scanner.SkipBody(message);
 }
@@ -141,22 +157,11 @@ vm::Status WriteChangedMessageFast(BufferScanner& scanner, const BufferMessage& 
   FinderSink finder_sink(finder);
   status = scanner.CopyBodyRange(message, start, message.length, finder_sink);
   if (!status.ok()) return status;
-  const FidoLines lines = finder.Finish();
-  std::vector<FidoEditPiece> pieces;
-  if (!PlanFidoReplacement(lines, finder.size(), finder.EndsWithCrLf(), request.tearline,
-                           request.origin, FidoAddressOf(message.sender), &pieces)) {
-    return WriteWholeChangedBody(scanner, message, request, header, out);
-  }
-  std::uint64_t length = 0;
-  for (const FidoEditPiece& piece : pieces) length += piece.size();
-  AppendHeaderTail(header, message.mailer, length);
-  status = out.Write(header);
-  for (const FidoEditPiece& piece : pieces) {
-    if (!status.ok()) return status;
-    status = piece.copy ? CopyOldBytes(scanner.file(), message.body_offset + piece.from,
-                                       piece.size(), out)
-                        : out.Write(piece.text);
-  }
+  bool planned = false;
+  status = WritePlannedBody(finder, message, request, header, out, [&](const FidoEditPiece& piece) {
+    return CopyOldBytes(scanner.file(), message.body_offset + piece.from, piece.size(), out);
+  }, &planned);
+  if (!planned) return WriteWholeChangedBody(scanner, message, request, header, out);
   return status;
 }
 
