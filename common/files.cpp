@@ -814,7 +814,9 @@ class RealAtomicWriter : public AtomicWriter {
   Status Write(std::string_view data) override {
     if (fd_ < 0) return Status::Error(FileError("geschrieben", target_, EBADF), EBADF);
     // A failure names the user's file, not the hidden temporary beside it.
-    return WriteFully(fd_, data, target_);
+    Status s = WriteFully(fd_, data, target_);
+    if (s.ok()) Written(data.size());
+    return s;
   }
 
   Status Commit() override {
@@ -878,8 +880,10 @@ class RealAtomicWriter : public AtomicWriter {
 
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
     if (fd_ < 0 || source.NativeHandle() < 0) return false;
-    return CopyInHost(source.NativeHandle(), offset, fd_, length, source.path(), target_,
-                      status);
+    const bool copied = CopyInHost(source.NativeHandle(), offset, fd_, length, source.path(),
+                                   target_, status);
+    if (copied && status->ok()) Written(length);
+    return copied;
   }
 
   void Abandon() override {
@@ -892,6 +896,19 @@ class RealAtomicWriter : public AtomicWriter {
   const std::string& path() const override { return target_; }
 
  private:
+  // Where Commit flushes the new file, what is written is handed to the
+  // disk every few megabytes (a start, not a wait): the disk writes while
+  // the rest is written, and the flush at Commit waits only for the last
+  // part instead of for all of a large file.
+  void Written(std::uint64_t bytes) {
+    constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+    written_ += bytes;
+    if (!sync_ || direct_ || written_ - handed_ < kWritebackStep) return;
+    (void)::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
+                            SYNC_FILE_RANGE_WRITE);
+    handed_ = written_;
+  }
+
   void RemoveTemporary() {
     ::unlink(temp_.c_str());
     UnregisterTemporary(temp_.c_str());
@@ -1019,6 +1036,8 @@ class RealAtomicWriter : public AtomicWriter {
   int fd_;
   bool direct_;
   bool private_work_;
+  std::uint64_t written_ = 0;  // bytes written into the new file
+  std::uint64_t handed_ = 0;   // of them handed to the disk before Commit
 };
 
 // Creates a fresh temporary for real (".<name>.XXXXXX" in its directory)

@@ -244,6 +244,38 @@ TEST_F(FilesTest, AtomicWriterReplacesOnlyOnCommit) {
   EXPECT_EQ(Names(), std::vector<std::string>{"opt.vmc"});
 }
 
+// A large new file, flushed at Commit or not, is handed to the disk in
+// steps while it is written (by writes and by the host's copies): what is
+// in place afterwards is exactly what was written, also around the steps.
+TEST_F(FilesTest, AtomicWriterOfManyMegabytesKeepsEveryByte) {
+  std::string source_bytes(12 * 1024 * 1024 + 5, '\0');
+  for (size_t i = 0; i < source_bytes.size(); ++i) source_bytes[i] = static_cast<char>(i * 7 + i / 4099);
+  dir_.Write("quelle", source_bytes);
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "flushed" : "not flushed");
+    std::unique_ptr<File> source;
+    ASSERT_TRUE(fs_.Open(P("quelle"), OpenMode::kRead, &source).ok());
+    std::unique_ptr<AtomicWriter> w;
+    ASSERT_TRUE(fs_.CreateAtomic(P("ziel"), &w).ok());
+    w->set_sync(sync);
+    std::string expected;
+    for (size_t at = 0; at < source_bytes.size();) {
+      // Pieces of 3 MB written and copied by turns, the last one short.
+      const size_t n = std::min<size_t>(3 * 1024 * 1024 + 17, source_bytes.size() - at);
+      Status status;
+      if ((at / n) % 2 == 1 && w->CopyFromFile(*source, at, n, &status)) {
+        ASSERT_TRUE(status.ok()) << status.message();
+      } else {
+        ASSERT_TRUE(w->Write(std::string_view(source_bytes).substr(at, n)).ok());
+      }
+      expected.append(source_bytes, at, n);
+      at += n;
+    }
+    ASSERT_TRUE(w->Commit().ok());
+    EXPECT_TRUE(dir_.Read("ziel") == expected);
+  }
+}
+
 TEST_F(FilesTest, AtomicWriterKeepsLinksAndPermissions) {
   dir_.Write("real/data.txt", "old");
   ::chmod(P("real/data.txt").c_str(), 0640);
