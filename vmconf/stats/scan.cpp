@@ -29,7 +29,7 @@ constexpr int kMaxHeaderLines = 100000;
 constexpr std::size_t kChunkRecords = 2048;
 constexpr std::size_t kInFlight = 24;
 constexpr std::uint64_t kThreadsFromRecords = 20000;
-constexpr int kMostThreads = 8;
+constexpr int kMostThreads = 12;
 constexpr std::uint64_t kExpectedNames = 32768;
 // A worker reads the records of MSGS.DB1 in pieces of this size.
 constexpr std::size_t kWorkerRecordPiece = 32 * 1024;
