@@ -167,6 +167,15 @@ std::string FileError(std::string_view what, std::string_view path, int error_nu
 
 // -------------------------------------------------------------- streams
 
+void WritebackSteps::Written(int fd, std::uint64_t bytes) {
+  constexpr std::uint64_t kStep = 8 * 1024 * 1024;
+  end_ += bytes;
+  if (fd < 0 || end_ - handed_ < kStep) return;
+  (void)::sync_file_range(fd, static_cast<off_t>(handed_), static_cast<off_t>(end_ - handed_),
+                          SYNC_FILE_RANGE_WRITE);
+  handed_ = end_;
+}
+
 BufferedSink::BufferedSink(Sink& out, std::size_t capacity, std::uint64_t start)
     : out_(out), capacity_(capacity), sent_(start) {
   buffer_.reserve(capacity_);
@@ -896,17 +905,9 @@ class RealAtomicWriter : public AtomicWriter {
   const std::string& path() const override { return target_; }
 
  private:
-  // Where Commit flushes the new file, what is written is handed to the
-  // disk every few megabytes (a start, not a wait): the disk writes while
-  // the rest is written, and the flush at Commit waits only for the last
-  // part instead of for all of a large file.
+  // Where Commit flushes the new file, the disk starts on it meanwhile.
   void Written(std::uint64_t bytes) {
-    constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
-    written_ += bytes;
-    if (!sync_ || direct_ || written_ - handed_ < kWritebackStep) return;
-    (void)::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
-                            SYNC_FILE_RANGE_WRITE);
-    handed_ = written_;
+    if (sync_ && !direct_) writeback_.Written(fd_, bytes);
   }
 
   void RemoveTemporary() {
@@ -1036,8 +1037,7 @@ class RealAtomicWriter : public AtomicWriter {
   int fd_;
   bool direct_;
   bool private_work_;
-  std::uint64_t written_ = 0;  // bytes written into the new file
-  std::uint64_t handed_ = 0;   // of them handed to the disk before Commit
+  WritebackSteps writeback_;
 };
 
 // Creates a fresh temporary for real (".<name>.XXXXXX" in its directory)

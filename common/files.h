@@ -158,6 +158,24 @@ class ThreadedSink : public BufferedSink {
   std::unique_ptr<Writer> writer_;
 };
 
+// For a file that is flushed to the disk when it is complete: what is
+// written is handed to the disk every few megabytes (a start, not a wait),
+// so that the disk writes while the rest is written and the flush at the
+// end waits only for the last part instead of for all of a large file.
+class WritebackSteps {
+ public:
+  // `start`: the file offset where the writes begin (the size of a file
+  // appended to).
+  explicit WritebackSteps(std::uint64_t start = 0) : handed_(start), end_(start) {}
+  // `bytes` more were written at the end of the file of descriptor fd
+  // (-1: no host file, nothing to hand on).
+  void Written(int fd, std::uint64_t bytes);
+
+ private:
+  std::uint64_t handed_;  // end of what was handed to the disk
+  std::uint64_t end_;     // end of what was written
+};
+
 // A sink that keeps everything in a string (tests, small texts).
 class StringSink : public Sink {
  public:

@@ -100,6 +100,7 @@ vm::Status OutputFile::Open(std::string_view path, Mode mode) {
           // The whole output is one entry: a signal leaves the file as it was.
           file_->BeginEntry(created_);
           start_ = mine.size;
+          writeback_ = vm::WritebackSteps(start_);
           return s;
         }
         // The file was taken away while this run waited for its lock (a
@@ -144,6 +145,7 @@ vm::Status OutputFile::Write(std::string_view data) {
     s = file_->Write(data);
   }
   if (!s.ok()) failed_ = true;
+  if (s.ok() && mode_ != Mode::kDevice) writeback_.Written(file_->NativeHandle(), data.size());
   return s;
 }
 

@@ -90,6 +90,8 @@ class OutputFile : public vm::Sink {
   bool closed_ = false;
   bool created_ = false;
   std::uint64_t start_ = 0;
+  // Files are flushed at Finish: the disk starts on them meanwhile.
+  vm::WritebackSteps writeback_;
   // kAppendExisting: where our first byte landed, how many of ours follow
   // it, and a failed last append that may have landed in part.
   bool appended_ = false;

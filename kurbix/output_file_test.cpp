@@ -123,5 +123,34 @@ TEST(KurbixOutputFile, StartsWhereTheFileEnds) {
   }
 }
 
+// An output of many megabytes, new or appended behind what a file holds,
+// is handed to the disk in steps while it is written: what is under the
+// name afterwards is exactly the old bytes and all of the new ones.
+TEST(KurbixOutputFile, ManyMegabytesAreWrittenWhole) {
+  vm::TempDir dir;
+  const std::string old_bytes(1000, 'x');
+  dir.Write("KRBX0000.ZER", old_bytes);
+  std::string piece(1024 * 1024 + 3, '\0');
+  for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(i * 13 + i / 251);
+  const struct Case {
+    const char* name;
+    OutputFile::Mode mode;
+    std::string before;
+  } cases[] = {{"KRBX0000.ZER", OutputFile::Mode::kAppendExisting, old_bytes},
+               {"KRBX0001.MSG", OutputFile::Mode::kNew, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFile output;
+    ASSERT_TRUE(output.Open(dir.Path(c.name), c.mode).ok());
+    std::string expected = c.before;
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(output.Write(piece).ok());
+      expected += piece;
+    }
+    ASSERT_TRUE(output.Finish().ok());
+    EXPECT_TRUE(dir.Read(c.name) == expected);
+  }
+}
+
 }  // namespace
 }  // namespace kurbix
