@@ -168,7 +168,6 @@ std::string FileError(std::string_view what, std::string_view path, int error_nu
 // -------------------------------------------------------------- streams
 
 void WritebackSteps::Written(int fd, std::uint64_t bytes) {
-  constexpr std::uint64_t kStep = 8 * 1024 * 1024;
   end_ += bytes;
   if (fd < 0 || end_ - handed_ < kStep) return;
   (void)::sync_file_range(fd, static_cast<off_t>(handed_), static_cast<off_t>(end_ - handed_),
@@ -889,10 +888,24 @@ class RealAtomicWriter : public AtomicWriter {
 
   bool CopyFromFile(File& source, std::uint64_t offset, std::uint64_t length, Status* status) override {
     if (fd_ < 0 || source.NativeHandle() < 0) return false;
-    const bool copied = CopyInHost(source.NativeHandle(), offset, fd_, length, source.path(),
-                                   target_, status);
-    if (copied && status->ok()) Written(length);
-    return copied;
+    // Where the disk starts on the new file meanwhile, a long copy goes in
+    // its steps, each handed on as soon as it is done.
+    const std::uint64_t step = sync_ && !direct_ ? WritebackSteps::kStep : length;
+    std::uint64_t done = 0;
+    do {
+      const std::uint64_t n = std::min(step, length - done);
+      if (!CopyInHost(source.NativeHandle(), offset + done, fd_, n, source.path(), target_, status)) {
+        if (done == 0) return false;
+        // The host stopped copying half way: what it copied cannot be
+        // taken back, so the copy fails.
+        *status = Status::Error(FileError("geschrieben", target_, EIO), EIO);
+        return true;
+      }
+      if (!status->ok()) return true;
+      Written(n);
+      done += n;
+    } while (done < length);
+    return true;
   }
 
   void Abandon() override {

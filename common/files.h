@@ -164,6 +164,7 @@ class ThreadedSink : public BufferedSink {
 // end waits only for the last part instead of for all of a large file.
 class WritebackSteps {
  public:
+  static constexpr std::uint64_t kStep = 8 * 1024 * 1024;
   // `start`: the file offset where the writes begin (the size of a file
   // appended to).
   explicit WritebackSteps(std::uint64_t start = 0) : handed_(start), end_(start) {}

@@ -245,8 +245,9 @@ TEST_F(FilesTest, AtomicWriterReplacesOnlyOnCommit) {
 }
 
 // A large new file, flushed at Commit or not, is handed to the disk in
-// steps while it is written (by writes and by the host's copies): what is
-// in place afterwards is exactly what was written, also around the steps.
+// steps while it is written (by writes and by the host's copies, a long
+// copy in steps of its own): what is in place afterwards is exactly what
+// was written, also around the steps.
 TEST_F(FilesTest, AtomicWriterOfManyMegabytesKeepsEveryByte) {
   std::string source_bytes(12 * 1024 * 1024 + 5, '\0');
   for (size_t i = 0; i < source_bytes.size(); ++i) source_bytes[i] = static_cast<char>(i * 7 + i / 4099);
@@ -259,11 +260,16 @@ TEST_F(FilesTest, AtomicWriterOfManyMegabytesKeepsEveryByte) {
     ASSERT_TRUE(fs_.CreateAtomic(P("ziel"), &w).ok());
     w->set_sync(sync);
     std::string expected;
-    for (size_t at = 0; at < source_bytes.size();) {
-      // Pieces of 3 MB written and copied by turns, the last one short.
-      const size_t n = std::min<size_t>(3 * 1024 * 1024 + 17, source_bytes.size() - at);
+    // Written, copied across more than one step, written again.
+    const struct Piece {
+      bool copy;
+      size_t size;
+    } pieces[] = {{false, 1024 * 1024 + 5}, {true, 9 * 1024 * 1024 + 17}, {false, 0}};
+    size_t at = 0;
+    for (const Piece& piece : pieces) {
+      const size_t n = piece.size == 0 ? source_bytes.size() - at : piece.size;
       Status status;
-      if ((at / n) % 2 == 1 && w->CopyFromFile(*source, at, n, &status)) {
+      if (piece.copy && w->CopyFromFile(*source, at, n, &status)) {
         ASSERT_TRUE(status.ok()) << status.message();
       } else {
         ASSERT_TRUE(w->Write(std::string_view(source_bytes).substr(at, n)).ok());
